@@ -1,0 +1,80 @@
+// The console: the program's text screen of 25 rows of `width` cells and its
+// keyboard, as the operations the program calls.
+//
+// Every operation changes the in-memory Screen model first; the Display then
+// shows the change (an ANSI terminal, a plain transcript, or nothing).
+// Keys come from a Keyboard (a raw terminal, a pipe, or a script).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "textnum/extended.h"
+#include "textnum/text.h"
+
+namespace tle {
+
+class Console {
+ public:
+  Console(Keyboard& keyboard, Display& display, int width = 80, int startRow = 1, int startColumn = 1);
+
+  // Every cell a blank in the current colours; cursor to row 1, column 1.
+  void clearScreen();
+  // Foreground 0..31 (16..31 blink), background 0..15 (taken mod 8),
+  // border 0..15, checked and applied in that order; code 5 otherwise.
+  void setColours(std::optional<int> foreground, std::optional<int> background,
+                  std::optional<int> border = std::nullopt);
+  void setBackground(int background) { setColours(std::nullopt, background); }
+  // Row 1..25, column 1..width; a left-out value keeps the current one.
+  // Code 5 otherwise, and the cursor does not move.
+  void placeCursor(std::optional<int> row, std::optional<int> column);
+  int cursorColumnNow() const;
+  int cursorRowNow() const;
+
+  // Text with the fit rule: a text that would pass the right edge gets a
+  // line end first. Control bytes act as the screen defines them.
+  void printText(std::string_view text);
+  // The single byte CR: column 1 of the next row, scrolling rows 1 to 24.
+  void printLineEnd();
+  // The printed form of the number (sign position, digits, one blank),
+  // written as printText writes it. Code 6 for a NaN or an infinity.
+  void printNumber(Extended value);
+
+  // Writes the prompt, "?" and a blank, then reads one typed line into the
+  // line buffer (at most 255 bytes; Backspace and Left erase a byte, Esc
+  // the whole line, Enter ends it) and does a line end. Returns false, with
+  // an empty line, when the keyboard has no more keys before anything was
+  // typed (standard input at its end): the caller ends the dialogue.
+  bool promptLine(std::string_view prompt);
+  // The next field of the typed line: blanks, TABs and LFs skipped, a
+  // quoted text between its quotes, otherwise up to a comma (consumed).
+  Text nextLineField();
+
+  // The next byte from the keyboard for the "KYBD:" device, without echo;
+  // nothing at the end of the keys.
+  std::optional<unsigned char> readKeyboardByte();
+
+  // At the program's end: the display's cursor is put at the console's
+  // cursor; the content stays as it is.
+  void restoreScreen();
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  Keyboard& keyboard_;
+  Display& display_;
+  Screen screen_;
+  unsigned char line_[255] = {};
+  int lineLength_ = 0;
+  int lineNext_ = 0;
+};
+
+// The command tail: the arguments joined by single blanks, leading blanks
+// removed, trailing blanks and case kept.
+Text commandTail(int argc, const char* const* argv);
+
+}  // namespace tle

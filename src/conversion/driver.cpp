@@ -1,0 +1,2 @@
+// The conversion driver.
+#include "files/error_trap.h"

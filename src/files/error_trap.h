@@ -1,0 +1,94 @@
+// The one error trap of the program.
+//
+// Every failure is a numeric error code. The failing operation calls
+// raiseError(code), which puts the arithmetic mode back and throws a
+// RaisedError carrying the code and the location of the failing operation;
+// the operation does not complete, and whatever the current step was doing
+// is abandoned on the way up. The driver catches it at the step that was
+// running and hands it to its ErrorTrap with enter(), which records it and
+// says where it goes: to the selected handler, or (no handler, or an error
+// while a handler runs) to the fatal report.
+//
+// The trap knows nothing of the screen, the files or the numbers: the
+// driver shows the messages and the fatal report.
+#pragma once
+
+#include <cstdint>
+
+namespace tle {
+
+// The error codes the system raises.
+namespace code {
+inline constexpr int invalidArgument = 5;
+inline constexpr int overflow = 6;
+inline constexpr int outOfMemory = 7;
+inline constexpr int divisionByZero = 11;
+inline constexpr int wrongPictureField = 13;
+inline constexpr int noStringRoom = 14;
+inline constexpr int stringTooLong = 15;
+inline constexpr int resumeWithoutError = 20;
+inline constexpr int outOfPaper = 27;
+inline constexpr int otherFileFailure = 51;
+inline constexpr int fileNotFound = 53;
+inline constexpr int badFileMode = 54;
+inline constexpr int fileAlreadyOpen = 55;
+inline constexpr int deviceFailure = 57;
+inline constexpr int diskFull = 61;
+inline constexpr int readPastEnd = 62;
+inline constexpr int badFileName = 64;
+inline constexpr int tooManyFiles = 67;
+inline constexpr int writeProtected = 70;
+inline constexpr int driveNotReady = 71;
+inline constexpr int mediaError = 72;
+inline constexpr int notSameDevice = 74;
+inline constexpr int accessDenied = 75;
+inline constexpr int pathNotFound = 76;
+}  // namespace code
+
+// What raiseError throws. Caught only by the driver and by main.
+struct RaisedError {
+  int code;
+  std::uint32_t location;  // the source line of the operation that failed
+};
+
+// Reports a failure: restores the arithmetic mode, then throws.
+// The location defaults to the source line of the call.
+[[noreturn]] void raiseError(int code, std::uint32_t location = __builtin_LINE());
+
+// The system's arithmetic mode: the x87 unit at 64-bit significand
+// precision with rounding to nearest, ties to even, and no pending
+// exception. Set at start and again by every raiseError.
+void setArithmeticMode();
+
+// The handlers the driver can select.
+enum class Handler { none, notFound, writeProtected, general };
+
+class ErrorTrap {
+ public:
+  // Chooses where raised errors go from now on. Choosing none while an
+  // error is being handled sends the pending error to the fatal report at
+  // once (it is thrown again, and enter() then finds the trap handling).
+  void setErrorTrap(Handler handler);
+
+  // Records a raised error as lastError and lastLocation. Returns the
+  // handler to run (the trap is then handling), or Handler::none when the
+  // fatal report is due: no handler selected, or an error while handling.
+  Handler enter(const RaisedError& error);
+
+  // Called by a handler that has dealt with its error: ends the handling
+  // and sets lastError to 0. Outside a handler it raises code 20.
+  void resumeFromTrap(std::uint32_t location = __builtin_LINE());
+
+  Handler handler() const { return handler_; }
+  bool handling() const { return handling_; }
+  int lastError() const { return lastError_; }
+  std::uint32_t lastLocation() const { return lastLocation_; }
+
+ private:
+  Handler handler_ = Handler::none;
+  bool handling_ = false;
+  int lastError_ = 0;
+  std::uint32_t lastLocation_ = 0;
+};
+
+}  // namespace tle

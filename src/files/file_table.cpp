@@ -1,0 +1,2 @@
+// The numbered files of the program.
+#include "files/error_trap.h"

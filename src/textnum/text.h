@@ -1,0 +1,94 @@
+// The system's string: 0 to 32767 bytes of any value, positions from 1.
+//
+// A Text owns its bytes. Up to inlineCapacity bytes live inside the object
+// (every line a file or the keyboard can deliver fits), so the strings of
+// the conversion never touch the heap; longer ones go to the heap.
+//
+// All live strings share one string store of storeCapacity bytes: a
+// non-empty string costs its length plus 8 bytes, the empty string
+// nothing. A string that would not fit raises code 14.
+//
+//   leftChars("1 25544U", 2)           -> "1 "
+//   slice("1 25544U 98067A", 3, 5)     -> "25544"
+//   slice(s, 30, 10) of 32 bytes       -> the last 3 bytes (clipped)
+//   overwriteSlice(v = "105 23.1", 4, 1, "0") -> v = "105023.1"
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tle {
+
+class Text {
+ public:
+  static constexpr int maxLength = 32767;
+  static constexpr int inlineCapacity = 255;
+
+  Text() noexcept = default;
+  // Raises 14 when the store has no room, 15 beyond maxLength.
+  Text(std::string_view bytes);  // NOLINT: a constant text reads as a Text
+  Text(const char* bytes) : Text(std::string_view(bytes)) {}
+  Text(const Text& other);
+  Text(Text&& other) noexcept;
+  Text& operator=(const Text& other);
+  Text& operator=(Text&& other) noexcept;
+  ~Text();
+
+  int length() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  const char* data() const { return heap_ ? heap_.get() : inline_; }
+  std::string_view view() const { return {data(), static_cast<std::size_t>(length_)}; }
+  operator std::string_view() const { return view(); }  // NOLINT
+  std::string str() const { return std::string(view()); }
+  unsigned char at(int position) const {  // 1-based, unchecked
+    return static_cast<unsigned char>(data()[position - 1]);
+  }
+
+  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+
+ private:
+  friend void overwriteSlice(Text& v, int p, int n, const Text& r);
+  char* mutableData() { return heap_ ? heap_.get() : inline_; }
+  void assign(std::string_view bytes);
+  void release() noexcept;
+
+  std::uint16_t length_ = 0;
+  std::unique_ptr<char[]> heap_;
+  char inline_[inlineCapacity];
+};
+
+// The store's accounting, for tests and for the conversion's own checks.
+struct StringStore {
+  static constexpr long capacity = 65536;
+  static constexpr long perStringCost = 8;
+  static long used();
+};
+
+// New strings from parts of s. n < 0 (and p < 1 for slice) raise code 5;
+// the count is checked before the position.
+Text leftChars(const Text& s, int n);
+Text rightChars(const Text& s, int n);
+Text slice(const Text& s, int p, int n);
+
+// Writes min(length of r, length of v - p + 1, n) bytes of r over v from
+// position p; v never changes length. n < 0 or p < 1 raise code 5 with v
+// unchanged; p beyond the end changes nothing.
+void overwriteSlice(Text& v, int p, int n, const Text& r);
+
+// a followed by b; code 15 when that would exceed 32767 bytes.
+Text concat(const Text& a, const Text& b);
+
+// Compares bytes as unsigned values; a shorter string that is a prefix of
+// the other is less. Case counts: "Y" < "y".
+std::strong_ordering compareText(const Text& a, const Text& b);
+
+int textLength(const Text& s);
+
+// v holds s from now on.
+void assignText(Text& v, Text s);
+
+}  // namespace tle
