@@ -1,0 +1,95 @@
+// Numbered files: opened by a small whole number, read field by field,
+// tested for their end, written piece by piece and closed all together.
+//
+// Every failure is raised as an error code (src/files/error_trap.h); no
+// operation returns an error value.
+//
+//   openFile(1, "sat.tle", "I")    the file must exist (53 otherwise)
+//   openFile(2, "ORBEL.KEL", "O")  created, or emptied when it exists
+//   openFile(1, "sat.tle", "a")    appended to; created when missing
+//
+// A source line arrives from readField as one field: leading blanks
+// dropped, trailing blanks kept, ended by CR, LF or a comma outside double
+// quotes, at most 255 bytes. The data ends at the first ^Z (26) or the
+// physical end, whichever comes first; reading past it raises 62.
+//
+//   "ISS\r\n1 25544U\r\n"  -> "ISS", "1 25544U", then atEndOfFile
+//   "A\r\n\r\nB\r\n"       -> "A", "", "B"
+//   "A\n\nB\n"             -> "A", "B"  (bare LF: empty lines vanish)
+//   "SL-16 R/B, DEB\r\n"   -> "SL-16 R/B", "DEB"
+//
+// Names reach the file system as typed, because it tells upper from lower
+// case; only the check for a device name ("KYBD:", "SCRN:", "NULL:",
+// "LPT1:" ...) looks at the upper-cased name.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "textnum/extended.h"
+#include "textnum/text.h"
+
+namespace tle {
+
+class Console;
+
+enum class FileMode : std::uint8_t { input, output, append, binary, record };
+enum class Device : std::uint8_t { disk, keyboard, screen, null, printer, serial };
+
+struct FileSlot {
+  int fileNumber = 0;
+  int handle = -1;  // the file descriptor; -1 for a device
+  Device device = Device::disk;
+  FileMode mode = FileMode::input;
+  std::uint8_t access = 0;        // 0 read, 1 write, 2 read and write
+  std::uint64_t transferred = 0;  // input: bytes read so far; output: length so far
+  std::uint64_t fileSize = 0;     // input: length at open; output: grows with each write
+  int bufferSize = 1;             // 128 for input, 1 for output and append
+  int position = 0;               // input: next unread byte of buffer; output: bytes since the last line end
+  unsigned char buffer[129] = {};  // input: the bytes read last, and room for the end mark
+};
+
+class FileTable {
+ public:
+  static constexpr int inputBlock = 128;
+  static constexpr int maxField = 255;
+
+  // console receives "SCRN:" output and gives "KYBD:" input; may be null,
+  // and then those devices fail with code 57 like a device that is not there.
+  explicit FileTable(Console* console = nullptr) : console_(console) {}
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  void openFile(int fileNumber, std::string_view name, std::string_view modeText, int recordLength = 128);
+  // True when nothing but the end of the data is left. Never asks the
+  // operating system and never moves the read position.
+  bool atEndOfFile(int fileNumber);
+  Text readField(int fileNumber);
+  // Each writer hands its bytes to the operating system before it returns.
+  void writeText(int fileNumber, std::string_view text);
+  void printNumberToFile(int fileNumber, Extended value);
+  void writeLineEnd(int fileNumber);
+  void writeSpaces(int fileNumber, int count);
+  void closeAllFiles();
+
+  bool isOpen(int fileNumber) const { return find(fileNumber) != nullptr; }
+
+ private:
+  FileSlot* find(int fileNumber);
+  const FileSlot* find(int fileNumber) const;
+  FileSlot& inputSlot(int fileNumber);
+  FileSlot& outputSlot(int fileNumber);
+  int readByte(FileSlot& slot);  // -1 at the end of the data, which stays in place
+  void refill(FileSlot& slot);
+  void writeBytes(FileSlot& slot, const char* bytes, std::size_t count);
+
+  Console* console_;
+  std::vector<FileSlot> slots_;  // in the order the files were opened
+};
+
+// The error code for an errno value of a failed open, read, write or close.
+int errorCodeFor(int errnoValue);
+
+}  // namespace tle
