@@ -1,2 +1,384 @@
-// The numbered files of the program.
+#include "files/file_table.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/console.h"
 #include "files/error_trap.h"
+#include "textnum/number_text.h"
+
+namespace tle {
+
+namespace {
+
+constexpr unsigned char endMark = 26;  // ^Z
+
+struct DeviceName {
+  const char* name;
+  Device device;
+};
+constexpr DeviceName deviceTable[] = {
+    {"KYBD:", Device::keyboard}, {"SCRN:", Device::screen}, {"NULL:", Device::null},
+    {"LPT1:", Device::printer},  {"LPT2:", Device::printer}, {"LPT3:", Device::printer},
+    {"COM1:", Device::serial},   {"COM2:", Device::serial},
+};
+
+bool deviceFor(std::string_view name, Device& device) {
+  if (name.size() < 5) return false;
+  char upper[5];
+  for (int i = 0; i < 5; ++i) {
+    char c = name[static_cast<std::size_t>(i)];
+    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  for (const DeviceName& d : deviceTable) {
+    if (std::string_view(upper, 5) == d.name) {
+      device = d.device;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool modeFor(std::string_view modeText, FileMode& mode) {
+  if (modeText.empty()) return false;
+  switch (modeText[0]) {
+    case 'I': case 'i': mode = FileMode::input; return true;
+    case 'O': case 'o': mode = FileMode::output; return true;
+    case 'A': case 'a': mode = FileMode::append; return true;
+    case 'B': case 'b': mode = FileMode::binary; return true;
+    case 'R': case 'r': mode = FileMode::record; return true;
+    default: return false;
+  }
+}
+
+// The folder part of a path exists as a folder: then a missing file is a
+// missing file, not a missing path.
+bool folderOfExists(std::string_view name) {
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return true;
+  std::string folder(name.substr(0, slash == 0 ? 1 : slash));
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int openFor(const std::string& path, int flags) {
+  for (;;) {
+    // Non-blocking, so that opening a pipe without a writer or a reader
+    // returns at once instead of waiting.
+    int fd = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+}  // namespace
+
+int errorCodeFor(int errnoValue, std::string_view name) {
+  switch (errnoValue) {
+    case ENOENT: return folderOfExists(name) ? code::fileNotFound : code::pathNotFound;
+    case ENOTDIR: return code::pathNotFound;
+    case EMFILE: case ENFILE: return code::tooManyFiles;
+    case EACCES: case EPERM: case EISDIR: case ETXTBSY: return code::accessDenied;
+    case EROFS: return code::writeProtected;
+    case ENOMEM: return code::outOfMemory;
+    case EXDEV: return code::notSameDevice;
+    case ENOSPC: case EFBIG: case EDQUOT: return code::diskFull;
+    case ENAMETOOLONG: return code::badFileName;
+    case EIO: case ENXIO: case ENODEV: return code::deviceFailure;
+    default: return code::otherFileFailure;
+  }
+}
+
+FileTable::~FileTable() { closeAllFiles(); }
+
+FileSlot* FileTable::find(int fileNumber) {
+  for (FileSlot& slot : slots_)
+    if (slot.fileNumber == fileNumber) return &slot;
+  return nullptr;
+}
+
+const FileSlot* FileTable::find(int fileNumber) const {
+  for (const FileSlot& slot : slots_)
+    if (slot.fileNumber == fileNumber) return &slot;
+  return nullptr;
+}
+
+void FileTable::openFile(int fileNumber, std::string_view name, std::string_view modeText, int recordLength) {
+  FileMode mode{};
+  if (!modeFor(modeText, mode)) raiseError(code::badFileMode);
+  if (name.empty()) raiseError(code::badFileName);
+
+  FileSlot slot;
+  slot.fileNumber = fileNumber;
+  slot.mode = mode;
+  slot.access = mode == FileMode::input ? 0 : (mode == FileMode::output || mode == FileMode::append) ? 1 : 2;
+
+  Device device{};
+  if (deviceFor(name, device)) {
+    if (find(fileNumber)) raiseError(code::fileAlreadyOpen);
+    // No printer or serial port is attached on this platform.
+    if (device == Device::printer || device == Device::serial) raiseError(code::deviceFailure);
+    if ((device == Device::keyboard || device == Device::screen) && console_ == nullptr)
+      raiseError(code::deviceFailure);
+    slot.device = device;
+    slot.bufferSize = 1;
+    slots_.push_back(slot);
+    return;
+  }
+
+  slot.bufferSize = mode == FileMode::input ? inputBlock : mode == FileMode::record ? recordLength : 1;
+  if (slot.bufferSize < 1 || slot.bufferSize > 32735) raiseError(code::invalidArgument);
+  if (find(fileNumber)) raiseError(code::fileAlreadyOpen);
+
+  const std::string path(name);
+  int fd = -1;
+  switch (mode) {
+    case FileMode::output: fd = openFor(path, O_WRONLY | O_CREAT | O_TRUNC); break;
+    case FileMode::input: fd = openFor(path, O_RDONLY); break;
+    case FileMode::append:
+    case FileMode::binary:
+    case FileMode::record: {
+      int access = mode == FileMode::append ? O_WRONLY : O_RDWR;
+      fd = openFor(path, access);
+      if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
+      break;
+    }
+  }
+  if (fd < 0) raiseError(errorCodeFor(errno, name));
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int failure = errorCodeFor(errno, name);
+    ::close(fd);
+    raiseError(failure);
+  }
+  if (S_ISDIR(st.st_mode)) {  // a folder is no file to read or write
+    ::close(fd);
+    raiseError(code::accessDenied);
+  }
+  if (S_ISREG(st.st_mode)) {
+    // Ordinary files are read and written with blocking requests.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  slot.handle = fd;
+  const std::uint64_t length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+
+  if (mode == FileMode::append) {
+    if (::lseek(fd, 0, SEEK_END) < 0 && S_ISREG(st.st_mode)) {
+      int failure = errorCodeFor(errno, name);
+      ::close(fd);
+      raiseError(failure);
+    }
+    slot.transferred = slot.fileSize = length;
+  } else if (mode == FileMode::binary || mode == FileMode::record) {
+    slot.fileSize = length;
+    slot.position = inputBlock;  // nothing read yet
+  } else if (mode == FileMode::input) {
+    slot.fileSize = length;
+    slot.position = inputBlock;  // used up: the first refill reads the first block
+    try {
+      refill(slot);
+    } catch (const RaisedError&) {
+      ::close(fd);
+      throw;
+    }
+  }
+  slots_.push_back(slot);
+}
+
+void FileTable::refill(FileSlot& slot) {
+  std::size_t got = 0;
+  while (got < static_cast<std::size_t>(inputBlock)) {
+    ssize_t n = ::read(slot.handle, slot.buffer + got, static_cast<std::size_t>(inputBlock) - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && got == 0) break;  // a pipe with nothing in it
+      raiseError(errorCodeFor(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  slot.transferred += got;
+  slot.position = 0;
+  if (got < static_cast<std::size_t>(inputBlock)) slot.buffer[got] = endMark;
+}
+
+int FileTable::peekByte(FileSlot& slot) {
+  if (slot.device == Device::keyboard) {
+    if (slot.pendingKey < 0) {
+      std::optional<unsigned char> key = console_->readKeyboardByte();
+      slot.pendingKey = key ? *key : endMark;
+    }
+    return slot.pendingKey == endMark ? -1 : slot.pendingKey;
+  }
+  if (slot.position >= inputBlock) refill(slot);
+  unsigned char b = slot.buffer[slot.position];
+  return b == endMark ? -1 : b;
+}
+
+void FileTable::skipByte(FileSlot& slot) {
+  if (slot.device == Device::keyboard) {
+    slot.pendingKey = -1;
+  } else {
+    ++slot.position;
+  }
+}
+
+FileSlot& FileTable::inputSlot(int fileNumber) {
+  FileSlot* slot = find(fileNumber);
+  if (!slot || (slot->mode != FileMode::input && slot->mode != FileMode::record)) raiseError(code::badFileMode);
+  if (slot->device != Device::disk && slot->device != Device::keyboard) raiseError(code::badFileMode);
+  return *slot;
+}
+
+bool FileTable::atEndOfFile(int fileNumber) {
+  FileSlot* slot = find(fileNumber);
+  if (!slot || slot->mode == FileMode::output || slot->mode == FileMode::append) raiseError(code::badFileMode);
+  if (slot->device != Device::disk) {
+    if (slot->device != Device::keyboard) raiseError(code::badFileMode);
+    return false;  // the keyboard's end shows only when a read meets it
+  }
+  if (slot->position < inputBlock) return slot->buffer[slot->position] == endMark;
+  return slot->transferred >= slot->fileSize;
+}
+
+Text FileTable::readField(int fileNumber) {
+  FileSlot& slot = inputSlot(fileNumber);
+  const bool device = slot.device != Device::disk;
+  char field[maxField];
+  int length = 0;
+
+  auto next = [&]() {  // a byte of the field, or the end of the data: 62
+    int b = peekByte(slot);
+    if (b < 0) raiseError(code::readPastEnd);
+    skipByte(slot);
+    return b;
+  };
+
+  int b = next();
+  while (b == ' ') b = next();
+
+  int terminator = -1;
+  if (b == '"') {
+    for (;;) {
+      if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
+      b = next();
+      if (b == '"') break;
+      field[length++] = static_cast<char>(b);
+    }
+    terminator = '"';
+  } else {
+    for (;;) {
+      if (b == ',' || b == 13 || b == 10) {
+        terminator = b;
+        break;
+      }
+      field[length++] = static_cast<char>(b);
+      if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
+      b = next();
+    }
+  }
+
+  // Looking past the terminator: the end of the data there is no failure,
+  // it stays in front of the next read.
+  auto lineEnd = [&](int first) {
+    if (device) return;
+    if (first == 13) {
+      while (peekByte(slot) == 10) skipByte(slot);
+      return;
+    }
+    int after = peekByte(slot);
+    if (after == 13 || after == 10) {
+      skipByte(slot);
+      while (peekByte(slot) == 10) skipByte(slot);
+    }
+  };
+  if (terminator == '"') {
+    int after = peekByte(slot);
+    while (after == ' ' || after == 9) {
+      skipByte(slot);
+      after = peekByte(slot);
+    }
+    if (after == ',') {
+      skipByte(slot);
+    } else if (after == 13 || after == 10) {
+      skipByte(slot);
+      lineEnd(after);
+    }
+  } else if (terminator == 13 || terminator == 10) {
+    lineEnd(terminator);
+  }
+  return Text(std::string_view(field, static_cast<std::size_t>(length)));
+}
+
+FileSlot& FileTable::outputSlot(int fileNumber) {
+  FileSlot* slot = find(fileNumber);
+  if (!slot || slot->mode == FileMode::input || slot->mode == FileMode::binary) raiseError(code::badFileMode);
+  if (slot->device == Device::keyboard) raiseError(code::badFileMode);
+  return *slot;
+}
+
+void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  if (slot.device == Device::screen) {
+    console_->printText(std::string_view(bytes, count));
+  } else if (slot.device == Device::disk) {
+    ssize_t n;
+    do {
+      n = ::write(slot.handle, bytes, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) raiseError(errorCodeFor(errno));
+    slot.transferred += static_cast<std::uint64_t>(n);
+    slot.fileSize += static_cast<std::uint64_t>(n);
+    slot.position += static_cast<int>(n);
+    if (static_cast<std::size_t>(n) < count) raiseError(code::diskFull);
+    return;
+  }
+  slot.transferred += count;
+  slot.fileSize += count;
+  slot.position += static_cast<int>(count);
+}
+
+void FileTable::writeText(int fileNumber, std::string_view text) {
+  FileSlot& slot = outputSlot(fileNumber);
+  writeBytes(slot, text.data(), text.size());
+}
+
+void FileTable::printNumberToFile(int fileNumber, Extended value) {
+  FileSlot& slot = outputSlot(fileNumber);
+  FreeText printed = printedForm(value);
+  writeBytes(slot, printed.bytes, static_cast<std::size_t>(printed.length));
+}
+
+void FileTable::writeLineEnd(int fileNumber) {
+  FileSlot& slot = outputSlot(fileNumber);
+  if (slot.device == Device::screen) {
+    console_->printLineEnd();
+  } else {
+    writeBytes(slot, "\r\n", 2);
+  }
+  slot.position = 0;
+}
+
+void FileTable::writeSpaces(int fileNumber, int count) {
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  FileSlot& slot = outputSlot(fileNumber);
+  if (count < 0 || count > 255) raiseError(code::invalidArgument);
+  while (count > 0) {
+    int piece = count < 16 ? count : 16;
+    writeBytes(slot, blanks, static_cast<std::size_t>(piece));
+    count -= piece;
+  }
+}
+
+void FileTable::closeAllFiles() {
+  for (FileSlot& slot : slots_) {
+    if (slot.handle >= 0) ::close(slot.handle);  // a failed close is not reported
+  }
+  slots_.clear();
+}
+
+}  // namespace tle

@@ -48,6 +48,7 @@ struct FileSlot {
   int bufferSize = 1;             // 128 for input, 1 for output and append
   int position = 0;               // input: next unread byte of buffer; output: bytes since the last line end
   unsigned char buffer[129] = {};  // input: the bytes read last, and room for the end mark
+  int pendingKey = -1;             // "KYBD:": a byte looked at but not yet read
 };
 
 class FileTable {
@@ -81,7 +82,8 @@ class FileTable {
   const FileSlot* find(int fileNumber) const;
   FileSlot& inputSlot(int fileNumber);
   FileSlot& outputSlot(int fileNumber);
-  int readByte(FileSlot& slot);  // -1 at the end of the data, which stays in place
+  int peekByte(FileSlot& slot);  // the next byte, or -1 at the end of the data
+  void skipByte(FileSlot& slot);  // passes the byte that peekByte showed
   void refill(FileSlot& slot);
   void writeBytes(FileSlot& slot, const char* bytes, std::size_t count);
 
@@ -89,7 +91,9 @@ class FileTable {
   std::vector<FileSlot> slots_;  // in the order the files were opened
 };
 
-// The error code for an errno value of a failed open, read, write or close.
-int errorCodeFor(int errnoValue);
+// The error code for an errno value of a failed open, create, read, write or
+// close request. For a missing file, `name` tells a missing file (53) from a
+// missing folder on its path (76).
+int errorCodeFor(int errnoValue, std::string_view name = {});
 
 }  // namespace tle

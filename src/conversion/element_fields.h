@@ -1,0 +1,58 @@
+// Field extraction: the element fields cut out of line 1 and line 2 at
+// fixed columns, three of them normalised, and their numbers.
+//
+//   epoch field "05123.12345678" -> epochText "105123.12345678" (years 57
+//       and below are 20xx: a "1" in front makes them years since 1900)
+//   epoch field "99 12.50000000" -> "99012.50000000" (blanks at positions
+//       2 to 6 become "0")
+//   decay field " .00000000" -> " .00000001" (a final "0" becomes "1")
+//   eccentricity field "0006703" -> 6703 divided by 10 seven times, each
+//       quotient rounded to a double
+//
+// A number too large for its type raises 6 at its store.
+#pragma once
+
+#include "conversion/scanner.h"
+#include "textnum/text.h"
+
+namespace tle {
+
+struct ElementFields {
+  Text catalogText;      // line 1, columns 3-7, written as it stands
+  Text epochText;        // line 1, columns 19-32, normalised
+  Text decayText;        // line 1, columns 34-43, normalised
+  Text elementSetText;   // line 1, columns 65-68
+  Text inclinationText;  // line 2, columns 9-16
+  Text nodeText;         // line 2, columns 18-25
+  Text eccentricityText; // line 2, columns 27-33
+  Text perigeeText;      // line 2, columns 35-42
+  Text anomalyText;      // line 2, columns 44-51
+  Text motionText;       // line 2, columns 53-63
+  Text revolutionText;   // line 2, columns 64-68
+
+  double epoch = 0;
+  float decay = 0;
+  double elementSet = 0;
+  double inclination = 0;
+  double node = 0;
+  double eccentricity = 0;
+  double perigee = 0;
+  double anomaly = 0;
+  double motion = 0;
+  double revolution = 0;
+};
+
+ElementFields extractFields(const LineWindow& window);
+
+// The decay rate as the block shows it, from the string form s of the
+// single-precision decay: with an exponent, the part before the "E" cut to
+// 7 characters and then the exponent part ("E", its sign and three
+// digits); without one, the first 12 characters of s.
+//
+//   " 1.234100054716691E-004" -> " 1.2341E-004"
+//   " 3.125E-002"             -> " 3.125E-002"
+//   " .123456783592701"       -> " .1234567835"
+//   " 0"                      -> " 0"
+Text decayRateText(float decay);
+
+}  // namespace tle

@@ -1,0 +1,115 @@
+#include "conversion/scanner.h"
+
+#include "console/console.h"
+#include "files/file_table.h"
+#include "textnum/text_number.h"
+
+namespace tle {
+
+namespace {
+
+bool startsWith(const Text& line, std::string_view prefix) { return line.view().substr(0, prefix.size()) == prefix; }
+
+bool isAlpha5(std::string_view field) {
+  if (field.size() != 5) return false;
+  char letter = field[0];
+  if (letter < 'A' || letter > 'Z' || letter == 'I' || letter == 'O') return false;
+  for (std::size_t i = 1; i < 5; ++i)
+    if (field[i] < '0' || field[i] > '9') return false;
+  return true;
+}
+
+bool qualifies(const Text& line1, const Text& line2) {
+  return startsWith(line1, "1 ") && startsWith(line2, "2 ") && catalogueFieldOk(line1) && catalogueFieldOk(line2);
+}
+
+}  // namespace
+
+bool catalogueFieldOk(const Text& line) {
+  Text field = slice(line, 3, 5);
+  return readNumber(field) != 0 || isAlpha5(field);
+}
+
+// The sum is a whole number from 0 to 612, so the last character of its
+// string form is its last decimal digit; each byte adds what reading it
+// alone as a number gives (a digit its value, every other byte zero), and
+// "-" adds 1.
+bool lineChecksumOk(std::string_view line) {
+  if (line.size() < 69) return false;
+  int sum = 0;
+  for (std::size_t i = 0; i < 68; ++i) {
+    char c = line[i];
+    if (c == '-') {
+      sum += 1;
+    } else if (c >= '0' && c <= '9') {
+      sum += c - '0';
+    }
+  }
+  return line[68] == static_cast<char>('0' + sum % 10);
+}
+
+void Scanner::fillWindow() {
+  while (lineCount_ < 3 && !files_.atEndOfFile(sourceFile)) {
+    lines_[lineCount_] = files_.readField(sourceFile);
+    ++lineCount_;
+  }
+}
+
+void Scanner::redMessage(std::string_view before, const Text& nameLine, std::string_view after) {
+  console_.setBackground(4);
+  console_.printText(before);
+  console_.printText(nameLine);
+  console_.printText(after);
+  console_.printLineEnd();
+  console_.setBackground(0);
+  console_.printLineEnd();
+}
+
+bool Scanner::nextSet(AcceptedSet& set) {
+  for (;;) {
+    fillWindow();
+    if (lineCount_ == 3 && qualifies(lines_[1], lines_[2])) {
+      set.window.nameLine = std::move(lines_[0]);
+      set.window.line1 = std::move(lines_[1]);
+      set.window.line2 = std::move(lines_[2]);
+      lineCount_ = 0;
+    } else if (lineCount_ >= 2 && qualifies(lines_[0], lines_[1])) {
+      // A set without a name line: named by its catalogue text; the third
+      // line, when there is one, starts the next window.
+      set.window.nameLine = slice(lines_[0], 3, 5);
+      set.window.line1 = std::move(lines_[0]);
+      set.window.line2 = std::move(lines_[1]);
+      if (lineCount_ == 3) {
+        lines_[0] = std::move(lines_[2]);
+        lineCount_ = 1;
+      } else {
+        lineCount_ = 0;
+      }
+    } else if (lineCount_ < 3) {
+      lineCount_ = 0;  // the end of the file: the incomplete window is dropped
+      return false;
+    } else {
+      lines_[0] = std::move(lines_[1]);
+      lines_[1] = std::move(lines_[2]);
+      lineCount_ = 2;
+      continue;
+    }
+
+    const LineWindow& w = set.window;
+    if (w.line1.length() != 69 || w.line2.length() != 69) {
+      redMessage("Checksum error ", w.nameLine, " - next");
+      continue;
+    }
+    set.blockSum.startBlockSum(w.nameLine);
+    satelliteCount_ = satelliteCount_ + 1.0f;
+    if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
+      set.satelliteName = leftChars(w.nameLine, 14);
+    } else {
+      redMessage("Checksum error in ", w.nameLine, " - flagged");
+      set.satelliteName = concat(w.nameLine, "         (checksum error 2-L)");
+    }
+    return true;
+  }
+}
+
+}  // namespace tle

@@ -1,0 +1,66 @@
+// The two-line set scanner: finds each name line, line 1 ("1 ...") and
+// line 2 ("2 ...") in the source file (file 1), checks the element lines'
+// length (69) and checksums, counts the accepted sets and reports problems
+// on the screen in red.
+//
+// A window of three lines qualifies as a named set when line 1 begins
+// "1 ", line 2 begins "2 ", and characters 3 to 7 of both are a catalogue
+// number: a number other than zero, or an Alpha-5 number (a capital letter
+// other than I and O and four digits, "A0001"). A window that does not
+// qualify is first looked at as a set without a name line: its first two
+// lines, when they are such a line 1 and line 2, form a set named by its
+// catalogue text, and its third line starts the next window. Otherwise the
+// window slides by one line.
+#pragma once
+
+#include <string_view>
+
+#include "conversion/block_sum.h"
+#include "textnum/text.h"
+
+namespace tle {
+
+class Console;
+class FileTable;
+
+struct LineWindow {
+  Text nameLine;
+  Text line1;
+  Text line2;
+};
+
+// True when the line's modulo-10 checksum (digits their value, "-" 1,
+// positions 1 to 68) equals its character 69.
+bool lineChecksumOk(std::string_view line);
+
+// Characters 3 to 7 hold a catalogue number (not zero, or Alpha-5).
+bool catalogueFieldOk(const Text& line);
+
+struct AcceptedSet {
+  LineWindow window;
+  Text satelliteName;
+  BlockSum blockSum;
+};
+
+class Scanner {
+ public:
+  static constexpr int sourceFile = 1;
+
+  Scanner(FileTable& files, Console& console, float& satelliteCount)
+      : files_(files), console_(console), satelliteCount_(satelliteCount) {}
+
+  // The next accepted set, already counted; false at the end of the file.
+  bool nextSet(AcceptedSet& set);
+
+ private:
+  void fillWindow();
+  void redMessage(std::string_view before, const Text& nameLine, std::string_view after);
+
+  FileTable& files_;
+  Console& console_;
+  float& satelliteCount_;
+  Text lines_[3];
+  int lineCount_ = 0;
+};
+
+}  // namespace tle
