@@ -1,0 +1,178 @@
+#include "conversion/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/console.h"
+#include "files/file_table.h"
+#include "support/run_in_temp_dir.h"
+#include "support/transcript.h"
+
+namespace tle {
+namespace {
+
+using testing::readAll;
+using testing::TranscriptDisplay;
+
+const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
+const std::string workedBlock = readAll(std::string(TLE_FIXTURES) + "/worked-example.kel");
+
+// One whole run of the program with a scripted keyboard.
+struct ProgramRun {
+  explicit ProgramRun(std::string keys) : keyboard(std::move(keys)), console(keyboard, display), files(&console) {}
+  int operator()(std::string_view tail = "") { return status = Driver(console, files, trap).run(Text(tail)); }
+
+  ScriptedKeyboard keyboard;
+  TranscriptDisplay display;
+  Console console;
+  FileTable files;
+  ErrorTrap trap;
+  int status = -1;
+};
+
+class DriverTest : public testing::InTempDir {};
+
+TEST_F(DriverTest, ACommandLineNameConvertsThatFileAndEnds) {
+  dir_.write("SAT.TXT", workedExample);
+  dir_.write("ORBEL.KEL", "old contents");
+  ProgramRun run("");
+  EXPECT_EQ(run("SAT.TXT"), exitStatus::converted);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock);
+  EXPECT_EQ(readAll("SAT.TXT"), workedExample + "\r\n");  // grown by CR LF
+  EXPECT_EQ(run.display.count("Other file to convert"), 0);
+  EXPECT_EQ(run.display.count(" Result in the file ORBEL.KEL"), 1);
+  EXPECT_TRUE(run.display.finished);
+}
+
+TEST_F(DriverTest, TheScreenOfARun) {
+  dir_.write("sat.tle", workedExample);
+  ProgramRun run("sat.tle\rn\r");
+  EXPECT_EQ(run(), exitStatus::converted);
+  const Screen& s = run.console.screen();
+  EXPECT_EQ(testing::rowText(s, 2), "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e");
+  EXPECT_EQ(s.cell(2, 69).background, 1);
+  EXPECT_EQ(s.cell(2, 70).background, 0);
+  EXPECT_EQ(testing::rowText(s, 4), " Name of the 2 line element file  ? sat.tle");
+  EXPECT_EQ(testing::rowText(s, 6), " Running...  Number of satellites:  1");
+  EXPECT_EQ(testing::rowText(s, 7), " Result in the file ORBEL.KEL");
+  EXPECT_EQ(s.cell(7, 1).background, 1);
+  EXPECT_EQ(s.cell(7, 31).background, 0);
+  EXPECT_EQ(testing::rowText(s, 8), " Other file to convert  (y/n) ? n");
+}
+
+TEST_F(DriverTest, AMissingTypedFileShowsItsMessageAndAsksForTheNext) {
+  ProgramRun run("missing.tle\rn\r");
+  EXPECT_EQ(run(), exitStatus::failed);
+  EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 1);
+  EXPECT_EQ(run.display.count(" Other file to convert  (y/n) ? n"), 1);
+  EXPECT_EQ(readAll("ORBEL.KEL"), "");
+  EXPECT_FALSE(std::filesystem::exists("missing.tle"));
+}
+
+TEST_F(DriverTest, AMissingCommandLineFileEndsTheRun) {
+  ProgramRun run("");
+  EXPECT_EQ(run("missing.tle"), exitStatus::failed);
+  EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 1);
+  EXPECT_EQ(run.display.count("Other file"), 0);
+}
+
+TEST_F(DriverTest, AFileWithoutSetsShowsTheNoElementsLines) {
+  dir_.write("empty.tle", "");
+  ProgramRun run("");
+  EXPECT_EQ(run("empty.tle"), exitStatus::failed);
+  EXPECT_EQ(run.display.count("  Source file not including orbital"), 1);
+  EXPECT_EQ(run.display.count("  elements in NASA format (2 lines)"), 1);
+  EXPECT_EQ(readAll("empty.tle"), "\r\n");
+}
+
+struct AnswerCase {
+  const char* answers;  // typed after a missing name, each ended by CR
+  int questions;        // how often the next-file question is shown
+  int namePrompts;
+};
+
+class NextFileAnswerTest : public DriverTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(NextFileAnswerTest, AnswersContinueEndOrRepeat) {
+  const AnswerCase& c = GetParam();
+  ProgramRun run(std::string("missing\r") + c.answers);
+  run();
+  EXPECT_EQ(run.display.count("Other file to convert  (y/n) ?"), c.questions) << c.answers;
+  EXPECT_EQ(run.display.count("Name of the 2 line element file  ?"), c.namePrompts) << c.answers;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NextFileAnswerTest,
+    ::testing::Values(AnswerCase{"n\r", 1, 1}, AnswerCase{"N\r", 1, 1}, AnswerCase{"y\rmissing\rn\r", 2, 2},
+                      AnswerCase{"Y\rmissing\rn\r", 2, 2}, AnswerCase{" y\rmissing\rn\r", 2, 2},
+                      AnswerCase{"y,x\rmissing\rn\r", 2, 2}, AnswerCase{"yes\ry \rq\r\rn\r", 5, 1},
+                      AnswerCase{"\"n\"\r", 1, 1}));
+
+TEST_F(DriverTest, TheEndOfTheKeysEndsTheRunAsNWould) {
+  for (const char* keys : {"", "missing\r", "missing\ryes\r"}) {
+    ProgramRun run(keys);
+    int status = run();
+    EXPECT_TRUE(run.display.finished) << keys;
+    EXPECT_EQ(status, *keys ? exitStatus::failed : exitStatus::converted) << keys;
+  }
+}
+
+TEST_F(DriverTest, TwoFilesInOneRunAppendToOneOutputWithTheCountRestarting) {
+  dir_.write("a.tle", workedExample);
+  dir_.write("b.tle", workedExample + workedExample);
+  ProgramRun run("a.tle\ry\rb.tle\rn\r");
+  EXPECT_EQ(run(), exitStatus::converted);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock + workedBlock);
+  EXPECT_EQ(run.display.count(" Running...  Number of satellites:  1"), 1);
+  EXPECT_EQ(run.display.count(" Running...  Number of satellites:  2"), 1);
+}
+
+TEST_F(DriverTest, TypedNamesKeepTrailingBlanksAndStopAtACommaAndOutputIsEmptiedOncePerRun) {
+  dir_.write("sat.tle ", workedExample);
+  dir_.write("a", workedExample);
+  dir_.write("ORBEL.KEL", "old");
+  ProgramRun run("  sat.tle \ry\ra,b\rn\r");
+  EXPECT_EQ(run(), exitStatus::converted);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock);
+}
+
+TEST_F(DriverTest, AnOutputThatCannotBeCreatedEndsTheRunAfterError) {
+  std::filesystem::create_directory("ORBEL.KEL");
+  dir_.write("sat.tle", workedExample);
+  ProgramRun run("");
+  EXPECT_EQ(run("sat.tle"), exitStatus::failed);
+  EXPECT_EQ(run.display.count(" Error"), 1);
+  EXPECT_EQ(readAll("sat.tle"), workedExample);  // never reached the write check
+}
+
+TEST_F(DriverTest, AFailureWhileConvertingKeepsTheBlocksBefore) {
+  // The second set's line 1 is cut by the end mark: its read raises 62.
+  dir_.write("cut.tle", workedExample + "ISS (ZARYA)\r\n1 25544U 98\x1A");
+  ProgramRun run("");
+  EXPECT_EQ(run("cut.tle"), exitStatus::failed);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock);
+  EXPECT_EQ(run.display.count(" Error"), 1);
+}
+
+TEST_F(DriverTest, TheFatalReportEndsTheRun) {
+  ErrorTrap trap;
+  trap.setErrorTrap(Handler::general);
+  trap.enter(RaisedError{62, 301});  // handling: the next error is fatal
+  ScriptedKeyboard keys("");
+  TranscriptDisplay display;
+  Console console(keys, display);
+  FileTable files(&console);
+  dir_.write("x", "");
+  files.openFile(1, "x", "I");
+  Driver driver(console, files, trap);
+  // An error raised while a handler runs reaches the fatal report.
+  EXPECT_EQ(driver.run(Text("missing.tle")), exitStatus::fatal);
+  EXPECT_TRUE(display.finished);
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(display.count("Error 53  at pgm-ctr:"), 1);
+}
+
+}  // namespace
+}  // namespace tle
