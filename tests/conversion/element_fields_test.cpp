@@ -1,0 +1,121 @@
+#include "conversion/element_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "conversion/block_sum.h"
+#include "files/error_trap.h"
+#include "support/element_sets.h"
+#include "textnum/number_text.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::testing;
+
+LineWindow windowOf(const std::string& line1, const std::string& line2) {
+  return LineWindow{Text("NAME"), Text(line1), Text(line2)};
+}
+
+TEST(ElementFieldsTest, TheWorkedExampleSlicesAndReads) {
+  ElementFields f = extractFields(windowOf(exampleLine1, exampleLine2));
+  EXPECT_EQ(f.catalogText.str(), "25544");
+  EXPECT_EQ(f.epochText.str(), "105123.12345678");
+  EXPECT_EQ(f.decayText.str(), " .00012341");
+  EXPECT_EQ(f.elementSetText.str(), " 999");
+  EXPECT_EQ(f.inclinationText.str(), " 51.6416");
+  EXPECT_EQ(f.nodeText.str(), "247.4627");
+  EXPECT_EQ(f.eccentricityText.str(), "0006703");
+  EXPECT_EQ(f.perigeeText.str(), "130.5360");
+  EXPECT_EQ(f.anomalyText.str(), "325.0288");
+  EXPECT_EQ(f.motionText.str(), "15.72125391");
+  EXPECT_EQ(f.revolutionText.str(), "56353");
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(f.epoch), 0x40F9AA31F9ADD109u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(f.decay), 0x3901679Fu);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(f.inclination), 0x4049D21FF2E48E8Au);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(f.motion), 0x402F714831471FCFu);
+  EXPECT_EQ(f.elementSet, 999);
+  EXPECT_EQ(f.revolution, 56353);
+  EXPECT_EQ(numberToString(f.eccentricity).str(), " 6.703000000000001E-004");
+}
+
+TEST(ElementFieldsTest, EpochCenturyAndBlanks) {
+  struct Row { const char* field; const char* text; };
+  for (Row r : {Row{"98365.50000000", "98365.50000000"}, Row{"05123.12345678", "105123.12345678"},
+                Row{"57001.00000000", "157001.00000000"}, Row{"58001.00000000", "58001.00000000"},
+                Row{" 5123.12345678", "105123.12345678"}, Row{"99 12.50000000", "99012.50000000"},
+                Row{"05 23.1234567 ", "105023.1234567 "}}) {
+    ElementFields f = extractFields(windowOf(withField(exampleLine1, 19, r.field), exampleLine2));
+    EXPECT_EQ(f.epochText.str(), r.text) << r.field;
+  }
+  ElementFields f = extractFields(windowOf(withField(exampleLine1, 19, "98365.50000000"), exampleLine2));
+  EXPECT_EQ(f.epoch, 98365.5);
+}
+
+TEST(ElementFieldsTest, DecayFieldFinalZeroBecomesOne) {
+  struct Row { const char* field; const char* text; const char* rate; };
+  for (Row r : {Row{" .00000000", " .00000001", " 9.9999E-009"}, Row{"-.00012340", "-.00012341", "-1.2341E-004"},
+                Row{" .00012341", " .00012341", " 1.2341E-004"}, Row{"-.00001234", "-.00001234", "-1.2339E-005"},
+                Row{" .00010001", " .00010001", " 1.0001E-004"}, Row{" .00000123", " .00000123", " 1.2299E-006"},
+                Row{" .0625    ", " .0625    ", " 6.25E-002"}, Row{" .03125   ", " .03125   ", " 3.125E-002"},
+                Row{" .12345678", " .12345678", " .1234567835"}, Row{" .0000000 ", " .0000000 ", " 0"}}) {
+    ElementFields f = extractFields(windowOf(withField(exampleLine1, 34, r.field), exampleLine2));
+    EXPECT_EQ(f.decayText.str(), r.text) << r.field;
+    EXPECT_EQ(decayRateText(f.decay).str(), r.rate) << r.field;
+  }
+}
+
+TEST(ElementFieldsTest, EccentricityIsDividedSevenTimes) {
+  struct Row { const char* field; const char* stringForm; };
+  for (Row r : {Row{"0000000", " 0"}, Row{"1234567", " .1234567"}, Row{"0000001", " 1E-007"},
+                Row{"0004882", " 4.881999999999999E-004"}, Row{"9999999", " .9999998999999999"},
+                Row{"7000000", " .7"}, Row{"0100000", " 1E-002"}}) {
+    ElementFields f = extractFields(windowOf(exampleLine1, withField(exampleLine2, 27, r.field)));
+    EXPECT_EQ(numberToString(f.eccentricity).str(), r.stringForm) << r.field;
+  }
+}
+
+TEST(ElementFieldsTest, ANumberTooLargeForItsTypeRaises6) {
+  for (auto [column, field, line] : {std::tuple{34, " 1E39     ", 1}, std::tuple{9, "999E306 ", 2}}) {
+    std::string line1 = line == 1 ? withField(exampleLine1, column, field) : exampleLine1;
+    std::string line2 = line == 2 ? withField(exampleLine2, column, field) : exampleLine2;
+    int code = 0;
+    try {
+      extractFields(windowOf(line1, line2));
+    } catch (const RaisedError& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 6) << field;
+  }
+}
+
+TEST(ElementFieldsTest, ABlankEndsTheEccentricityNumber) {
+  ElementFields f = extractFields(windowOf(exampleLine1, withField(exampleLine2, 27, "000670 ")));
+  EXPECT_NEAR(f.eccentricity, 0.000067, 1e-18);
+}
+
+TEST(BlockSumTest, EachFieldAddsItsDigitsMinusOneAndPlusTwo) {
+  struct Row { const char* text; int sum; };
+  for (Row r : {Row{"ISS (ZARYA)", 0}, Row{"25544", 20}, Row{"105123.12345678", 48}, Row{" 999", 27},
+                Row{" 51.6416", 23}, Row{"247.4627", 32}, Row{" 6.703000000000001E-004", 22},
+                Row{"130.5360", 18}, Row{"325.0288", 28}, Row{"15.72125391", 36}, Row{" 1.2341E-004", 16},
+                Row{"56353", 22}, Row{"NOAA 15", 6}, Row{"SAT+1", 3}, Row{"-1.2339E-005", 25}, Row{"", 0}}) {
+    BlockSum sum;
+    sum.startBlockSum(r.text);
+    EXPECT_EQ(sum.blockSum, r.sum) << r.text;
+  }
+  BlockSum sum;
+  sum.startBlockSum("ISS (ZARYA)");
+  sum.addConstant(2);
+  for (const char* t : {"25544", "105123.12345678", " 999", " 51.6416", "247.4627", " 6.703000000000001E-004",
+                        "130.5360", "325.0288", "15.72125391", " 1.2341E-004", "56353"}) {
+    sum.addText(t);
+  }
+  EXPECT_EQ(sum.blockSum, 294);
+}
+
+}  // namespace
+}  // namespace tle

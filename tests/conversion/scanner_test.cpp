@@ -1,0 +1,169 @@
+#include "conversion/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "files/error_trap.h"
+#include "files/file_table.h"
+#include "support/element_sets.h"
+#include "support/temp_dir.h"
+#include "support/transcript.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::testing;
+
+TEST(LineChecksumTest, DigitsCountTheirValueAndMinusCountsOne) {
+  EXPECT_TRUE(lineChecksumOk(exampleLine1));
+  EXPECT_TRUE(lineChecksumOk(exampleLine2));
+  std::string line = exampleLine1;
+  line[68] = '7';
+  EXPECT_FALSE(lineChecksumOk(line));
+  line[68] = 'X';  // a character 69 that is no digit never passes
+  EXPECT_FALSE(lineChecksumOk(line));
+  std::string minus = withChecksum(std::string(68, ' ').replace(0, 3, "---"));
+  EXPECT_EQ(minus.back(), '3');
+  std::string plus = withChecksum(std::string(68, ' ').replace(0, 3, "+++"));
+  EXPECT_EQ(plus.back(), '0');
+  EXPECT_TRUE(lineChecksumOk(minus));
+  EXPECT_TRUE(lineChecksumOk(plus));
+}
+
+TEST(CatalogueFieldTest, NumbersOtherThanZeroAndAlpha5Qualify) {
+  struct Row { const char* field; bool ok; };
+  for (Row r : {Row{"25544", true}, Row{"00001", true}, Row{"00000", false}, Row{"A0001", true},
+                Row{"A0000", true}, Row{"Z9999", true}, Row{"I0001", false}, Row{"O0001", false},
+                Row{"a0001", false}, Row{"AB001", false}, Row{"     ", false}, Row{" 1234", true}}) {
+    EXPECT_EQ(catalogueFieldOk(Text(std::string("1 ") + r.field + "U")), r.ok) << r.field;
+  }
+}
+
+// What the scanner makes of a source text: the delivered sets' names and
+// line 1s, the count, and the screen's messages.
+struct ScanOutcome {
+  std::vector<std::string> names;
+  std::vector<std::string> nameLines;
+  std::vector<std::string> line1s;
+  std::vector<int> blockSums;
+  float count = 0;
+  std::string screen;
+  int errorCode = 0;
+};
+
+ScanOutcome scanText(const std::string& bytes) {
+  TempDir dir;
+  ScriptedKeyboard keys("");
+  TranscriptDisplay display;
+  Console console(keys, display);
+  FileTable files(&console);
+  files.openFile(1, dir.write("src.tle", bytes), "I");
+  ScanOutcome out;
+  Scanner scanner(files, console, out.count);
+  AcceptedSet set;
+  try {
+    while (scanner.nextSet(set)) {
+      out.names.push_back(set.satelliteName.str());
+      out.nameLines.push_back(set.window.nameLine.str());
+      out.line1s.push_back(set.window.line1.str());
+      out.blockSums.push_back(set.blockSum.blockSum);
+    }
+  } catch (const RaisedError& e) {
+    out.errorCode = e.code;
+  }
+  console.restoreScreen();
+  out.screen = display.all();
+  return out;
+}
+
+const std::string l1 = exampleLine1;
+const std::string l2 = exampleLine2;
+
+TEST(ScannerTest, NamesAreCutTo14AndStartTheBlockSumWithTheWholeLine) {
+  ScanOutcome out = scanText(threeLines("COSMOS 2251 DEB (LONG NAME)", l1, l2) + threeLines("  NOAA 15", l1, l2));
+  EXPECT_EQ(out.names, (std::vector<std::string>{"COSMOS 2251 DE", "NOAA 15"}));
+  EXPECT_EQ(out.blockSums, (std::vector<int>{2 + 2 + 5 + 1, 6}));
+  EXPECT_EQ(out.count, 2);
+  EXPECT_EQ(out.screen.find("Checksum"), std::string::npos);
+}
+
+TEST(ScannerTest, ACommaSplitsTheNameAndOneSlideNamesTheSet) {
+  ScanOutcome out = scanText(threeLines("SL-16 R/B, DEB", l1, l2));
+  EXPECT_EQ(out.names, std::vector<std::string>{"DEB"});
+}
+
+TEST(ScannerTest, AWrongLengthSkipsTheSetWithoutCountingIt) {
+  ScanOutcome out = scanText(threeLines("LONG LINE", l1 + " ", l2) + threeLines("GOOD", l1, l2));
+  EXPECT_EQ(out.names, std::vector<std::string>{"GOOD"});
+  EXPECT_EQ(out.count, 1);
+  EXPECT_NE(out.screen.find("Checksum error LONG LINE - next"), std::string::npos);
+}
+
+TEST(ScannerTest, BadChecksumsAreFlaggedCountedAndDelivered) {
+  std::string bad1 = l1;
+  bad1[68] = '7';
+  std::string bad2 = l2;
+  bad2[68] = '0';
+  ScanOutcome out = scanText(threeLines("BAD ONE", bad1, l2) + threeLines("BAD TWO", l1, bad2));
+  EXPECT_EQ(out.names, (std::vector<std::string>{"BAD ONE         (checksum error 2-L)",
+                                                 "BAD TWO         (checksum error 2-L)"}));
+  EXPECT_EQ(out.count, 2);
+  EXPECT_NE(out.screen.find("Checksum error in BAD ONE - flagged"), std::string::npos);
+  EXPECT_NE(out.screen.find("Checksum error in BAD TWO - flagged"), std::string::npos);
+}
+
+TEST(ScannerTest, StrayLinesAndEmptyLinesAreSlidOver) {
+  std::string text = "stray text\r\n" + threeLines("A", l1, l2) + "\r\n" + threeLines("B", l1, l2);
+  EXPECT_EQ(scanText(text).names, (std::vector<std::string>{"A", "B"}));
+  std::string lf = "stray text\n" + threeLines("A", l1, l2, "\n") + "\n\n" + threeLines("B", l1, l2, "\n");
+  EXPECT_EQ(scanText(lf).names, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(scanText(threeLines("A", l1, l2) + "\r\n").names, std::vector<std::string>{"A"});
+}
+
+TEST(ScannerTest, ACatalogueFieldOfZerosDoesNotQualify) {
+  ScanOutcome out = scanText(threeLines("ZERO", withField(l1, 3, "00000"), withField(l2, 3, "00000")) +
+                             threeLines("AFTER", l1, l2));
+  EXPECT_EQ(out.names, std::vector<std::string>{"AFTER"});
+  EXPECT_EQ(out.count, 1);
+}
+
+TEST(ScannerTest, SetsWithoutNameLinesAreNamedByTheirCatalogueNumber) {
+  std::string a1 = withField(l1, 3, "00005"), a2 = withField(l2, 3, "00005");
+  std::string b1 = withField(l1, 3, "11111"), b2 = withField(l2, 3, "11111");
+  std::string c1 = withField(l1, 3, "22222"), c2 = withField(l2, 3, "22222");
+  std::string bare = a1 + "\r\n" + a2 + "\r\n" + b1 + "\r\n" + b2 + "\r\n" + c1 + "\r\n" + c2 + "\r\n";
+  ScanOutcome out = scanText(bare);
+  EXPECT_EQ(out.names, (std::vector<std::string>{"00005", "11111", "22222"}));
+  EXPECT_EQ(out.line1s, (std::vector<std::string>{a1, b1, c1}));
+  EXPECT_EQ(out.blockSums, (std::vector<int>{5, 5, 10}));
+  EXPECT_EQ(out.count, 3);
+  // A name line missing in the middle of a named file loses nothing.
+  ScanOutcome mixed = scanText(threeLines("FIRST", a1, a2) + b1 + "\r\n" + b2 + "\r\n" + threeLines("THIRD", c1, c2));
+  EXPECT_EQ(mixed.names, (std::vector<std::string>{"FIRST", "11111", "THIRD"}));
+  // A bare pair of the wrong length drops only the pair.
+  ScanOutcome shortPair = scanText(a1 + "\r\n" + a2.substr(0, 60) + "\r\n" + threeLines("NEXT", b1, b2));
+  EXPECT_EQ(shortPair.names, std::vector<std::string>{"NEXT"});
+  EXPECT_NE(shortPair.screen.find("Checksum error 00005 - next"), std::string::npos);
+}
+
+TEST(ScannerTest, Alpha5CatalogueNumbersQualify) {
+  ScanOutcome out = scanText(threeLines("NEW OBJECT", withField(l1, 3, "A0001"), withField(l2, 3, "A0001")));
+  EXPECT_EQ(out.names, std::vector<std::string>{"NEW OBJECT"});
+  EXPECT_EQ(out.count, 1);
+}
+
+TEST(ScannerTest, AnEndMarkInsideTheLastLineRaises62) {
+  std::string text = threeLines("A", l1, l2) + "B\r\n" + l1 + "\r\n" + l2 + "\x1A";
+  ScanOutcome out = scanText(text);
+  EXPECT_EQ(out.names, std::vector<std::string>{"A"});
+  EXPECT_EQ(out.errorCode, 62);
+  ScanOutcome clean = scanText(threeLines("A", l1, l2) + "\x1A" + "\r\n");
+  EXPECT_EQ(clean.names, std::vector<std::string>{"A"});
+  EXPECT_EQ(clean.errorCode, 0);
+}
+
+}  // namespace
+}  // namespace tle
