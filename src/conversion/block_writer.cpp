@@ -1,11 +1,14 @@
 #include "conversion/block_writer.h"
 
+#include "files/error_trap.h"
 #include "files/file_table.h"
 #include "textnum/number_text.h"
 
 namespace tle {
 
-void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
+namespace {
+
+void writeLines(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
                 const ElementFields& f, BlockSum& sum) {
   auto text = [&](std::string_view t) { files.writeText(fileNumber, t); };
   auto blanks = [&](int n) { files.writeSpaces(fileNumber, n); };
@@ -44,6 +47,25 @@ void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, co
 
   text("Checksum:"), blanks(12), picture("#####", sum.blockSum), end();
   end();
+}
+
+}  // namespace
+
+// The block goes to the operating system in one write when it is complete.
+// A failure while it is formed first writes what was gathered before it,
+// so the file holds what writing piece by piece would have left; should
+// that write fail too, its failure is the one reported, as it would have
+// come first.
+void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
+                const ElementFields& fields, BlockSum& sum) {
+  files.gather(fileNumber);
+  try {
+    writeLines(files, fileNumber, pictures, satelliteName, fields, sum);
+  } catch (const RaisedError&) {
+    files.flush(fileNumber);
+    throw;
+  }
+  files.flush(fileNumber);
 }
 
 }  // namespace tle

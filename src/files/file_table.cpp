@@ -1,6 +1,7 @@
 #include "files/file_table.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -322,6 +323,21 @@ FileSlot& FileTable::outputSlot(int fileNumber) {
 
 void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count) {
   if (count == 0) return;
+  if (slot.gathering && slot.device == Device::disk) {
+    if (gatheredLength_ + count > gatherCapacity) writeGathered(slot);
+    if (count <= gatherCapacity) {
+      std::memcpy(gathered_ + gatheredLength_, bytes, count);
+      gatheredLength_ += count;
+      slot.position += static_cast<int>(count);
+      return;
+    }
+  }
+  writeOut(slot, bytes, count);
+  slot.position += static_cast<int>(count);
+}
+
+// One write request; the bytes written count even when fewer than asked.
+void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
   if (slot.device == Device::screen) {
     console_->printText(std::string_view(bytes, count));
   } else if (slot.device == Device::disk) {
@@ -332,13 +348,35 @@ void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count)
     if (n < 0) raiseError(errorCodeFor(errno));
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
-    slot.position += static_cast<int>(n);
     if (static_cast<std::size_t>(n) < count) raiseError(code::diskFull);
     return;
   }
   slot.transferred += count;
   slot.fileSize += count;
-  slot.position += static_cast<int>(count);
+}
+
+void FileTable::gather(int fileNumber) {
+  FileSlot& slot = outputSlot(fileNumber);
+  for (FileSlot& other : slots_) {
+    if (other.gathering && &other != &slot) flushSlot(other);
+  }
+  slot.gathering = true;
+}
+
+void FileTable::flush(int fileNumber) {
+  FileSlot* slot = find(fileNumber);
+  if (slot && slot->gathering) flushSlot(*slot);
+}
+
+void FileTable::flushSlot(FileSlot& slot) {
+  slot.gathering = false;
+  writeGathered(slot);
+}
+
+void FileTable::writeGathered(FileSlot& slot) {
+  std::size_t length = gatheredLength_;
+  gatheredLength_ = 0;
+  if (length > 0) writeOut(slot, gathered_, length);
 }
 
 void FileTable::writeText(int fileNumber, std::string_view text) {
@@ -376,6 +414,13 @@ void FileTable::writeSpaces(int fileNumber, int count) {
 
 void FileTable::closeAllFiles() {
   for (FileSlot& slot : slots_) {
+    if (slot.gathering) {
+      try {
+        flushSlot(slot);
+      } catch (const RaisedError&) {
+        // Closing reports no failure; what could be written was written.
+      }
+    }
     if (slot.handle >= 0) ::close(slot.handle);  // a failed close is not reported
   }
   slots_.clear();

@@ -49,6 +49,7 @@ struct FileSlot {
   int position = 0;               // input: next unread byte of buffer; output: bytes since the last line end
   unsigned char buffer[129] = {};  // input: the bytes read last, and room for the end mark
   int pendingKey = -1;             // "KYBD:": a byte looked at but not yet read
+  bool gathering = false;          // writes are being gathered (see FileTable::gather)
 };
 
 class FileTable {
@@ -75,6 +76,16 @@ class FileTable {
   void writeSpaces(int fileNumber, int count);
   void closeAllFiles();
 
+  // Gathering: from gather() on, the pieces written to the file are kept
+  // in one fixed buffer and handed to the operating system in one write by
+  // flush() (or earlier, when the buffer is full). A block of the output
+  // costs one write request instead of about forty, and the file ends up
+  // with exactly the bytes that writing piece by piece gives, also after a
+  // failure: flush() after a failure writes what was gathered before it,
+  // and a short write still keeps what was written and raises 61.
+  void gather(int fileNumber);
+  void flush(int fileNumber);
+
   bool isOpen(int fileNumber) const { return find(fileNumber) != nullptr; }
 
  private:
@@ -87,8 +98,15 @@ class FileTable {
   void refill(FileSlot& slot);
   void writeBytes(FileSlot& slot, const char* bytes, std::size_t count);
 
+  void writeOut(FileSlot& slot, const char* bytes, std::size_t count);
+  void flushSlot(FileSlot& slot);
+  void writeGathered(FileSlot& slot);
+
   Console* console_;
   std::vector<FileSlot> slots_;  // in the order the files were opened
+  static constexpr std::size_t gatherCapacity = 4096;
+  char gathered_[gatherCapacity];
+  std::size_t gatheredLength_ = 0;  // of the one slot that is gathering
 };
 
 // The error code for an errno value of a failed open, create, read, write or

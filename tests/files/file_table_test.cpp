@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +286,72 @@ TEST(ErrnoTest, FailureKindsMapToCodes) {
                 Row{EIO, 57}, Row{EBADF, 51}}) {
     EXPECT_EQ(errorCodeFor(r.err), r.code) << r.err;
   }
+}
+
+}  // namespace
+}  // namespace tle
+
+namespace tle {
+namespace {
+
+// Writes the same pieces piece by piece or gathered, under a file-size
+// limit of `limit` bytes; returns the file's bytes and the code raised.
+std::pair<std::string, int> writeUnderLimit(bool gathered, rlim_t limit) {
+  testing::TempDir dir;
+  std::string path = dir.file("out");
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = limit;
+  FileTable files;
+  files.openFile(2, path, "O");
+  int code = 0;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  try {
+    if (gathered) files.gather(2);
+    for (int i = 0; i < 10; ++i) {
+      files.writeText(2, "Label:");
+      files.writeSpaces(2, 20);
+      files.printNumberToFile(2, i);
+      files.writeLineEnd(2);
+    }
+    files.flush(2);
+  } catch (const RaisedError& e) {
+    code = e.code;
+    files.flush(2);
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  files.closeAllFiles();
+  return {testing::readAll(path), code};
+}
+
+TEST(GatherTest, GatheredWritesLeaveExactlyThePieceByPieceBytes) {
+  for (rlim_t limit : {rlim_t{0}, rlim_t{5}, rlim_t{31}, rlim_t{100}, rlim_t{10000}}) {
+    auto pieces = writeUnderLimit(false, limit);
+    auto gathered = writeUnderLimit(true, limit);
+    EXPECT_EQ(gathered.first, pieces.first) << limit;
+    EXPECT_EQ(gathered.second, pieces.second) << limit;
+    EXPECT_EQ(pieces.second, limit < 10000 ? 61 : 0) << limit;
+  }
+}
+
+TEST(GatherTest, AFailureAfterGatheringStillWritesWhatCameBefore) {
+  testing::TempDir dir;
+  std::string path = dir.file("out");
+  FileTable files;
+  files.openFile(2, path, "O");
+  files.gather(2);
+  files.writeText(2, "before");
+  EXPECT_EQ(testing::readAll(path), "");  // held back until the flush
+  EXPECT_EQ(codeOf([&] { files.writeText(1, "x"); }), 54);
+  files.flush(2);
+  EXPECT_EQ(testing::readAll(path), "before");
+  files.gather(2);
+  files.writeText(2, " closed");
+  files.closeAllFiles();
+  EXPECT_EQ(testing::readAll(path), "before closed");
 }
 
 }  // namespace

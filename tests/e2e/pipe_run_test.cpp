@@ -1,0 +1,113 @@
+// The built program run as a user runs it through a pipe: typed lines on
+// standard input, the screen's transcript on standard output.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::testing;
+
+const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
+const std::string workedBlock = readAll(std::string(TLE_FIXTURES) + "/worked-example.kel");
+const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
+
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+TEST(PipeRunTest, AMissingTypedNameShowsTheMessageAndTheQuestion) {
+  TempDir dir;
+  ProgramResult r = runProgram(dir.path(), {}, "missing.tle\nn\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_TRUE(contains(r.output, banner)) << r.output;
+  EXPECT_TRUE(contains(r.output, " Name of the 2 line element file  ? missing.tle\n")) << r.output;
+  EXPECT_TRUE(contains(r.output, " Cannot find the source file in the directory")) << r.output;
+  EXPECT_TRUE(contains(r.output, " Other file to convert  (y/n) ? n")) << r.output;
+  EXPECT_FALSE(contains(r.output, "\x1b")) << "no escape sequences through a pipe";
+  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), "");
+}
+
+TEST(PipeRunTest, ACommandLineNameWithALeadingBlankConvertsAndEnds) {
+  TempDir dir;
+  dir.write("SAT.TXT", workedExample);
+  ProgramResult r = runProgram(dir.path(), {" SAT.TXT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(contains(r.output, " Running...  Number of satellites:  1")) << r.output;
+  EXPECT_TRUE(contains(r.output, " Result in the file ORBEL.KEL")) << r.output;
+  EXPECT_FALSE(contains(r.output, "Other file")) << r.output;
+  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), workedBlock);
+  EXPECT_EQ(readAll(dir.file("SAT.TXT")), workedExample + "\r\n");
+}
+
+TEST(PipeRunTest, TypedNamesAppendToOneOutputEmptiedOncePerRun) {
+  TempDir dir;
+  dir.write("a.tle", workedExample);
+  dir.write("b.tle", workedExample);
+  dir.write("ORBEL.KEL", "from an earlier run");
+  ProgramResult r = runProgram(dir.path(), {}, "a.tle\r\ny\r\n  b.tle\r\nN\r\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), workedBlock + workedBlock);
+  EXPECT_EQ(readAll(dir.file("b.tle")), workedExample + "\r\n");
+}
+
+TEST(PipeRunTest, AnswersThatRepeatTheQuestion) {
+  TempDir dir;
+  ProgramResult r = runProgram(dir.path(), {}, "missing\nyes\ny \nq\n\ny,x\nmissing\nn\n");
+  EXPECT_EQ(r.status, 1);
+  std::size_t questions = 0;
+  for (std::size_t at = r.output.find("Other file to convert"); at != std::string::npos;
+       at = r.output.find("Other file to convert", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 6u) << r.output;
+}
+
+TEST(PipeRunTest, TheEndOfStandardInputEndsTheRunCleanly) {
+  TempDir dir;
+  for (const char* typed : {"", "missing", "missing\nmaybe\n"}) {
+    ProgramResult r = runProgram(dir.path(), {}, typed, 10);
+    EXPECT_FALSE(r.timedOut) << typed;
+    EXPECT_EQ(r.status, *typed ? 1 : 0) << typed;
+  }
+}
+
+TEST(PipeRunTest, AFileWithoutSetsEndsWithStatusOne) {
+  TempDir dir;
+  dir.write("none.tle", "just text\r\n");
+  ProgramResult r = runProgram(dir.path(), {"none.tle"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.output, "  Source file not including orbital")) << r.output;
+  EXPECT_TRUE(contains(r.output, "  elements in NASA format (2 lines)")) << r.output;
+  EXPECT_EQ(readAll(dir.file("none.tle")), "just text\r\n\r\n");
+}
+
+// A source file that even root cannot write: immutable where the file
+// system allows it; otherwise a read-only file, for a user that is not root.
+bool makeUnwritable(const std::string& path) {
+  if (::geteuid() != 0) return ::chmod(path.c_str(), 0444) == 0;
+  return std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+TEST(PipeRunTest, AProtectedSourceIsLeftUnchanged) {
+  TempDir dir;
+  std::string path = dir.write("ro.tle", workedExample);
+  if (!makeUnwritable(path)) GTEST_SKIP() << "no way to make a file unwritable here";
+  ProgramResult r = runProgram(dir.path(), {}, "ro.tle\nn\n");
+  if (::geteuid() == 0) std::system(("chattr -i '" + path + "'").c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.output, " Source file protected in write")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Other file to convert")) << r.output;
+  EXPECT_EQ(readAll(path), workedExample);
+  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), "");
+}
+
+}  // namespace
+}  // namespace tle
