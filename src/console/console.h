@@ -1,9 +1,18 @@
 // The console: the program's text screen of 25 rows of `width` cells and its
 // keyboard, as the operations the program calls.
 //
-// Every operation changes the in-memory Screen model first; the Display then
-// shows the change (an ANSI terminal, a plain transcript, or nothing).
-// Keys come from a Keyboard (a raw terminal, a pipe, or a script).
+// Every operation changes the in-memory Screen model first (screen.h); the
+// Display then shows the change (an ANSI terminal, a plain transcript, or
+// nothing), once per operation. Keys come from a Keyboard (a raw terminal,
+// a pipe, or a script). ProcessConsole (process_console.h) builds the one
+// for the running program from its standard input and output.
+//
+//   clearScreen; setBackground(1); printLineEnd; printText of 69 bytes
+//     -> row 2 columns 1..69 light grey on blue, columns 70..80 on black
+//   printText(" Running...  Number of satellites:  0 ") from column 1
+//     -> cursorColumnNow() == 39
+//   promptLine(" Other file to convert  (y/n) "), keys "y", Enter
+//     -> the row shows " Other file to convert  (y/n) ? y"; nextLineField "y"
 #pragma once
 
 #include <cstdint>
@@ -12,6 +21,7 @@
 
 #include "console/display.h"
 #include "console/keyboard.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "textnum/extended.h"
 #include "textnum/text.h"
@@ -59,18 +69,25 @@ class Console {
   std::optional<unsigned char> readKeyboardByte();
 
   // At the program's end: the display's cursor is put at the console's
-  // cursor; the content stays as it is.
+  // cursor; the content stays as it is; the keyboard is given back.
+  // Idempotent.
   void restoreScreen();
+
+  // Shows the whole screen again (after the terminal was given back to
+  // the program that started it and handed over again).
+  void redraw();
 
   const Screen& screen() const { return screen_; }
 
  private:
+  // Hands the operation's changes to the display.
+  void show();
+
   Keyboard& keyboard_;
   Display& display_;
   Screen screen_;
-  unsigned char line_[255] = {};
-  int lineLength_ = 0;
-  int lineNext_ = 0;
+  LineEditor editor_;
+  std::size_t lineNext_ = 0;
 };
 
 // The command tail: the arguments joined by single blanks, leading blanks

@@ -1,16 +1,26 @@
-// Where keys come from: a raw terminal, a pipe, or a script.
+// Where keys come from: a raw terminal (terminal_keyboard.h), a pipe or a
+// file, or a script.
+//
+// A byte stream that is not a terminal is read as bytes, one key each:
+//   'a'..'~' and ' '  -> character keys
+//   CR, LF, CR LF     -> one Enter each time (the LF after a CR is dropped)
+//   8 (BS), 127 (DEL) -> Backspace
+//   27 (ESC)          -> Esc
+//   anything else     -> a key the line editor ignores
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace tle {
 
 struct Key {
   enum class Kind { character, backspace, left, escape, enter, other };
   Kind kind = Kind::other;
-  unsigned char byte = 0;  // the character for Kind::character
+  unsigned char byte = 0;  // the byte that made the key (0 for a function key)
+  friend bool operator==(const Key&, const Key&) = default;
 };
 
 class Keyboard {
@@ -18,18 +28,47 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Waits for the next key; nothing when no key will ever come.
   virtual std::optional<Key> nextKey() = 0;
+  // The program ends: give the device back as it was found. Idempotent.
+  virtual void release() {}
 };
 
-// Keys from bytes, read as a pipe delivers them: CR, LF and CR LF each end
-// a line, Backspace (8) and DEL (127) erase, Esc (27) is the Esc key.
+// Turns the bytes of a stream into keys by the table above. It remembers
+// one thing: whether the last byte was a CR, so that a CR LF is one Enter
+// without waiting for the byte after a CR.
+class ByteKeyDecoder {
+ public:
+  // The key of the byte, or nothing when the byte is the LF of a CR LF.
+  std::optional<Key> decode(unsigned char byte);
+
+ private:
+  bool afterCr_ = false;
+};
+
+// Keys from a fixed script: bytes read as a pipe delivers them, or a list
+// of keys as a terminal delivers them.
 class ScriptedKeyboard : public Keyboard {
  public:
-  explicit ScriptedKeyboard(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit ScriptedKeyboard(std::string bytes);
+  explicit ScriptedKeyboard(std::vector<Key> keys);
   std::optional<Key> nextKey() override;
 
  private:
-  std::string bytes_;
+  std::vector<Key> keys_;
   std::size_t next_ = 0;
+};
+
+// Keys from a file descriptor that is not a terminal (a pipe, a file):
+// read as bytes, waiting for each; the end of the data or a read failure
+// ends the keys.
+class StreamKeyboard : public Keyboard {
+ public:
+  explicit StreamKeyboard(int fd) : fd_(fd) {}
+  std::optional<Key> nextKey() override;
+
+ private:
+  int fd_;
+  bool ended_ = false;
+  ByteKeyDecoder decoder_;
 };
 
 }  // namespace tle

@@ -1,0 +1,56 @@
+#include "console/keyboard.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace tle {
+
+std::optional<Key> ByteKeyDecoder::decode(unsigned char byte) {
+  bool afterCr = afterCr_;
+  afterCr_ = byte == 13;
+  switch (byte) {
+    case 10:
+      if (afterCr) return std::nullopt;
+      return Key{Key::Kind::enter, 13};
+    case 13:
+      return Key{Key::Kind::enter, 13};
+    case 8:
+    case 127:
+      return Key{Key::Kind::backspace, byte};
+    case 27:
+      return Key{Key::Kind::escape, byte};
+    default:
+      if (byte >= 32 && byte <= 126) return Key{Key::Kind::character, byte};
+      return Key{Key::Kind::other, byte};
+  }
+}
+
+ScriptedKeyboard::ScriptedKeyboard(std::string bytes) {
+  ByteKeyDecoder decoder;
+  for (char byte : bytes)
+    if (std::optional<Key> key = decoder.decode(static_cast<unsigned char>(byte))) keys_.push_back(*key);
+}
+
+ScriptedKeyboard::ScriptedKeyboard(std::vector<Key> keys) : keys_(std::move(keys)) {}
+
+std::optional<Key> ScriptedKeyboard::nextKey() {
+  if (next_ >= keys_.size()) return std::nullopt;
+  return keys_[next_++];
+}
+
+std::optional<Key> StreamKeyboard::nextKey() {
+  while (!ended_) {
+    unsigned char byte = 0;
+    ssize_t got = ::read(fd_, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended_ = true;
+      break;
+    }
+    if (std::optional<Key> key = decoder_.decode(byte)) return key;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tle

@@ -1,0 +1,52 @@
+#include "console/plain_transcript.h"
+
+#include "console/cp437.h"
+
+namespace tle {
+
+std::string transcriptRow(const Screen& screen, int row) {
+  std::string text;
+  for (int c = 1; c <= screen.width(); ++c) {
+    unsigned char byte = screen.cell(row, c).character;
+    if (byte >= 32 && byte <= 126)
+      text += static_cast<char>(byte);
+    else
+      text += cp437Glyph(byte);
+  }
+  std::size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+void PlainTranscript::writeRows(const Screen& screen, int lastRow) {
+  std::string text;
+  for (int r = 1; r <= lastRow; ++r) {
+    text += transcriptRow(screen, r);
+    text += '\n';
+  }
+  out_.write(text);
+}
+
+void PlainTranscript::rowScrollingOff(const Screen& screen) {
+  if (!finished_) writeRows(screen, 1);
+}
+
+namespace {
+int lastNonBlankRow(const Screen& screen) {
+  for (int r = Screen::rows; r >= 1; --r)
+    if (!transcriptRow(screen, r).empty()) return r;
+  return 0;
+}
+}  // namespace
+
+void PlainTranscript::screenClearing(const Screen& screen) {
+  if (!finished_) writeRows(screen, lastNonBlankRow(screen));
+}
+
+void PlainTranscript::finish(const Screen& screen) {
+  if (finished_) return;
+  finished_ = true;
+  writeRows(screen, lastNonBlankRow(screen));
+}
+
+}  // namespace tle
