@@ -22,10 +22,8 @@
 #include "textnum/text.h"
 #include "textnum/text_number.h"
 
-#if TLE_BENCH_READ_FIELD
 #include "files/file_table.h"
 #include "set_generator.h"
-#endif
 
 namespace {
 
@@ -95,7 +93,6 @@ void pictureInclination(benchmark::State& state) {
 }
 BENCHMARK(pictureInclination);
 
-#if TLE_BENCH_READ_FIELD
 // A temporary file of generated sets with CR LF line ends, removed when
 // the benchmark is done.
 class SetFile {
@@ -160,7 +157,7 @@ void readFieldOverSets(benchmark::State& state) {
   state.counters["fields"] = static_cast<double>(fields) / static_cast<double>(state.iterations());
 }
 BENCHMARK(readFieldOverSets)->Arg(1000)->Unit(benchmark::kMicrosecond);
-#endif
+
 
 }  // namespace
 

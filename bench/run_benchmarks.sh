@@ -99,8 +99,8 @@ echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2>/dev/n
 echo "== inputs, $runs runs per size"
 for n in "${sizes[@]}"; do
   input=$tmp/sets-$n.tle
-  "$generator" "$n" >"$input" || die "generate_sets $n failed"
-  bash "$root/bench/check_sets.sh" "$input" "$n" || die "the generated input of $n sets is not valid"
+  "$generator" "$n" --alpha5 >"$input" || die "generate_sets $n failed"
+  bash "$root/bench/check_sets.sh" "$input" "$n" --alpha5 || die "the generated input of $n sets is not valid"
 done
 
 for n in "${sizes[@]}"; do
