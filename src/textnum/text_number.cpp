@@ -1,29 +1,146 @@
-// Placeholder until the reader lands.
 #include "textnum/text_number.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
+#include <cstddef>
+#include <cstdint>
 
 #include "files/error_trap.h"
+#include "textnum/power_of_ten.h"
 
 namespace tle {
 
+namespace {
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a digit of the radix form ("0"-"9", "A"-"Z" either case),
+// or 36 for a byte that is no digit of any radix.
+unsigned radixDigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A') + 10;
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a') + 10;
+  return 36;
+}
+
+// The radix form after its "&", which starts at text[i].
+Extended readRadix(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+  if (i == n) return 0.0L;
+  unsigned radix = 8;
+  switch (text[i]) {
+    case 'H':
+    case 'h':
+      radix = 16;
+      ++i;
+      break;
+    case 'O':
+    case 'o':
+    case 'Q':
+    case 'q':
+      ++i;
+      break;
+    case 'B':
+    case 'b':
+      radix = 2;
+      ++i;
+      break;
+    default:
+      break;  // the byte is the first digit
+  }
+  if (i == n || radixDigitValue(text[i]) >= radix) return 0.0L;
+  std::uint32_t v = 0;
+  for (; i < n; ++i) {
+    unsigned digit = radixDigitValue(text[i]);
+    if (digit >= radix) break;
+    v = v * radix + digit;
+    if (v > 0xFFFFu) return 0.0L;
+  }
+  return static_cast<Extended>(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+}
+
+// The decimal form starting at text[i].
+Extended readDecimal(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+  bool negative = false;
+  if (i < n && text[i] == '+') {
+    ++i;
+  } else if (i < n && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+
+  std::uint64_t whole = 0;  // M: all digits read, the point ignored
+  int digitCount = 0;
+  int fractionDigits = 0;
+  auto takeDigit = [&](char c) {
+    // Past the limit the result is +0 anyway; only the count matters.
+    if (digitCount < maxDecimalDigits) whole = whole * 10 + static_cast<unsigned>(c - '0');
+    ++digitCount;
+  };
+  for (; i < n && isDecimalDigit(text[i]); ++i) takeDigit(text[i]);
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && isDecimalDigit(text[i]); ++i) {
+      takeDigit(text[i]);
+      ++fractionDigits;
+    }
+  }
+  if (digitCount == 0 || digitCount > maxDecimalDigits) return 0.0L;
+
+  int e = -fractionDigits;
+  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    bool exponentNegative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      exponentNegative = text[i] == '-';
+      ++i;
+    }
+    int x = 0;
+    bool anyDigit = false;
+    for (; i < n && isDecimalDigit(text[i]); ++i) {
+      x = 10 * x + (text[i] - '0');
+      if (x > maxExponentDigits) return 0.0L;
+      anyDigit = true;
+    }
+    if (!anyDigit) return 0.0L;
+    e = exponentNegative ? e - x : e + x;
+    if (e < -exponentLimit || e > exponentLimit) return 0.0L;
+  }
+
+  // M is below 10^18 < 2^63: exact in the extended format.
+  const Extended m = static_cast<Extended>(whole);
+  Extended r;
+  if (e >= 0) {
+    PowerOfTen power = powerOfTen(e);
+    Extended product = m * power.m;  // rounded to 64 bits
+    r = std::ldexp(product, power.q);
+  } else {
+    PowerOfTen power = powerOfTen(-e);
+    Extended quotient = m / power.m;  // rounded to 64 bits
+    r = std::ldexp(quotient, -power.q);
+  }
+  return negative ? -r : r;
+}
+
+}  // namespace
+
 Extended readNumber(std::string_view text) {
-  std::string s(text);
-  return std::strtold(s.c_str(), nullptr);
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  if (i == text.size()) return 0.0L;
+  if (text[i] == '&') return readRadix(text, i + 1);
+  return readDecimal(text, i);
 }
 
 double storeDouble(Extended value) {
-  double d = static_cast<double>(value);
-  if (std::isinf(d) && !std::isinf(value)) raiseError(code::overflow);
-  return d;
+  double stored = static_cast<double>(value);  // rounded to 53 bits, ties to even
+  if (std::isinf(stored)) raiseError(code::overflow);
+  return stored;
 }
 
 float storeSingle(Extended value) {
-  float f = static_cast<float>(value);
-  if (std::isinf(f) && !std::isinf(value)) raiseError(code::overflow);
-  return f;
+  float stored = static_cast<float>(value);  // rounded to 24 bits, ties to even
+  if (std::isinf(stored)) raiseError(code::overflow);
+  return stored;
 }
 
 }  // namespace tle

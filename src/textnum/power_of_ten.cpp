@@ -1,0 +1,63 @@
+#include "textnum/power_of_ten.h"
+
+#include <bit>
+#include <cmath>
+
+namespace tle {
+
+namespace {
+
+// 10^0 .. 10^18: every one fits a double exactly (5^18 < 2^53).
+constexpr std::uint64_t exactPowers[exactPowerLimit + 1] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
+
+}  // namespace
+
+Extended twoToPowerMinusOne(Extended h) {
+#if defined(__x86_64__) || defined(__i386__)
+  Extended result;
+  __asm__("f2xm1" : "=t"(result) : "0"(h));
+  return result;
+#else
+  return std::expm1l(h * 0xb17217f7d1cf79acp-64L);  // ln 2 rounded to 64 bits
+#endif
+}
+
+PowerOfTen powerOfTen(int p) {
+  if (p >= 0 && p <= exactPowerLimit) {
+    std::uint64_t power = exactPowers[p];
+    int q = std::bit_width(power) - 1;
+    // The power is exact in a double, hence in the extended format, and the
+    // scaling by a power of two is exact.
+    return {std::ldexp(static_cast<Extended>(power), -q), q};
+  }
+  Extended t = static_cast<Extended>(p) * log2OfTen;
+  Extended whole = std::floor(t);
+  Extended f = t - whole;
+  Extended h = f / 2;
+  Extended g = twoToPowerMinusOne(h);
+  Extended u = g + 1;
+  Extended m = u * u;
+  return {m, static_cast<int>(whole)};
+}
+
+}  // namespace tle

@@ -1,0 +1,48 @@
+// Powers of ten in the extended format, shared by both directions of the
+// number conversions.
+//
+// powerOfTen(p) gives 10^p as m * 2^q with 1 <= m < 2:
+//
+//   - 0 <= p <= 18: from a table of the doubles 10^0 .. 10^18, all exact, so
+//     m and q are exact.                      powerOfTen(3)  -> m = 1.953125, q = 9
+//   - any other p: computed, with a deliberate and fixed sequence of
+//     roundings, each to a 64-bit significand, ties to even:
+//       t = p * log2(10)        (log2(10) rounded to 64 bits, product rounded)
+//       q = floor(t)            f = t - q   (exact, 0 <= f < 1)
+//       h = f / 2               (exact, below 0.5)
+//       g = 2^h - 1             (within one unit in the 64th bit: twoToPowerMinusOne)
+//       m = (g + 1)^2           (the sum rounded, then the square rounded)
+//     The last digit of a free-format text depends on exactly these steps,
+//     so they must not be replaced by a more exact route.
+//                                             powerOfTen(-1) -> m ~ 1.6, q = -4
+//
+// Everything here is pure, allocates nothing, and assumes the system's
+// arithmetic mode (64-bit significand, round to nearest).
+#pragma once
+
+#include <cstdint>
+
+#include "textnum/extended.h"
+
+namespace tle {
+
+// log10(2) and log2(10), each rounded to a 64-bit significand.
+inline constexpr Extended log10OfTwo = 0x9a209a84fbcff799p-65L;
+inline constexpr Extended log2OfTen = 0xd49a784bcd1b8afep-62L;
+
+// The largest power of ten held in the exact table.
+inline constexpr int exactPowerLimit = 18;
+
+struct PowerOfTen {
+  Extended m;  // 1 <= m < 2
+  int q;       // 10^p = m * 2^q
+};
+
+PowerOfTen powerOfTen(int p);
+
+// 2^h - 1 for 0 <= h < 0.5, within one unit in the 64th significant bit of
+// the exact value. On the x87 unit this is its F2XM1 instruction, whose
+// error is below one unit in the last place.
+Extended twoToPowerMinusOne(Extended h);
+
+}  // namespace tle

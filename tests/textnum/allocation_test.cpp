@@ -1,0 +1,69 @@
+// The number conversions allocate nothing: this test binary counts every
+// heap allocation through a replaced global operator new.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "textnum/text_number.h"
+
+namespace {
+std::atomic<long> allocationCount{0};
+
+void* countedAllocation(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace tle {
+namespace {
+
+// Counts the allocations made while operation runs.
+template <typename Operation>
+long allocationsDuring(Operation&& operation) {
+  long before = allocationCount.load();
+  operation();
+  return allocationCount.load() - before;
+}
+
+TEST(AllocationTest, TheCounterSeesAllocations) {
+  // A direct call of the operator (not a new-expression) cannot be elided.
+  EXPECT_EQ(allocationsDuring([] { ::operator delete(::operator new(16)); }), 1);
+}
+
+TEST(AllocationTest, ReadNumberAllocatesNothing) {
+  const std::vector<std::string> texts = {"25544", " .00012341", "105123.12345678", "1.5E+3", ".1E307",
+                                          "-1E-300", "&HFFFF", "&B101", "1234567890123456789", "",
+                                          "- 5", "1E", "\r5"};
+  Extended sum = 0;
+  long count = allocationsDuring([&] {
+    for (const std::string& text : texts) sum += readNumber(text);
+  });
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(sum, 0);
+}
+
+}  // namespace
+}  // namespace tle
