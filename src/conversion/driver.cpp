@@ -212,16 +212,19 @@ void Driver::showHandlerMessage(Handler handler) {
   }
 }
 
-// "Error" + code + " at pgm-ctr:" + location, each number in printed form,
-// light grey on black; then every file is closed and the screen restored.
+void showFatalReport(Console& console, int code, std::uint32_t location) {
+  console.setColours(7, black);
+  console.printLineEnd();
+  console.printText("Error");
+  console.printNumber(code);
+  console.printText(" at pgm-ctr:");
+  console.printNumber(location);
+}
+
+// The fatal report, then every file is closed and the screen restored.
 int Driver::fatalReport() {
   try {
-    console_.setColours(7, black);
-    console_.printLineEnd();
-    console_.printText("Error");
-    console_.printNumber(trap_.lastError());
-    console_.printText(" at pgm-ctr:");
-    console_.printNumber(trap_.lastLocation());
+    showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
   }

@@ -8,6 +8,8 @@
 // ends the run as the answer "n" would.
 #pragma once
 
+#include <cstdint>
+
 #include "files/error_trap.h"
 #include "textnum/picture.h"
 #include "textnum/text.h"
@@ -23,6 +25,11 @@ inline constexpr int converted = 0;  // every source file ended with " Result in
 inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements
 inline constexpr int fatal = 2;      // the fatal report
 }  // namespace exitStatus
+
+// The fatal report on the screen, light grey on black after a line end:
+// "Error" + code + " at pgm-ctr:" + location, the numbers in printed form:
+// code 62 at location 301 shows as "Error 62  at pgm-ctr: 301 ".
+void showFatalReport(Console& console, int code, std::uint32_t location);
 
 class Driver {
  public:

@@ -176,3 +176,24 @@ TEST_F(DriverTest, TheFatalReportEndsTheRun) {
 
 }  // namespace
 }  // namespace tle
+
+namespace tle {
+namespace {
+
+TEST(FatalReportTest, ShowsCodeAndLocationInPrintedForm) {
+  ScriptedKeyboard keys("");
+  NullDisplay display;
+  Console console(keys, display);
+  console.setBackground(4);
+  showFatalReport(console, 62, 301);
+  const Screen& s = console.screen();
+  std::string row;
+  for (int c = 1; c <= 26; ++c) row += static_cast<char>(s.cell(2, c).character);
+  EXPECT_EQ(row, "Error 62  at pgm-ctr: 301 ");
+  EXPECT_EQ(s.cell(2, 1).background, 0);
+  EXPECT_EQ(s.cell(2, 1).foreground, 7);
+  EXPECT_EQ(console.cursorColumnNow(), 27);
+}
+
+}  // namespace
+}  // namespace tle
