@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "textnum/number_text.h"
+#include "textnum/picture.h"
 #include "textnum/text_number.h"
 
 namespace {
@@ -86,6 +87,28 @@ TEST(AllocationTest, FormatFreeAllocatesNothing) {
   });
   EXPECT_EQ(count, 0);
   EXPECT_GT(totalLength, 0);
+}
+
+// A picture result of up to 255 bytes lives inside its Text: the block
+// writer's pictures touch the heap not at all.
+TEST(AllocationTest, PictureFormattingAllocatesNothingForShortResults) {
+  PictureFormatter formatter;
+  const Text decay = " 1.2341E-004";
+  int totalLength = 0;
+  long count = allocationsDuring([&] {
+    formatter.setPicture("######.########");
+    totalLength += formatter.formatPictureNumber(105123.12345678L).length();
+    formatter.setPicture("####.#######");
+    totalLength += formatter.formatPictureNumber(0.0006703L).length();
+    formatter.setPicture("#####.####");
+    totalLength += formatter.formatPictureNumber(-123456.5L).length();
+    formatter.setPicture("#####");
+    totalLength += formatter.formatPictureNumber(726).length();
+    formatter.setPicture("&");
+    totalLength += formatter.formatPictureText(decay).length();
+  });
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(totalLength, 15 + 12 + 11 + 5 + 12);  // "%-123456.5 " has 11 bytes
 }
 
 }  // namespace
