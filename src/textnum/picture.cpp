@@ -1,4 +1,3 @@
-// Placeholder until the picture formatter lands.
 #include "textnum/picture.h"
 
 #include <cstring>
@@ -8,20 +7,248 @@
 
 namespace tle {
 
+namespace {
+
+bool isNumericFieldByte(char c) {
+  switch (c) {
+    case '#':
+    case '.':
+    case '+':
+    case '-':
+    case '*':
+    case '$':
+    case ',':
+    case '^':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isTextFieldByte(char c) { return c == '&' || c == '!' || c == '\\'; }
+
+bool isFieldByte(char c) { return isNumericFieldByte(c) || isTextFieldByte(c); }
+
+constexpr char literalNext = '_';
+
+// Below this decimal exponent a value is taken as zero.
+constexpr int smallestExponent = -36;
+
+// The result of one formatting call: prefix, field and suffix. The prefix
+// and suffix come from a picture of at most 255 bytes and the field is at
+// most the numeric field's width (part of the same picture) or an overflow
+// form of at most 26 bytes, or a text cut to 255 bytes with its prefix.
+constexpr int resultCapacity = 2 * PictureFormatter::maxPictureLength + 32;
+
+// The digits of a number read back from its free-format text. They can
+// gain up to 999 zeros from an exponent (three exponent digits are read),
+// up to 255 zeros of decimal places and one carry digit.
+constexpr int digitCapacity = 17 + 999 + 255 + 1 + 64;
+
+struct FieldShape {
+  int fieldWidth = 0;
+  int intPlaces = 0;
+  int decPlaces = 0;
+};
+
+// Measures the numeric field that starts at picture[start]: the longest
+// run of numeric field bytes. "#" before the first "." are integer places,
+// "#" after it decimal places; every byte of the run counts in the width.
+FieldShape measureField(const char* picture, int length, int start) {
+  FieldShape shape;
+  bool afterPoint = false;
+  for (int i = start; i < length && isNumericFieldByte(picture[i]); ++i) {
+    ++shape.fieldWidth;
+    if (picture[i] == '#') {
+      (afterPoint ? shape.decPlaces : shape.intPlaces) += 1;
+    } else if (picture[i] == '.') {
+      afterPoint = true;
+    }
+  }
+  return shape;
+}
+
+// Formats value into a numeric field of the given shape and appends the
+// field (or the overflow form) to out.
+void formatNumberField(const FreeText& freeText, const FieldShape& shape, char* out, int& outLength) {
+  // Read the free-format text back: sign, digits, point, exponent.
+  char digits[digitCapacity];
+  int count = 0;
+  int intCount = 0;
+  int fracCount = 0;
+  bool negative = false;
+  bool inFraction = false;
+  int x = 0;
+  {
+    const char* text = freeText.bytes;
+    const int length = freeText.length;
+    int i = (length > 0 && text[0] == ' ') ? 1 : 0;
+    for (; i < length; ++i) {
+      const char c = text[i];
+      if (c == '-') {
+        negative = true;
+      } else if (c == '.') {
+        inFraction = true;
+      } else if (c >= '0' && c <= '9') {
+        digits[count++] = c;
+        (inFraction ? fracCount : intCount) += 1;
+      } else if (c == 'E') {
+        ++i;
+        bool exponentNegative = false;
+        if (i < length && (text[i] == '+' || text[i] == '-')) {
+          exponentNegative = text[i] == '-';
+          ++i;
+        }
+        for (int taken = 0; taken < 3 && i < length && text[i] >= '0' && text[i] <= '9'; ++taken, ++i) {
+          x = 10 * x + (text[i] - '0');
+        }
+        if (exponentNegative) x = -x;
+        break;
+      } else {
+        break;  // the trailing blank
+      }
+    }
+  }
+
+  // The exponent moves the point.
+  if (x != 0) {
+    if (x < smallestExponent) {
+      digits[0] = '0';
+      count = 1;
+      intCount = 1;
+      fracCount = 0;
+      negative = false;
+    } else {
+      intCount += x;
+      fracCount -= x;
+      if (intCount < 0) {
+        const int zeros = -intCount;
+        std::memmove(digits + zeros, digits, static_cast<std::size_t>(count));
+        std::memset(digits, '0', static_cast<std::size_t>(zeros));
+        count += zeros;
+        intCount = 0;
+      }
+      if (fracCount < 0) {
+        std::memset(digits + count, '0', static_cast<std::size_t>(-fracCount));
+        count += -fracCount;
+        fracCount = 0;
+      }
+    }
+  }
+
+  // Round half up to decPlaces: only the first dropped digit decides.
+  if (fracCount > shape.decPlaces) {
+    const int kept = intCount + shape.decPlaces;
+    if (digits[kept] >= '5') {
+      int i = kept - 1;
+      for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+      if (i >= 0) {
+        digits[i] = static_cast<char>(digits[i] + 1);
+      } else {
+        std::memmove(digits + 1, digits, static_cast<std::size_t>(kept));
+        digits[0] = '1';
+        ++intCount;
+      }
+    }
+    count = intCount + shape.decPlaces;
+    fracCount = shape.decPlaces;
+  } else if (fracCount < shape.decPlaces) {
+    std::memset(digits + count, '0', static_cast<std::size_t>(shape.decPlaces - fracCount));
+    count += shape.decPlaces - fracCount;
+    fracCount = shape.decPlaces;
+  }
+
+  bool overflow = intCount > shape.intPlaces;
+
+  // Compose the field from its last byte to its first.
+  char field[PictureFormatter::maxPictureLength + 4];
+  int start = static_cast<int>(sizeof field);
+  if (!overflow) {
+    for (int i = count - 1; i >= intCount; --i) field[--start] = digits[i];
+    if (shape.decPlaces > 0) field[--start] = '.';
+    if (intCount > 0) {
+      for (int i = intCount - 1; i >= 0; --i) field[--start] = digits[i];
+    } else if (shape.intPlaces > 0) {
+      field[--start] = '0';
+    }
+    if (negative) field[--start] = '-';
+    const int composed = static_cast<int>(sizeof field) - start;
+    if (composed > shape.fieldWidth) overflow = true;
+    while (!overflow && static_cast<int>(sizeof field) - start < shape.fieldWidth) field[--start] = ' ';
+  }
+
+  if (overflow) {
+    // "%" and the free-format text without its leading blank.
+    out[outLength++] = '%';
+    const int skip = freeText.bytes[0] == ' ' ? 1 : 0;
+    std::memcpy(out + outLength, freeText.bytes + skip, static_cast<std::size_t>(freeText.length - skip));
+    outLength += freeText.length - skip;
+    return;
+  }
+  const int width = static_cast<int>(sizeof field) - start;
+  std::memcpy(out + outLength, field + start, static_cast<std::size_t>(width));
+  outLength += width;
+}
+
+}  // namespace
+
 void PictureFormatter::setPicture(std::string_view picture) {
   current_ = false;
-  if (picture.size() >= 256) raiseError(code::invalidArgument);
-  std::memcpy(picture_, picture.data(), picture.size());
+  pictureLength_ = 0;
+  pictureCursor_ = 0;
+  if (picture.size() > static_cast<std::size_t>(maxPictureLength)) raiseError(code::invalidArgument);
+  if (!picture.empty()) std::memcpy(picture_, picture.data(), picture.size());
   pictureLength_ = static_cast<int>(picture.size());
   current_ = true;
-  pictureCursor_ = 0;
+}
+
+int PictureFormatter::copyPrefix(char* out, int& length) const {
+  if (!current_) raiseError(code::invalidArgument);
+  int i = pictureCursor_;
+  while (i < pictureLength_ && !isFieldByte(picture_[i])) {
+    if (picture_[i] == literalNext && i + 1 < pictureLength_) ++i;
+    out[length++] = picture_[i++];
+  }
+  if (i == pictureLength_) raiseError(code::invalidArgument);  // no field at all
+  return i;
+}
+
+void PictureFormatter::copySuffix(int index, char* out, int& length) {
+  int i = index;
+  while (i < pictureLength_ && !isFieldByte(picture_[i])) {
+    if (picture_[i] == literalNext && i + 1 < pictureLength_) ++i;
+    out[length++] = picture_[i++];
+  }
+  pictureCursor_ = i < pictureLength_ ? i : 0;
 }
 
 Text PictureFormatter::formatPictureNumber(Extended value) {
-  FreeText t = printedForm(value);
-  return Text(t.view());
+  char result[resultCapacity];
+  int length = 0;
+  const int fieldStart = copyPrefix(result, length);
+  if (isTextFieldByte(picture_[fieldStart])) raiseError(code::wrongPictureField);
+  FreeText freeText;
+  if (!formatFree(value, freeText)) raiseError(code::overflow);
+
+  const FieldShape shape = measureField(picture_, pictureLength_, fieldStart);
+  formatNumberField(freeText, shape, result, length);
+  copySuffix(fieldStart + shape.fieldWidth, result, length);
+  return Text(std::string_view(result, static_cast<std::size_t>(length)));
 }
 
-Text PictureFormatter::formatPictureText(const Text& text) { return text; }
+Text PictureFormatter::formatPictureText(const Text& text) {
+  char result[resultCapacity];
+  int length = 0;
+  const int fieldStart = copyPrefix(result, length);
+  if (isNumericFieldByte(picture_[fieldStart])) raiseError(code::wrongPictureField);
+
+  // The prefix and the text together are cut at 255 bytes.
+  int taken = text.length();
+  if (length + taken > maxPictureLength) taken = maxPictureLength - length;
+  if (taken > 0) std::memcpy(result + length, text.data(), static_cast<std::size_t>(taken));
+  length += taken;
+  copySuffix(fieldStart + 1, result, length);
+  return Text(std::string_view(result, static_cast<std::size_t>(length)));
+}
 
 }  // namespace tle

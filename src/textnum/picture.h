@@ -1,13 +1,66 @@
-// Picture formatting: "#" is a digit position, "." the point, "&" a whole
-// text. A value is formatted from its free-format text, rounded half up to
-// the picture's decimal places and right-aligned; one that does not fit is
-// "%" followed by its free-format text.
+// Picture formatting: values written into a picture text.
 //
-//   "#####.####"      51.6416  -> "   51.6416"
-//   "#####.####"      -12.5    -> "  -12.5000"
-//   "#####.####"      123456.7 -> "%123456.7 "
-//   "####.#######"    0.0006703 -> "   0.0006703"
-//   "#####"           2.5      -> "    3"
+// A picture is a text of 0 to 255 bytes. "#" is a digit position and "."
+// the decimal point of a numeric field; "&" is a text field that takes a
+// whole text; every other byte is literal text, copied as it stands.
+//
+// setPicture makes a picture current; each formatting call then fills the
+// next field of it, with the literal text before the field (the prefix)
+// and after it up to the next field (the suffix), and moves on; after the
+// last field it starts again from the first. The system sets a picture of
+// one field before every value, so each call returns that field alone.
+//
+// A number is not converted anew. Its free-format text (number_text.h: a
+// sign position, at most 16 significant digits, one trailing blank) is read
+// back into digits and a point position, rounded half up (on the decimal
+// text, away from zero for a negative value) to the field's decimal places
+// and right-aligned with blanks:
+//   - fieldWidth: the bytes of the numeric field, "." included; intPlaces
+//     and decPlaces: the "#" before and after the ".";
+//   - an exponent form is shifted into plain digits; below 10^-36 in
+//     magnitude (exponent under -36) the value is taken as zero, with no
+//     "-";
+//   - a value below 1 gets one "0" before the point (none when the field
+//     has no "#" before it); no point is written without decimal places;
+//   - "-" stands directly in front of the first digit;
+//   - a value whose integer digits (after the rounding) do not fit
+//     intPlaces, or whose "-" finds no free place, is written as "%" and its
+//     free-format text without the leading blank (a "-" stays), trailing
+//     blank included, whatever the field's width: the overflow form.
+// Digit positions beyond the 16 significant digits of the free-format text
+// show "0".
+//
+//   "######.########" 105123.12345678 -> "105123.12345678"
+//   "######.########" 99365.123456789 -> " 99365.12345679"  (from " 99365.12345678901 ")
+//   "######.########" 1999999.5       -> "%1999999.5 "      (overflow form, 11 bytes)
+//   "#####.####"      51.64165        -> "   51.6417"       (the text is " 51.64165 ")
+//   "#####.####"      -12.5           -> "  -12.5000"
+//   "#####.####"      -12345.5        -> "%-12345.5 "       (no place for the "-")
+//   "#####.####"      359.99996       -> "  360.0000"
+//   "#####.####"      9999.99996      -> "10000.0000"
+//   "#####.####"      99999.99996     -> "%99999.99996 "    (13 bytes for a 10-byte field)
+//   "#####.####"      0.5             -> "    0.5000"
+//   "#####.####"      -0.00004        -> "   -0.0000"       (the "-" stays)
+//   "#####.####"      -1E-37          -> "    0.0000"       (taken as zero)
+//   "####.#######"    0.0006703       -> "   0.0006703"     (from " 6.703E-004 ")
+//   "#####"           2.5             -> "    3"
+//   "#####"           -0.4            -> "   -0"
+//   "&"               " 1.2341E-004"  -> " 1.2341E-004"
+//
+// Reserved characters, which the system's own pictures never hold:
+// "+", "-", "*", "$", "," and "^" belong to a numeric field and widen it
+// like a position that stays blank; "!" and "\" are text fields like "&";
+// "_" makes the byte after it literal.
+//
+// Errors (raised before anything is made): 5 from setPicture for a picture
+// of 256 bytes or more (the previous picture is gone all the same and no
+// picture is current); 5 from a formatting call when no picture is current
+// or the picture holds no field; 13 when the next field is of the wrong
+// kind (a text field for a number, a numeric field for a text); 6 for a NaN
+// or an infinity, which have no free-format text.
+//
+// Formatting works in fixed work areas and allocates nothing but its
+// result; setPicture keeps its own copy of the picture.
 #pragma once
 
 #include <string_view>
@@ -19,16 +72,26 @@ namespace tle {
 
 class PictureFormatter {
  public:
-  // Makes picture the current picture; code 5 for 256 bytes or more (the
-  // previous picture is discarded all the same).
+  static constexpr int maxPictureLength = 255;
+
+  // Makes picture the current picture and starts at its first byte; code 5
+  // for 256 bytes or more (the previous picture is discarded all the same).
   void setPicture(std::string_view picture);
-  // The value in the next numeric field; codes 13 and 6.
+  // The value in the next numeric field; codes 5, 13 and 6.
   Text formatPictureNumber(Extended value);
-  // The text in the next text field; code 13.
+  // The text in the next text field; codes 5 and 13.
   Text formatPictureText(const Text& text);
 
  private:
-  char picture_[256] = {};
+  // Copies the literal bytes from pictureCursor_ up to the next field into
+  // out and returns the index of that field's first byte; raises 5 when
+  // there is no picture or no field.
+  int copyPrefix(char* out, int& length) const;
+  // Copies the literal bytes from index up to the next field into out and
+  // moves pictureCursor_ there (0 at the end of the picture).
+  void copySuffix(int index, char* out, int& length);
+
+  char picture_[maxPictureLength] = {};
   int pictureLength_ = 0;
   bool current_ = false;
   int pictureCursor_ = 0;

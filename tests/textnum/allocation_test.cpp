@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "textnum/number_text.h"
+#include "textnum/picture.h"
 #include "textnum/text_number.h"
 
 namespace {
@@ -63,6 +66,49 @@ TEST(AllocationTest, ReadNumberAllocatesNothing) {
   });
   EXPECT_EQ(count, 0);
   EXPECT_NE(sum, 0);
+}
+
+TEST(AllocationTest, FormatFreeAllocatesNothing) {
+  const Extended values[] = {0.0L, -0.0L, 612.0L, 0.5L, -1.5L, 0.0006703L, 1e-8L, 1e16L, 4503599627370496.0L,
+                             1.0L / 3, 1e-320L, 1.7e308L, -2.5e-5L, 1e400L};
+  int totalLength = 0;
+  long count = allocationsDuring([&] {
+    for (Extended v : values) {
+      FreeText text;
+      ASSERT_TRUE(formatFree(v, text));
+      totalLength += text.length;
+      totalLength += printedForm(v).length;
+      DecimalDigits digits;
+      ASSERT_TRUE(generateDigits(v, digits));
+      totalLength += digits.count;
+    }
+    FreeText none;
+    EXPECT_FALSE(formatFree(std::numeric_limits<Extended>::infinity(), none));
+  });
+  EXPECT_EQ(count, 0);
+  EXPECT_GT(totalLength, 0);
+}
+
+// A picture result of up to 255 bytes lives inside its Text: the block
+// writer's pictures touch the heap not at all.
+TEST(AllocationTest, PictureFormattingAllocatesNothingForShortResults) {
+  PictureFormatter formatter;
+  const Text decay = " 1.2341E-004";
+  int totalLength = 0;
+  long count = allocationsDuring([&] {
+    formatter.setPicture("######.########");
+    totalLength += formatter.formatPictureNumber(105123.12345678L).length();
+    formatter.setPicture("####.#######");
+    totalLength += formatter.formatPictureNumber(0.0006703L).length();
+    formatter.setPicture("#####.####");
+    totalLength += formatter.formatPictureNumber(-123456.5L).length();
+    formatter.setPicture("#####");
+    totalLength += formatter.formatPictureNumber(726).length();
+    formatter.setPicture("&");
+    totalLength += formatter.formatPictureText(decay).length();
+  });
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(totalLength, 15 + 12 + 11 + 5 + 12);  // "%-123456.5 " has 11 bytes
 }
 
 }  // namespace

@@ -25,7 +25,15 @@ class BigNat {
   }
 
   static BigNat powerOf(std::uint32_t base, int exponent) {
+    // Several factors at a time, as many as fit 32 bits.
+    std::uint32_t chunk = 1;
+    int perChunk = 0;
+    while (static_cast<std::uint64_t>(chunk) * base <= 0xFFFFFFFFu) {
+      chunk *= base;
+      ++perChunk;
+    }
     BigNat r(1);
+    for (; exponent >= perChunk; exponent -= perChunk) r.multiplySmall(chunk);
     for (int i = 0; i < exponent; ++i) r.multiplySmall(base);
     return r;
   }
@@ -106,6 +114,34 @@ class BigNat {
     }
     r.trim();
     return r;
+  }
+
+  // Divides by a small divisor in place and returns the remainder.
+  std::uint32_t divideSmall(std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = limbs_.size(); i-- > 0;) {
+      std::uint64_t v = (remainder << 32) | limbs_[i];
+      limbs_[i] = static_cast<std::uint32_t>(v / divisor);
+      remainder = v % divisor;
+    }
+    trim();
+    return static_cast<std::uint32_t>(remainder);
+  }
+
+  std::string decimal() const {
+    if (isZero()) return "0";
+    BigNat rest = *this;
+    std::string reversed;
+    while (!rest.isZero()) {
+      // Nine digits at a time.
+      std::uint32_t group = rest.divideSmall(1000000000u);
+      for (int i = 0; i < 9; ++i) {
+        reversed.push_back(static_cast<char>('0' + group % 10));
+        group /= 10;
+      }
+    }
+    while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();
+    return std::string(reversed.rbegin(), reversed.rend());
   }
 
   // Approximately, for reporting distances.
@@ -213,6 +249,35 @@ inline long double unitsFromPowerOfTen(Extended r, int p) {
   BigNat one(1);
   one.shiftLeft(-b.exponent);
   return distance(significand * power, one).approximate() / power.approximate();
+}
+
+// The exact decimal expansion of a finite double, as "0.000670300..." or
+// "-1.5" or "612": a double is a binary fraction, so it has one.
+inline std::string exactDecimal(double d) {
+  if (d == 0) return "0";
+  int exponent;
+  long double fraction = std::frexp(static_cast<long double>(d), &exponent);
+  auto significand = static_cast<std::uint64_t>(std::ldexp(fraction < 0 ? -fraction : fraction, 64));
+  exponent -= 64;
+  while ((significand & 1) == 0) {
+    significand >>= 1;
+    ++exponent;
+  }
+  std::string digits;
+  int fractionDigits = 0;
+  if (exponent >= 0) {
+    digits = BigNat(significand).shiftLeft(exponent).decimal();
+  } else {
+    // m / 2^n = m * 5^n / 10^n
+    digits = (BigNat(significand) * BigNat::powerOf(5, -exponent)).decimal();
+    fractionDigits = -exponent;
+  }
+  if (static_cast<int>(digits.size()) <= fractionDigits) {
+    digits.insert(digits.begin(), static_cast<std::size_t>(fractionDigits + 1) - digits.size(), '0');
+  }
+  if (fractionDigits > 0) digits.insert(digits.end() - fractionDigits, '.');
+  if (d < 0) digits.insert(digits.begin(), '-');
+  return digits;
 }
 
 }  // namespace tle::exact
