@@ -73,7 +73,7 @@ TEST(NumberTextTest, TheValuesTheSystemConverts) {
   EXPECT_EQ(stringForm(0.00000001f).size(), 22u);
 }
 
-TEST(NumberTextTest, TheWorkedValuesAreTheDocumentedBinaryValues) {
+TEST(NumberTextTest, TheWorkedValuesHaveTheirExactBinaryValues) {
   EXPECT_EQ(exact::exactDecimal(scaledEccentricity(6703)),
             "0.000670300000000000084122986354628892513574101030826568603515625");
   // One unit in the last place above the double nearest 0.0006703.
