@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "console/console.h"
 #include "console/plain_transcript.h"
@@ -32,12 +33,10 @@ std::optional<int> answerOption(int argc, char** argv) {
       "\n"
       "Exit status: 0 every file converted, 1 a file not converted,\n"
       "2 the fatal report, 128 + n after signal n. See tle2orbel(1).\n";
-  static constexpr const char* version =
-      "tle2orbel " TLE2ORBEL_VERSION "\n"
-      "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e\n";
+  static const std::string version = "tle2orbel " TLE2ORBEL_VERSION "\n" + std::string(tle::banner) + "\n";
   if (argc != 2) return std::nullopt;
   const char* text = std::strcmp(argv[1], "--help") == 0      ? usage
-                     : std::strcmp(argv[1], "--version") == 0 ? version
+                     : std::strcmp(argv[1], "--version") == 0 ? version.c_str()
                                                               : nullptr;
   if (text == nullptr) return std::nullopt;
   bool written = std::fputs(text, stdout) >= 0;

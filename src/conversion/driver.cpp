@@ -12,7 +12,6 @@ namespace tle {
 
 namespace {
 
-constexpr std::string_view banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 constexpr std::string_view outputName = "ORBEL.KEL";
 constexpr int black = 0, blue = 1, red = 4;
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "files/error_trap.h"
 #include "textnum/picture.h"
@@ -18,6 +19,9 @@ namespace tle {
 
 class Console;
 class FileTable;
+
+// The banner on row 2 of the screen.
+inline constexpr std::string_view banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 
 // The program's exit statuses.
 namespace exitStatus {
