@@ -1,6 +1,7 @@
 #include "files/file_table.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -125,7 +126,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
       raiseError(code::deviceFailure);
     slot.device = device;
     slot.bufferSize = 1;
-    slots_.push_back(slot);
+    slots_.push_back(std::move(slot));
     return;
   }
 
@@ -186,20 +187,29 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
       throw;
     }
   }
-  slots_.push_back(slot);
+  slots_.push_back(std::move(slot));
 }
 
+// The next block of at most 128 bytes, with the end mark after a short one.
 void FileTable::refill(FileSlot& slot) {
+  if (!slot.readAhead) slot.readAhead = std::make_unique<unsigned char[]>(readAheadSize);
   std::size_t got = 0;
   while (got < static_cast<std::size_t>(inputBlock)) {
-    ssize_t n = ::read(slot.handle, slot.buffer + got, static_cast<std::size_t>(inputBlock) - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && got == 0) break;  // a pipe with nothing in it
-      raiseError(errorCodeFor(errno));
+    if (slot.aheadNext == slot.aheadEnd) {
+      ssize_t n = ::read(slot.handle, slot.readAhead.get(), readAheadSize);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && got == 0) break;  // a pipe with nothing in it
+        raiseError(errorCodeFor(errno));
+      }
+      if (n == 0) break;
+      slot.aheadNext = 0;
+      slot.aheadEnd = static_cast<std::size_t>(n);
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    std::size_t take = std::min(slot.aheadEnd - slot.aheadNext, static_cast<std::size_t>(inputBlock) - got);
+    std::memcpy(slot.buffer + got, slot.readAhead.get() + slot.aheadNext, take);
+    slot.aheadNext += take;
+    got += take;
   }
   slot.transferred += got;
   slot.position = 0;

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -50,12 +51,18 @@ struct FileSlot {
   unsigned char buffer[129] = {};  // input: the bytes read last, and room for the end mark
   int pendingKey = -1;             // "KYBD:": a byte looked at but not yet read
   bool gathering = false;          // writes are being gathered (see FileTable::gather)
+  // Input files: the operating system is asked for readAheadSize bytes at
+  // a time, and the 128-byte blocks are taken from here.
+  std::unique_ptr<unsigned char[]> readAhead;
+  std::size_t aheadNext = 0;
+  std::size_t aheadEnd = 0;
 };
 
 class FileTable {
  public:
   static constexpr int inputBlock = 128;
   static constexpr int maxField = 255;
+  static constexpr std::size_t readAheadSize = 65536;
 
   // console receives "SCRN:" output and gives "KYBD:" input; may be null,
   // and then those devices fail with code 57 like a device that is not there.

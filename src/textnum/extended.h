@@ -12,3 +12,43 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
               "the extended format with a 64-bit significand is required");
 
 }  // namespace tle
+
+#include <cstdint>
+#include <cstring>
+
+namespace tle {
+
+// 2^n as an extended number, exactly, for -16382 <= n <= 16383: the
+// encoding put together directly. Multiplying by it is exact wherever the
+// product stays a normal extended number, as it does for every power the
+// conversions use, and costs one multiplication instead of a library call.
+inline Extended powerOfTwo(int n) {
+  unsigned char bytes[sizeof(Extended)] = {};
+  const std::uint64_t significand = std::uint64_t{1} << 63;
+  const std::uint16_t exponent = static_cast<std::uint16_t>(16383 + n);
+  std::memcpy(bytes, &significand, 8);
+  std::memcpy(bytes + 8, &exponent, 2);
+  Extended value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+}  // namespace tle
+
+#include <cmath>
+
+namespace tle {
+
+// x rounded to a whole number in the current rounding mode (to nearest,
+// ties to even, in the system's mode), for |x| below 2^63.
+inline long long roundToWhole(Extended x) {
+#if defined(__x86_64__) || defined(__i386__)
+  long long whole;
+  __asm__("fistpll %0" : "=m"(whole) : "t"(x) : "st");
+  return whole;
+#else
+  return std::llrint(x);
+#endif
+}
+
+}  // namespace tle

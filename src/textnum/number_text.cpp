@@ -60,11 +60,11 @@ bool generateDigits(Extended value, DecimalDigits& out) {
 
   // 3. a = s * 2^e with 1 <= s < 2 (exact).
   const int e = biasedExponent - 16383;
-  const Extended s = std::ldexp(static_cast<Extended>(significand), -63);
+  const Extended s = static_cast<Extended>(significand) * powerOfTwo(-63);
 
   // 4. The estimate of the decimal exponent.
   const Extended estimate = static_cast<Extended>(e) * log10OfTwo;
-  const int k = static_cast<int>(std::lrint(estimate));
+  const int k = static_cast<int>(roundToWhole(estimate));
 
   // 5. Whole numbers from 1 to 2^52 - 1: their own digits.
   if (k >= 0 && k <= 15 && e >= 0) {
@@ -82,7 +82,7 @@ bool generateDigits(Extended value, DecimalDigits& out) {
 
   // 7. y = a * 10^p: one rounded product, then an exact scaling.
   const Extended product = s * power.m;
-  Extended y = std::ldexp(product, e + power.q);
+  Extended y = product * powerOfTwo(e + power.q);
 
   // 8. One correction step into [10^15, 10^16].
   if (y > upperBound) {
@@ -95,7 +95,7 @@ bool generateDigits(Extended value, DecimalDigits& out) {
 
   // 9, 10. Round to a whole number, ties to even: 16 digits, or 17 when
   //        the rounding reaches 10^16.
-  const auto whole = static_cast<std::uint64_t>(std::llrint(y));
+  const auto whole = static_cast<std::uint64_t>(roundToWhole(y));
   out.count = writeWhole(whole, out.digits);
   out.exponent = exponent;
   return true;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "files/error_trap.h"
+
 namespace tle {
 
 namespace {
@@ -42,14 +44,9 @@ Extended twoToPowerMinusOne(Extended h) {
 #endif
 }
 
-PowerOfTen powerOfTen(int p) {
-  if (p >= 0 && p <= exactPowerLimit) {
-    std::uint64_t power = exactPowers[p];
-    int q = std::bit_width(power) - 1;
-    // The power is exact in a double, hence in the extended format, and the
-    // scaling by a power of two is exact.
-    return {std::ldexp(static_cast<Extended>(power), -q), q};
-  }
+namespace {
+
+PowerOfTen computedPower(int p) {
   Extended t = static_cast<Extended>(p) * log2OfTen;
   Extended whole = std::floor(t);
   Extended f = t - whole;
@@ -58,6 +55,35 @@ PowerOfTen powerOfTen(int p) {
   Extended u = g + 1;
   Extended m = u * u;
   return {m, static_cast<int>(whole)};
+}
+
+// The computed powers that doubles and singles need (|p| up to about 340,
+// texts up to 324 + 18), worked out once: each is a pure function of p.
+constexpr int rememberedLimit = 400;
+
+struct RememberedPowers {
+  PowerOfTen powers[2 * rememberedLimit + 1];
+  RememberedPowers() {
+    setArithmeticMode();  // the powers are worked out in the system's mode
+    for (int p = -rememberedLimit; p <= rememberedLimit; ++p) powers[p + rememberedLimit] = computedPower(p);
+  }
+};
+
+}  // namespace
+
+PowerOfTen powerOfTen(int p) {
+  if (p >= 0 && p <= exactPowerLimit) {
+    std::uint64_t power = exactPowers[p];
+    int q = std::bit_width(power) - 1;
+    // The power is exact in a double, hence in the extended format, and the
+    // scaling by a power of two is exact.
+    return {static_cast<Extended>(power) * powerOfTwo(-q), q};
+  }
+  if (p >= -rememberedLimit && p <= rememberedLimit) {
+    static const RememberedPowers remembered;
+    return remembered.powers[p + rememberedLimit];
+  }
+  return computedPower(p);
 }
 
 }  // namespace tle

@@ -112,11 +112,11 @@ Extended readDecimal(std::string_view text, std::size_t i) {
   if (e >= 0) {
     PowerOfTen power = powerOfTen(e);
     Extended product = m * power.m;  // rounded to 64 bits
-    r = std::ldexp(product, power.q);
+    r = product * powerOfTwo(power.q);
   } else {
     PowerOfTen power = powerOfTen(-e);
     Extended quotient = m / power.m;  // rounded to 64 bits
-    r = std::ldexp(quotient, -power.q);
+    r = quotient * powerOfTwo(-power.q);
   }
   return negative ? -r : r;
 }
