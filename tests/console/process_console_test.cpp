@@ -169,5 +169,49 @@ TEST(ProcessConsole, OnATerminalTheModesComeBackAfterTheEndAndAfterASignal) {
   }
 }
 
+TEST(ProcessConsole, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraws) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // a group of its own whose parent is in the session: stops are not discarded
+    setenv("TERM", "xterm", 1);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    ProcessConsole process;
+    dialogue(process.console());
+    std::exit(0);
+  }
+  EXPECT_NE(readAll(master).find("Banner"), std::string::npos);
+  auto echoOn = [&] {
+    termios modes{};
+    tcgetattr(slave, &modes);
+    return (modes.c_lflag & ECHO) != 0;
+  };
+  EXPECT_FALSE(echoOn());
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(echoOn());
+  EXPECT_NE(readAll(master).find("\x1b[?25h"), std::string::npos);  // the cursor shown while stopped
+  kill(child, SIGCONT);
+  std::string redrawn = readAll(master);
+  EXPECT_NE(redrawn.find("Banner"), std::string::npos) << redrawn;  // drawn again at once
+  EXPECT_FALSE(echoOn());
+  ASSERT_EQ(write(master, "end\r", 4), 4);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(echoOn());
+  close(slave);
+  close(master);
+}
+
 }  // namespace
 }  // namespace tle
