@@ -76,7 +76,7 @@ class Screen {
   // The bytes of a row, without its colours (for tests and transcripts).
   std::string rowText(int row) const;
 
-  // -- Writing (Algorithm A) -------------------------------------------
+  // -- Writing ---------------------------------------------------------
   // The text's bytes in turn, control bytes acting. With the fit rule a
   // text that would pass the right edge gets a line end first.
   void writeText(std::string_view text, bool fitRule);
@@ -88,12 +88,12 @@ class Screen {
   // follows. Control bytes are shown as characters here.
   void putCharacter(unsigned char byte);
   // Column 1; one row down on rows 1 to 23, a scroll of the window on rows
-  // 24 and 25 (Algorithm B).
+  // 24 and 25.
   void lineEnd();
   // Every cell a blank in the current colours; cursor to row 1, column 1.
   void clear();
 
-  // -- Colours and cursor (Algorithms D and E) ---------------------------
+  // -- Colours and cursor ------------------------------------------------
   // Foreground 0..31 (16..31 blink), background 0..15 (kept mod 8),
   // border 0..15; checked and applied in that order, code 5 for a value
   // out of range (the values before it stay applied).

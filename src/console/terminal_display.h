@@ -1,0 +1,83 @@
+// The screen model drawn on an ANSI terminal, in its top-left 25 x 80
+// cells.
+//
+// Each operation's changes go out as one frame, built in one buffer and
+// written at once; a frame draws only the cells that changed since the
+// last one, so rewriting the satellite count costs a few bytes, not a
+// screen. A clear of the model clears the whole terminal and draws every
+// cell. Every cell's byte is shown as its code page 437 glyph in UTF-8,
+// so no byte of a name or a file reaches the terminal as a control
+// sequence: a name holding ESC [ 2 J shows as "←[2J".
+//
+// Colours: the PC palette's numbers become the matching ANSI colours
+// (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown as ANSI
+// yellow, 7 light grey, 8..15 their bright forms). Without colour
+// (NO_COLOR) no colour sequence is sent at all; the model keeps its
+// colours either way. The cursor shows only while a line is typed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/display.h"
+
+namespace tle {
+
+struct TerminalOptions {
+  bool colour = true;
+  // The terminal's size: cells beyond it are not drawn.
+  int rows = 25;
+  int columns = 80;
+};
+
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(OutputSink& out, TerminalOptions options);
+
+  void changed(const Screen& screen) override;
+  void redrawAll(const Screen& screen) override;
+  void finish(const Screen& screen) override;
+
+  // The bytes that give the terminal back with its cursor at the console's
+  // cursor: attributes reset, cursor shown and placed. finish() writes
+  // them; the hook receives them after every frame that moved the cursor,
+  // for a signal handler to write on an abrupt end.
+  std::string exitSequence(const Screen& screen) const;
+  void setExitSequenceHook(std::function<void(std::string_view)> hook) { exitHook_ = std::move(hook); }
+
+ private:
+  struct Attributes {
+    int foreground = -1;  // -1: not known
+    int background = -1;
+    bool blink = false;
+  };
+  void frame(const Screen& screen, bool everything);
+  void drawCell(const Screen& screen, int row, int column);
+  void moveTo(int row, int column);
+  bool differs(const Cell& a, const Cell& b) const;
+  std::size_t at(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * width_ + (column - 1));
+  }
+
+  OutputSink& out_;
+  TerminalOptions options_;
+  int width_ = 0;
+  std::vector<Cell> shown_;  // what the terminal shows of the model
+  std::uint64_t clearsSeen_ = 0;
+  std::uint64_t beepsSeen_ = 0;
+  std::uint32_t resumesSeen_ = 0;
+  Attributes attributes_;
+  int cursorShown_ = -1;  // -1 not known, 0 hidden, 1 shown
+  int atRow_ = 0;         // where the terminal's cursor stands; 0: not known
+  int atColumn_ = 0;
+  int exitRow_ = 0;  // the cursor of the last exit sequence handed out
+  int exitColumn_ = 0;
+  bool finished_ = false;
+  std::string buffer_;
+  std::function<void(std::string_view)> exitHook_;
+};
+
+}  // namespace tle

@@ -1,0 +1,169 @@
+#include "console/terminal_restore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace tle::terminal {
+
+namespace {
+
+// Everything a handler reads. The exit sequence is double-buffered: the
+// program writes the buffer not in use and then switches the index, so a
+// handler never sees a half-written sequence.
+struct ExitSequence {
+  char bytes[64];
+  int length;
+};
+
+struct State {
+  int rawFd = -1;
+  termios saved{};
+  termios raw{};
+  volatile std::sig_atomic_t rawActive = 0;
+  ExitSequence exitSequences[2] = {};
+  volatile std::sig_atomic_t exitIndex = 0;
+  volatile std::sig_atomic_t exitFd = -1;
+  volatile std::sig_atomic_t resumes = 0;
+  bool installed = false;
+};
+
+State state;
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
+
+void writeAll(int fd, const char* bytes, int length) {
+  while (length > 0) {
+    ssize_t done = ::write(fd, bytes, static_cast<std::size_t>(length));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    bytes += done;
+    length -= static_cast<int>(done);
+  }
+}
+
+void setDefaultAction(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void onEndingSignal(int signal) {
+  int savedErrno = errno;
+  restoreNow();
+  setDefaultAction(signal);
+  errno = savedErrno;
+  raise(signal);  // delivered with the default action once the handler returns
+}
+
+void onStopSignal(int signal);
+
+void installHandler(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
+}
+
+void onStopSignal(int signal) {
+  int savedErrno = errno;
+  // Give the terminal back, but remember that raw mode is to come back.
+  bool wasRaw = state.rawActive != 0;
+  restoreNow();
+  state.rawActive = wasRaw ? 2 : 0;
+  setDefaultAction(signal);
+  raise(signal);  // stops the program once the handler returns
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  int savedErrno = errno;
+  installHandler(SIGTSTP, onStopSignal, 0);
+  if (state.rawActive == 2) {
+    tcsetattr(state.rawFd, TCSANOW, &state.raw);
+    state.rawActive = 1;
+  }
+  state.resumes = state.resumes + 1;
+  errno = savedErrno;
+}
+
+}  // namespace
+
+bool enterRawMode(int fd) {
+  if (state.rawActive) return true;
+  termios modes{};
+  if (!isatty(fd) || tcgetattr(fd, &modes) != 0) return false;
+  state.saved = modes;
+  modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  modes.c_cflag |= CS8;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  state.raw = modes;
+  state.rawFd = fd;
+  if (tcsetattr(fd, TCSANOW, &modes) != 0) return false;
+  state.rawActive = 1;
+  return true;
+}
+
+void setTimedReads(bool timed) {
+  if (state.rawActive != 1) return;
+  termios modes = state.raw;
+  modes.c_cc[VMIN] = timed ? 0 : 1;
+  modes.c_cc[VTIME] = timed ? 1 : 0;
+  tcsetattr(state.rawFd, TCSANOW, &modes);
+}
+
+void leaveRawMode() {
+  if (!state.rawActive) return;
+  state.rawActive = 0;
+  tcsetattr(state.rawFd, TCSANOW, &state.saved);
+}
+
+bool inRawMode() { return state.rawActive == 1; }
+
+void setExitSequence(int fd, std::string_view bytes) {
+  int next = 1 - state.exitIndex;
+  ExitSequence& target = state.exitSequences[next];
+  std::size_t length = std::min(bytes.size(), sizeof target.bytes - 1);
+  if (length > 0) std::memcpy(target.bytes, bytes.data(), length);
+  target.length = static_cast<int>(length);
+  state.exitFd = fd;
+  state.exitIndex = next;
+}
+
+void restoreNow() {
+  if (state.rawActive) {
+    state.rawActive = 0;
+    tcsetattr(state.rawFd, TCSANOW, &state.saved);
+  }
+  const ExitSequence& sequence = state.exitSequences[state.exitIndex];
+  if (state.exitFd >= 0 && sequence.length > 0) writeAll(state.exitFd, sequence.bytes, sequence.length);
+}
+
+void installSignalRestore() {
+  if (state.installed) return;
+  state.installed = true;
+  for (int signal : endingSignals) {
+    struct sigaction old {};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // ignored when we started (nohup): stays ignored
+    installHandler(signal, onEndingSignal, 0);
+  }
+  struct sigaction old {};
+  sigaction(SIGTSTP, nullptr, &old);
+  if (old.sa_handler != SIG_IGN) {
+    installHandler(SIGTSTP, onStopSignal, 0);
+    installHandler(SIGCONT, onContinue, 0);  // no SA_RESTART: a waiting read returns to redraw
+  }
+}
+
+std::uint32_t resumeCount() { return static_cast<std::uint32_t>(state.resumes); }
+
+}  // namespace tle::terminal

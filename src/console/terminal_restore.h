@@ -1,0 +1,59 @@
+// Giving the terminal back on every way out of the program.
+//
+// The program changes two things about a terminal: the modes of its
+// keyboard (raw: no echo, no line editing, keys one at a time) and what its
+// display shows (colours, a hidden cursor). Both are given back by one
+// idempotent restore, reached from every way out:
+//   - the normal end and the fatal report: restoreScreen (console.h), and
+//     ProcessConsole's exit hook and destructor (process_console.h);
+//   - SIGINT (Ctrl-C), SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGABRT: the
+//     signal handler puts the saved modes back (tcsetattr), writes the
+//     prepared exit sequence (colours reset, cursor shown at the console's
+//     cursor), and raises the signal again with its default action, so
+//     that the program ends with the status 128 + the signal's number;
+//   - SIGTSTP (Ctrl-Z) gives the terminal back the same way before the
+//     program stops, and SIGCONT takes it again (raw modes, a full redraw
+//     at the next frame).
+// The handlers do only async-signal-safe work: tcsetattr, write of bytes
+// prepared beforehand, sigaction and raise. They never draw.
+//
+// This is program-wide state by nature: a signal handler can reach
+// nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tle::terminal {
+
+// Saves the modes of the terminal on fd and puts it into raw mode: no
+// echo, no line editing, no CR to LF translation, no flow control; the
+// signal keys (Ctrl-C, Ctrl-Z, Ctrl-\) still work. False when fd is not a
+// terminal. At most one terminal is in raw mode at a time.
+bool enterRawMode(int fd);
+// Reads from now on wait for a byte (false) or at most a tenth of a second
+// (true: VMIN = 0, VTIME = 1). Only while in raw mode.
+void setTimedReads(bool timed);
+// Puts the saved modes back; nothing when not in raw mode.
+void leaveRawMode();
+bool inRawMode();
+
+// The bytes written to fd on an abrupt end (at most 63 bytes, cut
+// beyond). An empty sequence writes nothing. Safe against a signal
+// arriving while it is being replaced.
+void setExitSequence(int fd, std::string_view bytes);
+
+// What the handlers do before the program ends or stops: the saved modes
+// back, the exit sequence written. Async-signal-safe, and idempotent for
+// the modes.
+void restoreNow();
+
+// Installs the handlers described above (once; later calls do nothing).
+void installSignalRestore();
+
+// Counts the times the program was continued after a stop (SIGCONT);
+// a display compares it with the count it saw last and draws everything
+// again when it grew.
+std::uint32_t resumeCount();
+
+}  // namespace tle::terminal

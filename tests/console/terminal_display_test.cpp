@@ -1,0 +1,339 @@
+// The terminal display: what the terminal receives, replayed on a small
+// model of a terminal that understands exactly the sequences the display
+// says it uses.
+#include "console/terminal_display.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+namespace tle {
+namespace {
+
+// A terminal of 25 x 80 cells that replays a byte stream: cursor
+// positions, SGR colour sequences, erase, cursor show/hide, BEL and UTF-8
+// glyphs. Anything else fails the test.
+struct ReplayTerminal {
+  struct Shown {
+    std::string glyph = " ";
+    int foreground = -1;  // -1: the terminal's own colour
+    int background = -1;
+  };
+  int rows = 25, columns = 80;
+  std::vector<Shown> cells = std::vector<Shown>(25 * 80);
+  int row = 1, column = 1;
+  int foreground = -1, background = -1;
+  bool cursorShown = true;
+  int beeps = 0;
+  int erases = 0;
+
+  Shown& at(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * columns + (c - 1))]; }
+
+  void sgr(const std::string& parameters) {
+    std::vector<int> values;
+    std::size_t start = 0;
+    while (start <= parameters.size()) {
+      std::size_t end = parameters.find(';', start);
+      if (end == std::string::npos) end = parameters.size();
+      values.push_back(parameters.substr(start, end - start).empty() ? 0 : std::stoi(parameters.substr(start, end - start)));
+      start = end + 1;
+    }
+    for (int v : values) {
+      if (v == 0) foreground = background = -1;
+      else if (v >= 30 && v <= 37) foreground = v - 30;
+      else if (v >= 90 && v <= 97) foreground = v - 90 + 8;
+      else if (v >= 40 && v <= 47) background = v - 40;
+      else if (v == 5) continue;
+      else ADD_FAILURE() << "SGR " << v;
+    }
+  }
+
+  void replay(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "ESC not followed by [ at " << i;
+        std::size_t j = i + 2;
+        while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' || bytes[j] == '?')) ++j;
+        ASSERT_LT(j, bytes.size());
+        std::string parameters = bytes.substr(i + 2, j - i - 2);
+        char final = bytes[j];
+        if (final == 'H') {
+          std::size_t semicolon = parameters.find(';');
+          ASSERT_NE(semicolon, std::string::npos);
+          row = std::stoi(parameters.substr(0, semicolon));
+          column = std::stoi(parameters.substr(semicolon + 1));
+          EXPECT_TRUE(row >= 1 && row <= rows && column >= 1 && column <= columns) << row << "," << column;
+        } else if (final == 'm') {
+          sgr(parameters);
+        } else if (final == 'J' && parameters == "2") {
+          for (Shown& s : cells) s = Shown{" ", -1, background};
+          ++erases;
+        } else if (final == 'h' && parameters == "?25") {
+          cursorShown = true;
+        } else if (final == 'l' && parameters == "?25") {
+          cursorShown = false;
+        } else {
+          ADD_FAILURE() << "unknown sequence ESC [ " << parameters << final;
+        }
+        i = j + 1;
+        continue;
+      }
+      if (b == 7) {
+        ++beeps;
+        ++i;
+        continue;
+      }
+      ASSERT_GE(b, 32) << "raw control byte " << int(b) << " at " << i;
+      std::size_t length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+      ASSERT_LE(i + length, bytes.size());
+      ASSERT_LE(column, columns) << "written past the last column";
+      at(row, column) = Shown{bytes.substr(i, length), foreground, background};
+      ++column;
+      i += length;
+    }
+  }
+
+  // Compares every cell with the model.
+  void expectShows(const Screen& screen, bool colour = true) {
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= columns; ++c) {
+        const Cell& cell = screen.cell(r, c);
+        Shown& shown = at(r, c);
+        ASSERT_EQ(shown.glyph, std::string(cp437Glyph(cell.character))) << r << "," << c;
+        if (!colour) continue;
+        static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        int expectedForeground = (cell.foreground & 8) + ansi[cell.foreground & 7];
+        ASSERT_EQ(shown.foreground, expectedForeground) << r << "," << c;
+        ASSERT_EQ(shown.background, ansi[cell.background]) << r << "," << c;
+      }
+  }
+};
+
+struct TerminalRun {
+  explicit TerminalRun(std::string keys = "", TerminalOptions options = {})
+      : keyboard(std::move(keys)), display(sink, options) {}
+  ScriptedKeyboard keyboard;
+  StringSink sink;
+  TerminalDisplay display;
+  Console console{keyboard, display};
+  // The bytes written since the last call.
+  std::string take() {
+    std::string bytes = std::move(sink.text);
+    sink.text.clear();
+    return bytes;
+  }
+};
+
+void banner(Console& c) {
+  c.clearScreen();
+  c.setBackground(1);
+  c.printLineEnd();
+  c.printText("Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e");
+  c.printLineEnd();
+  c.setBackground(0);
+}
+
+TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
+  TerminalRun run("sat.txt\r" "abc\x1b" "y\r");
+  ReplayTerminal terminal;
+  Console& c = run.console;
+  banner(c);
+  c.printLineEnd();
+  ASSERT_TRUE(c.promptLine(" Name of the 2 line element file  "));
+  terminal.replay(run.take());
+  terminal.expectShows(c.screen());
+  c.printLineEnd();
+  c.printText(" Running...  Number of satellites: ");
+  c.printNumber(0);
+  int countRow = c.cursorRowNow(), countColumn = c.cursorColumnNow() - 3;
+  for (int n = 1; n <= 40; ++n) {
+    int row = c.cursorRowNow(), column = c.cursorColumnNow();
+    c.placeCursor(countRow, countColumn);
+    c.printNumber(n);
+    c.placeCursor(row, column);
+    c.setBackground(n % 3 == 0 ? 4 : 0);
+    c.printText(" message " + std::to_string(n) + " ");
+    c.setColours(n % 16, std::nullopt);
+    c.printLineEnd();  // scrolls from the 20th on
+  }
+  c.setColours(7, 0);
+  c.placeCursor(25, 70);
+  c.printText("row 25");
+  terminal.replay(run.take());
+  terminal.expectShows(c.screen());
+  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  c.restoreScreen();
+  terminal.replay(run.take());
+  terminal.expectShows(c.screen());
+  EXPECT_EQ(terminal.erases, 1);
+  EXPECT_TRUE(terminal.cursorShown);
+  EXPECT_EQ(terminal.row, c.cursorRowNow());
+  EXPECT_EQ(terminal.column, c.cursorColumnNow());
+  EXPECT_EQ(terminal.foreground, -1);  // attributes given back
+}
+
+TEST(TerminalDisplay, BannerIsLightGreyOnBlueThenBlack) {
+  TerminalRun run;
+  banner(run.console);
+  ReplayTerminal terminal;
+  terminal.replay(run.take());
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(terminal.at(2, column).foreground, 7) << column;
+    EXPECT_EQ(terminal.at(2, column).background, column <= 69 ? 4 : 0) << column;  // ANSI 4 is blue
+  }
+}
+
+TEST(TerminalDisplay, PaletteNumbersBecomeTheMatchingAnsiColours) {
+  // PC foreground 0..15 -> SGR; PC background 0..7 -> SGR.
+  const char* foregrounds[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
+                                 "90", "94", "92", "96", "91", "95", "93", "97"};
+  const char* backgrounds[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+  for (int f = 0; f < 16; ++f)
+    for (int b = 0; b < 8; ++b) {
+      TerminalRun run;
+      run.console.setColours(f, b);
+      run.console.printText("x");
+      EXPECT_NE(run.take().find(std::string("\x1b[0;") + foregrounds[f] + ";" + backgrounds[b] + "mx"), std::string::npos)
+          << f << " on " << b;
+    }
+  TerminalRun run;
+  run.console.setColours(20, 1);  // blinking red on blue
+  run.console.printText("b");
+  EXPECT_NE(run.take().find("\x1b[0;31;44;5mb"), std::string::npos);
+}
+
+TEST(TerminalDisplay, ANameHoldingAnEraseSequenceDoesNotReachTheTerminal) {
+  TerminalRun run;
+  run.console.clearScreen();
+  run.take();
+  run.console.printText(std::string("ISS \x1b[2J\x1b]0;title\x07 \x9b" "2J\x0d\x0a end", 27));
+  std::string frame = run.take();
+  EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(frame.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(frame.find('\x9b'), std::string::npos);
+  EXPECT_NE(frame.find("ISS \u2190[2J\u2190]0;title"), std::string::npos) << frame;
+  ReplayTerminal terminal;  // also fails on any raw control byte
+  terminal.replay(frame);
+  EXPECT_EQ(terminal.erases, 0);
+}
+
+TEST(TerminalDisplay, EveryByteOfACellIsSentAsItsGlyph) {
+  // Through printText the control bytes act: put all 256 into cells.
+  TerminalRun cells;
+  cells.console.clearScreen();
+  Screen& screen = const_cast<Screen&>(cells.console.screen());
+  for (int b = 0; b < 256; ++b) screen.putCharacter(static_cast<unsigned char>(b));
+  cells.console.printText("");
+  std::string frame = cells.take();
+  ReplayTerminal terminal;
+  terminal.replay(frame);
+  terminal.expectShows(cells.console.screen());
+}
+
+TEST(TerminalDisplay, RedrawingTheCountSendsOnlyTheChangedCells) {
+  TerminalRun run;
+  banner(run.console);
+  run.console.printLineEnd();
+  run.console.printText(" Running...  Number of satellites: ");
+  run.console.printNumber(0);
+  run.take();
+  run.console.placeCursor(4, 36);
+  EXPECT_EQ(run.take(), "");  // a hidden cursor moving sends nothing
+  run.console.printNumber(1);
+  EXPECT_EQ(run.take(), "\x1b[4;37H1");
+  run.console.placeCursor(4, 39);
+  run.console.placeCursor(4, 36);
+  run.console.printNumber(10);  // " 10 ": only the "0" is new, and the terminal's cursor is there
+  EXPECT_EQ(run.take(), "0");
+}
+
+TEST(TerminalDisplay, ScrollingRedrawsOnlyRowsWhoseCellsChanged) {
+  TerminalRun run;
+  run.console.clearScreen();
+  run.console.placeCursor(24, 1);
+  run.console.printText("x");
+  run.take();
+  run.console.printLineEnd();  // row 23 becomes "x", row 24 blank
+  EXPECT_EQ(run.take(), "\x1b[23;1Hx\x1b[24;1H ");
+}
+
+TEST(TerminalDisplay, CursorShowsOnlyWhileALineIsTyped) {
+  TerminalRun run("ab\r");
+  run.console.clearScreen();
+  std::string cleared = run.take();
+  EXPECT_NE(cleared.find("\x1b[?25l"), std::string::npos);
+  ASSERT_TRUE(run.console.promptLine("Q"));
+  std::string typed = run.take();
+  std::size_t shown = typed.find("\x1b[1;4H\x1b[?25h");  // after "Q? ", before the first key
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_NE(typed.find("\x1b[?25l", shown), std::string::npos);
+}
+
+TEST(TerminalDisplay, NoColourMeansNoColourSequences) {
+  TerminalRun run("x\r", TerminalOptions{false, 25, 80});
+  banner(run.console);
+  run.console.setBackground(4);
+  run.console.printText(" Error ");
+  ASSERT_TRUE(run.console.promptLine(" Name "));
+  run.console.restoreScreen();
+  std::string bytes = run.take();
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = bytes.find_first_not_of("0123456789;?", at + 2);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(bytes[end], 'm') << bytes.substr(at, end - at + 1);
+  }
+  EXPECT_EQ(run.console.screen().cell(2, 1).background, 1);  // the model keeps its colours
+  ReplayTerminal terminal;
+  terminal.replay(bytes);
+  terminal.expectShows(run.console.screen(), false);
+}
+
+TEST(TerminalDisplay, ASmallerTerminalGetsOnlyTheCellsItHas) {
+  TerminalRun run("", TerminalOptions{true, 24, 60});
+  banner(run.console);
+  run.console.placeCursor(25, 1);
+  run.console.printText("row 25 is not shown");
+  run.console.restoreScreen();
+  ReplayTerminal terminal;
+  terminal.rows = 24;
+  terminal.columns = 60;
+  terminal.cells.resize(24 * 60);
+  terminal.replay(run.take());
+  EXPECT_EQ(terminal.at(2, 1).glyph, "C");
+  EXPECT_EQ(terminal.at(2, 60).glyph, "l");  // column 60 of the banner
+  EXPECT_EQ(terminal.row, 24);               // the cursor as near as the terminal allows
+}
+
+TEST(TerminalDisplay, BeepIsSentOncePerFrame) {
+  TerminalRun run;
+  run.console.printText("\x07\x07");
+  EXPECT_EQ(run.take(), "\a\x1b[?25l");
+}
+
+TEST(TerminalDisplay, FinishWritesTheExitSequenceOnceAndTheHookFollowsTheCursor) {
+  TerminalRun run;
+  std::vector<std::string> sequences;
+  run.display.setExitSequenceHook([&](std::string_view s) { sequences.emplace_back(s); });
+  run.console.clearScreen();
+  run.console.placeCursor(7, 12);
+  run.console.printText("abc");
+  ASSERT_FALSE(sequences.empty());
+  EXPECT_EQ(sequences.back(), "\x1b[0m\x1b[?25h\x1b[7;15H");
+  run.take();
+  run.console.restoreScreen();
+  EXPECT_EQ(run.take(), "\x1b[0m\x1b[?25h\x1b[7;15H");
+  run.console.restoreScreen();
+  run.console.printText("more");
+  EXPECT_EQ(run.take(), "");
+}
+
+}  // namespace
+}  // namespace tle

@@ -1,0 +1,82 @@
+// Keys from the bytes of a terminal, with a lone Esc told apart from the
+// sequences of the arrow and function keys.
+#include "console/terminal_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tle {
+namespace {
+
+// Bytes with pauses: '|' stands for a pause longer than the timed read.
+class ScriptedBytes : public TerminalBytes {
+ public:
+  explicit ScriptedBytes(std::string script) : script_(std::move(script)) {}
+  std::optional<unsigned char> next(bool timed) override {
+    while (next_ < script_.size() && script_[next_] == '|') {
+      ++next_;
+      if (timed) return std::nullopt;
+    }
+    if (next_ >= script_.size()) return std::nullopt;
+    return static_cast<unsigned char>(script_[next_++]);
+  }
+
+ private:
+  std::string script_;
+  std::size_t next_ = 0;
+};
+
+using Kind = Key::Kind;
+
+std::vector<Kind> kinds(const std::string& script) {
+  ScriptedBytes bytes(script);
+  TerminalKeyReader reader;
+  std::vector<Kind> result;
+  while (std::optional<Key> key = reader.read(bytes)) result.push_back(key->kind);
+  return result;
+}
+
+TEST(TerminalKeys, BytesAndSequences) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<Kind> keys;
+  };
+  const Case cases[] = {
+      {"characters", "a Z~", {Kind::character, Kind::character, Kind::character, Kind::character}},
+      {"Enter as CR or LF", "\r\n", {Kind::enter, Kind::enter}},
+      {"Backspace as DEL or BS", "\x7f\x08", {Kind::backspace, Kind::backspace}},
+      {"lone Esc", "\x1b|a", {Kind::escape, Kind::character}},
+      {"Esc at the end of the input", "\x1b", {Kind::escape}},
+      {"Left arrow", "\x1b[Da", {Kind::left, Kind::character}},
+      {"Left arrow in application mode", "\x1bOD", {Kind::left}},
+      {"other arrows", "\x1b[A\x1b[B\x1b[C\x1bOA", {Kind::other, Kind::other, Kind::other, Kind::other}},
+      {"Ctrl-Left is not Left", "\x1b[1;5D", {Kind::other}},
+      {"Delete, Home, F5", "\x1b[3~\x1b[H\x1b[15~", {Kind::other, Kind::other, Kind::other}},
+      {"F1", "\x1bOP", {Kind::other}},
+      {"Alt + key", "\x1bx", {Kind::other}},
+      {"Esc Esc", "\x1b\x1b|", {Kind::escape, Kind::escape}},
+      {"Esc Esc then a sequence", "\x1b\x1b[D", {Kind::escape, Kind::left}},
+      {"a cut sequence", "\x1b[|x", {Kind::other, Kind::character}},
+      {"UTF-8 character", "\xc3\xa9", {Kind::other, Kind::other}},
+      {"control bytes", std::string("\x01\x09\x00", 3), {Kind::other, Kind::other, Kind::other}},
+      {"pauses between keys do not matter", "a|||b", {Kind::character, Kind::character}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kinds(c.script), c.keys);
+  }
+}
+
+TEST(TerminalKeys, CharacterAndEnterBytes) {
+  ScriptedBytes bytes("q\n");
+  TerminalKeyReader reader;
+  EXPECT_EQ(reader.read(bytes), (Key{Kind::character, 'q'}));
+  EXPECT_EQ(reader.read(bytes), (Key{Kind::enter, 13}));
+  EXPECT_EQ(reader.read(bytes), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tle

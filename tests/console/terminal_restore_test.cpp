@@ -1,0 +1,140 @@
+// Raw mode, the timed Esc read and the restore on a signal, on a real
+// pseudo-terminal.
+#include "console/terminal_restore.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/terminal_keyboard.h"
+
+namespace tle {
+namespace {
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool ok() const { return slave >= 0; }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the program wrote to the terminal, waiting up to a second for it.
+  std::string output() const {
+    std::string text;
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, text.empty() ? 1000 : 50) > 0) {
+      char buffer[256];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+};
+
+termios modesOf(int fd) {
+  termios modes{};
+  tcgetattr(fd, &modes);
+  return modes;
+}
+
+TEST(TerminalRestore, RawModeIsEnteredAndLeftIdempotently) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios before = modesOf(pty.slave);
+  ASSERT_TRUE(before.c_lflag & ECHO);
+  ASSERT_TRUE(terminal::enterRawMode(pty.slave));
+  termios raw = modesOf(pty.slave);
+  EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON));
+  EXPECT_TRUE(raw.c_lflag & ISIG);  // Ctrl-C still interrupts
+  EXPECT_FALSE(raw.c_iflag & ICRNL);
+  terminal::leaveRawMode();
+  terminal::leaveRawMode();
+  termios after = modesOf(pty.slave);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST(TerminalRestore, TerminalKeyboardTellsALoneEscFromAnArrow) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  {
+    TerminalKeyboard keyboard(pty.slave);
+    pty.type("a\x1b");
+    EXPECT_EQ(keyboard.nextKey(), (Key{Key::Kind::character, 'a'}));
+    EXPECT_EQ(keyboard.nextKey(), (Key{Key::Kind::escape, 27}));  // after the tenth of a second
+    pty.type("\x1b[D\x1b[A\r");
+    EXPECT_EQ(keyboard.nextKey()->kind, Key::Kind::left);
+    EXPECT_EQ(keyboard.nextKey()->kind, Key::Kind::other);
+    EXPECT_EQ(keyboard.nextKey()->kind, Key::Kind::enter);
+    pty.type("z");
+    EXPECT_EQ(keyboard.nextKey(), (Key{Key::Kind::character, 'z'}));  // waiting reads again
+    EXPECT_FALSE(modesOf(pty.slave).c_lflag & ECHO);
+  }
+  EXPECT_TRUE(modesOf(pty.slave).c_lflag & ECHO);  // given back at the end
+}
+
+// In a child: raw mode on the terminal, an exit sequence, then a signal.
+void childEndsBySignal(const Pty& pty, int signal) {
+  terminal::installSignalRestore();
+  if (!terminal::enterRawMode(pty.slave)) _exit(90);
+  terminal::setExitSequence(pty.slave, "\x1b[?25h\x1b[7;15H");
+  raise(signal);
+  _exit(91);  // not reached: the signal ends the child
+}
+
+TEST(TerminalRestore, ASignalGivesTheTerminalBackAndEndsWithTheSignal) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios before = modesOf(pty.slave);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) childEndsBySignal(pty, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);  // the shell reports 128 + signal
+    termios after = modesOf(pty.slave);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_NE(pty.output().find("\x1b[?25h\x1b[7;15H"), std::string::npos);
+  }
+}
+
+TEST(TerminalRestore, ExitSequenceIsCutToItsRoom) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    terminal::setExitSequence(pty.slave, std::string(100, 'x'));
+    terminal::restoreNow();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::string written = pty.output();
+  EXPECT_EQ(written, std::string(63, 'x'));
+}
+
+}  // namespace
+}  // namespace tle
