@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/plain_transcript.h"
+#include "console/process_console.h"
 #include "conversion/driver.h"
 #include "files/error_trap.h"
 #include "files/file_table.h"
@@ -53,10 +53,8 @@ int main(int argc, char** argv) {
   // not the end of the process.
   ::signal(SIGXFSZ, SIG_IGN);
 
-  tle::FdSink out(STDOUT_FILENO);
-  tle::PlainTranscript display(out);
-  tle::StreamKeyboard keyboard(STDIN_FILENO);
-  tle::Console console(keyboard, display);
+  tle::ProcessConsole process;  // restores the terminal on every way out
+  tle::Console& console = process.console();
   tle::FileTable files(&console);
   tle::ErrorTrap trap;
   try {
