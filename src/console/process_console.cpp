@@ -29,6 +29,7 @@ void restoreAtExit() {
 TerminalOptions terminalOptions(bool colour) {
   TerminalOptions options;
   options.colour = colour;
+  options.frameInterval = std::chrono::milliseconds(50);
   winsize size{};
   if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     options.rows = size.ws_row;

@@ -110,7 +110,8 @@ void TerminalDisplay::frame(const Screen& screen, bool everything) {
     cursorShown_ = -1;
     atRow_ = 0;
   }
-  std::uint32_t dirty = everything ? ~std::uint32_t{0} : screen.dirtyRows();
+  std::uint32_t dirty = everything ? ~std::uint32_t{0} : pendingRows_ | screen.dirtyRows();
+  pendingRows_ = 0;
   int lastColumn = std::min(width_, options_.columns);
   for (int row = 1; row <= options_.rows; ++row) {
     if (!(dirty & (std::uint32_t{1} << (row - 1)))) continue;
@@ -147,7 +148,17 @@ void TerminalDisplay::frame(const Screen& screen, bool everything) {
 }
 
 void TerminalDisplay::changed(const Screen& screen) {
-  if (!finished_) frame(screen, false);
+  if (finished_) return;
+  if (options_.frameInterval.count() > 0 && !screen.cursorVisible()) {
+    auto now = std::chrono::steady_clock::now();
+    if (anyFrame_ && now - lastFrame_ < options_.frameInterval) {
+      pendingRows_ |= screen.dirtyRows();
+      return;
+    }
+    lastFrame_ = now;
+    anyFrame_ = true;
+  }
+  frame(screen, false);
 }
 
 void TerminalDisplay::redrawAll(const Screen& screen) {

@@ -16,6 +16,7 @@
 // colours either way. The cursor shows only while a line is typed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,12 @@ struct TerminalOptions {
   // The terminal's size: cells beyond it are not drawn.
   int rows = 25;
   int columns = 80;
+  // While no line is being typed, frames go out at most this often; the
+  // changes in between are drawn with the next frame. A long conversion
+  // thus redraws its count some twenty times a second, not once a set,
+  // and the screen is complete whenever a line is asked for or the program
+  // ends. Zero: every operation's frame at once.
+  std::chrono::milliseconds frameInterval{0};
 };
 
 class TerminalDisplay : public Display {
@@ -76,6 +83,9 @@ class TerminalDisplay : public Display {
   int exitRow_ = 0;  // the cursor of the last exit sequence handed out
   int exitColumn_ = 0;
   bool finished_ = false;
+  std::uint32_t pendingRows_ = 0;  // rows changed since the last frame
+  std::chrono::steady_clock::time_point lastFrame_{};
+  bool anyFrame_ = false;
   std::string buffer_;
   std::function<void(std::string_view)> exitHook_;
 };

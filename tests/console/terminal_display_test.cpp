@@ -337,3 +337,50 @@ TEST(TerminalDisplay, FinishWritesTheExitSequenceOnceAndTheHookFollowsTheCursor)
 
 }  // namespace
 }  // namespace tle
+
+namespace tle {
+namespace {
+
+TEST(TerminalDisplay, FramesAreSpacedOutUntilALineIsAskedFor) {
+  TerminalOptions spaced;
+  spaced.frameInterval = std::chrono::hours(1);
+  TerminalRun run("n\r", spaced);
+  ReplayTerminal terminal;
+  Console& c = run.console;
+  banner(c);  // the first frame goes out at once
+  std::string first = run.take();
+  EXPECT_FALSE(first.empty());
+  terminal.replay(first);
+  c.printLineEnd();
+  c.printText(" Running...  Number of satellites: ");
+  for (int n = 1; n <= 100; ++n) {
+    c.placeCursor(4, 36);
+    c.printNumber(n);
+    c.printLineEnd();  // the rows scroll
+  }
+  EXPECT_EQ(run.take(), "");  // held back: the model alone has changed
+  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  std::string shown = run.take();
+  terminal.replay(shown);
+  // The frame of the prompt carries every change held back.
+  c.restoreScreen();
+  terminal.replay(run.take());
+  terminal.expectShows(c.screen());
+}
+
+TEST(TerminalDisplay, TheFinalScreenIsDrawnAtTheEndEvenWhenHeldBack) {
+  TerminalOptions spaced;
+  spaced.frameInterval = std::chrono::hours(1);
+  TerminalRun run("", spaced);
+  ReplayTerminal terminal;
+  Console& c = run.console;
+  banner(c);
+  c.placeCursor(4, 36);
+  c.printNumber(1234);
+  c.restoreScreen();
+  terminal.replay(run.take());
+  terminal.expectShows(c.screen());
+}
+
+}  // namespace
+}  // namespace tle
