@@ -287,6 +287,16 @@ Text FileTable::readField(int fileNumber) {
         break;
       }
       field[length++] = static_cast<char>(b);
+      if (!device) {
+        // The rest of the field within the current block, without a call
+        // per byte; a terminator or the end mark is left to next().
+        while (slot.position < inputBlock && length < maxField) {
+          unsigned char c = slot.buffer[slot.position];
+          if (c == ',' || c == 13 || c == 10 || c == endMark) break;
+          field[length++] = static_cast<char>(c);
+          ++slot.position;
+        }
+      }
       if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
       b = next();
     }

@@ -63,26 +63,30 @@ constexpr int rememberedLimit = 400;
 
 struct RememberedPowers {
   PowerOfTen powers[2 * rememberedLimit + 1];
+  PowerOfTen exact[exactPowerLimit + 1];
   RememberedPowers() {
     setArithmeticMode();  // the powers are worked out in the system's mode
     for (int p = -rememberedLimit; p <= rememberedLimit; ++p) powers[p + rememberedLimit] = computedPower(p);
+    for (int p = 0; p <= exactPowerLimit; ++p) {
+      std::uint64_t power = exactPowers[p];
+      int q = std::bit_width(power) - 1;
+      // The power is exact in a double, hence in the extended format, and
+      // the scaling by a power of two is exact.
+      exact[p] = {static_cast<Extended>(power) * powerOfTwo(-q), q};
+    }
   }
 };
+
+const RememberedPowers& remembered() {
+  static const RememberedPowers powers;
+  return powers;
+}
 
 }  // namespace
 
 PowerOfTen powerOfTen(int p) {
-  if (p >= 0 && p <= exactPowerLimit) {
-    std::uint64_t power = exactPowers[p];
-    int q = std::bit_width(power) - 1;
-    // The power is exact in a double, hence in the extended format, and the
-    // scaling by a power of two is exact.
-    return {static_cast<Extended>(power) * powerOfTwo(-q), q};
-  }
-  if (p >= -rememberedLimit && p <= rememberedLimit) {
-    static const RememberedPowers remembered;
-    return remembered.powers[p + rememberedLimit];
-  }
+  if (p >= 0 && p <= exactPowerLimit) return remembered().exact[p];
+  if (p >= -rememberedLimit && p <= rememberedLimit) return remembered().powers[p + rememberedLimit];
   return computedPower(p);
 }
 
