@@ -297,8 +297,13 @@ const std::vector<Row>& rows() {
          std::string path = dir.file("fifo");
          Prepared s = runWith({"fifo"}, "", 10);
          if (::mkfifo(path.c_str(), 0666) != 0) s.skip = "no FIFO here";
-         auto held = std::make_shared<int>(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-         s.alsoCheck = [held](const WatchedResult&) { ::close(*held); };
+         // Held for as long as the row's check lives, to the end of the test.
+         std::shared_ptr<int> held(new int(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)), [](int* fd) {
+           if (*fd >= 0) ::close(*fd);
+           delete fd;
+         });
+         if (*held < 0) s.skip = "the FIFO cannot be held open here";
+         s.alsoCheck = [held, path](const WatchedResult&) { EXPECT_TRUE(fs::is_fifo(path)); };
          return s;
        },
        noElements, 1, Kel::empty},
