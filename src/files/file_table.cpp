@@ -199,7 +199,7 @@ void FileTable::refill(FileSlot& slot) {
       ssize_t n = ::read(slot.handle, slot.readAhead.get(), readAheadSize);
       if (n < 0) {
         if (errno == EINTR) continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && got == 0) break;  // a pipe with nothing in it
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
         raiseError(errorCodeFor(errno));
       }
       if (n == 0) break;

@@ -1,0 +1,93 @@
+// SIGTERM, SIGHUP and SIGINT sent to the program in the middle of a long
+// conversion through a pipe: the run ends with status 128 + the signal, and
+// "ORBEL.KEL" holds the blocks written before it, whole, in order, with at
+// most the start of one more block after them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/catalogue.h"
+#include "support/program_limits.h"
+#include "support/temp_dir.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::testing;
+namespace fs = std::filesystem;
+
+constexpr long setCount = 200000;
+
+class SignalInterruptTest : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new std::string(catalogue(setCount));
+    TempDir dir;
+    dir.write("unharmed.tle", *source_);
+    RunSettings settings;
+    settings.arguments = {"unharmed.tle"};
+    settings.seconds = 300;
+    WatchedResult r = runWatched(dir.path().string(), settings);
+    ASSERT_EQ(r.status, 0) << r.output;
+    unharmed_ = new std::string(readAll(dir.file("ORBEL.KEL")));
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    delete unharmed_;
+    source_ = unharmed_ = nullptr;
+  }
+
+  static std::string* source_;
+  static std::string* unharmed_;  // what the whole run writes
+};
+
+std::string* SignalInterruptTest::source_ = nullptr;
+std::string* SignalInterruptTest::unharmed_ = nullptr;
+
+TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
+  const int signal = GetParam();
+  ASSERT_NE(unharmed_, nullptr);
+  TempDir dir;
+  dir.write("sat.tle", *source_);
+  const std::string kel = dir.file("ORBEL.KEL");
+
+  RunSettings settings;
+  settings.arguments = {"sat.tle"};
+  settings.seconds = 120;
+  settings.watch = [&](pid_t pid) {
+    std::error_code ignored;
+    std::uintmax_t written = fs::file_size(kel, ignored);
+    if (ignored || written < (1u << 20)) return false;  // a few thousand blocks in
+    ::kill(pid, signal);
+    return true;
+  };
+  WatchedResult r = runWatched(dir.path().string(), settings);
+
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + signal) << r.output;
+  if (r.signalled) {
+    EXPECT_EQ(r.signal, signal);
+  }
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.output.find(" Result in the file ORBEL.KEL"), std::string::npos) << r.output;
+
+  std::string written = readAll(kel);
+  ASSERT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), unharmed_->size()) << "the signal came after the end of the conversion";
+  EXPECT_TRUE(written == unharmed_->substr(0, written.size())) << "not the blocks of the run, in order";
+  BlockCount count = countBlocks(written);
+  EXPECT_EQ(count.problem, "");
+  std::size_t oneBlock = unharmed_->find("\r\n\r\n") + 4;
+  EXPECT_LT(static_cast<std::size_t>(count.bytesAfter), oneBlock) << "more than one partial block at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalInterruptTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "Term" : info.param == SIGHUP ? "Hup" : "Int");
+                         });
+
+}  // namespace
+}  // namespace tle
