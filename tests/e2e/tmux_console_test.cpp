@@ -13,6 +13,8 @@
 // can only do when the terminal's modes were given back.
 #include <gtest/gtest.h>
 
+#include "support/catalogue.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -351,6 +353,35 @@ TEST(TmuxProgram, BannerPromptAndMissingFileMessage) {
   session.key("Enter");
   ASSERT_TRUE(session.file("status.txt"));
   session.expectTerminalGivenBack();
+}
+
+
+TEST(TmuxProgram, CtrlCInTheMiddleOfALongConversion) {
+  SKIP_WITHOUT_TMUX();
+  if (!programShowsBanner()) GTEST_SKIP() << "the program shows no banner yet";
+  TmuxSession session(TLE_PROGRAM, "TERM=screen");
+  testing::writeCatalogue((session.dir() / "big.tle").string(), 200000);
+  ASSERT_TRUE(session.waitFor(" Name of the 2 line element file  ? ")) << session.plain();
+  session.type("big.tle");
+  session.key("Enter");
+  const std::filesystem::path output = session.dir() / "ORBEL.KEL";
+  bool started = false;
+  for (int i = 0; i < 400 && !started; ++i) {
+    std::error_code ignored;
+    started = std::filesystem::file_size(output, ignored) > 100000;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(started) << session.plain();
+  session.key("C-c");
+  std::optional<std::string> status = session.file("status.txt");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, "130");
+  session.expectTerminalGivenBack();
+  testing::BlockCount blocks = testing::countBlocksInFile(output.string());
+  EXPECT_GT(blocks.blocks, 0);
+  EXPECT_LT(blocks.blocks, 200000);
+  EXPECT_EQ(blocks.problem, "");
+  EXPECT_LT(blocks.bytesAfter, 400);  // at most the start of one more block
 }
 
 }  // namespace
