@@ -22,7 +22,14 @@ struct BlockSum {
   void addConstant(int value) { blockSum = static_cast<std::int16_t>(blockSum + value); }
 };
 
-// What one byte adds to a block checksum.
-int blockSumValue(unsigned char byte);
+// What one byte adds to a block checksum: the value that reading the single
+// byte as a number gives (a digit itself, every other byte zero), with "-"
+// counting 1 and "+" counting 2.
+constexpr int blockSumValue(unsigned char byte) {
+  if (byte == '-') return 1;
+  if (byte == '+') return 2;
+  if (byte >= '1' && byte <= '9') return byte - '0';
+  return 0;
+}
 
 }  // namespace tle

@@ -1,5 +1,7 @@
 #include "conversion/scanner.h"
 
+#include <array>
+
 #include "console/console.h"
 #include "files/file_table.h"
 #include "textnum/text_number.h"
@@ -35,16 +37,15 @@ bool catalogueFieldOk(const Text& line) {
 // alone as a number gives (a digit its value, every other byte zero), and
 // "-" adds 1.
 bool lineChecksumOk(std::string_view line) {
+  static constexpr auto addsToLineSum = [] {
+    std::array<unsigned char, 256> value{};
+    for (int digit = 0; digit <= 9; ++digit) value['0' + digit] = static_cast<unsigned char>(digit);
+    value['-'] = 1;
+    return value;
+  }();
   if (line.size() < 69) return false;
   int sum = 0;
-  for (std::size_t i = 0; i < 68; ++i) {
-    char c = line[i];
-    if (c == '-') {
-      sum += 1;
-    } else if (c >= '0' && c <= '9') {
-      sum += c - '0';
-    }
-  }
+  for (std::size_t i = 0; i < 68; ++i) sum += addsToLineSum[static_cast<unsigned char>(line[i])];
   return line[68] == static_cast<char>('0' + sum % 10);
 }
 

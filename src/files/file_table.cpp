@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -290,12 +291,20 @@ Text FileTable::readField(int fileNumber) {
       if (!device) {
         // The rest of the field within the current block, without a call
         // per byte; a terminator or the end mark is left to next().
-        while (slot.position < inputBlock && length < maxField) {
-          unsigned char c = slot.buffer[slot.position];
-          if (c == ',' || c == 13 || c == 10 || c == endMark) break;
-          field[length++] = static_cast<char>(c);
-          ++slot.position;
-        }
+        static constexpr auto endsPlainRun = [] {
+          std::array<bool, 256> ends{};
+          for (unsigned char c : {static_cast<unsigned char>(','), static_cast<unsigned char>(13),
+                                  static_cast<unsigned char>(10), endMark})
+            ends[c] = true;
+          return ends;
+        }();
+        const int run = std::min(inputBlock - slot.position, maxField - length);
+        const unsigned char* from = slot.buffer + slot.position;
+        int taken = 0;
+        while (taken < run && !endsPlainRun[from[taken]]) ++taken;
+        std::memcpy(field + length, from, static_cast<std::size_t>(taken));
+        length += taken;
+        slot.position += taken;
       }
       if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
       b = next();

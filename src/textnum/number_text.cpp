@@ -14,15 +14,28 @@ namespace {
 constexpr Extended lowerBound = 1e15L;  // y is brought into [10^15, 10^16]
 constexpr Extended upperBound = 1e16L;
 
-// Writes the decimal digits of n (no leading zero) and returns their count.
+// Writes the decimal digits of n (no leading zero) and returns their count;
+// two digits at a time from the right.
 int writeWhole(std::uint64_t n, char* digits) {
-  char reversed[20];
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  int count = 1;
+  for (std::uint64_t rest = n; rest >= 10; rest /= 10) ++count;
+  char* at = digits + count;
+  while (n >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    *--at = pairs[pair + 1];
+    *--at = pairs[pair];
+  }
+  if (n >= 10) {
+    *--at = pairs[n * 2 + 1];
+    *--at = pairs[n * 2];
+  } else {
+    *--at = static_cast<char>('0' + n);
+  }
   return count;
 }
 

@@ -1,5 +1,6 @@
 #include "textnum/picture.h"
 
+#include <array>
 #include <cstring>
 
 #include "files/error_trap.h"
@@ -9,23 +10,20 @@ namespace tle {
 
 namespace {
 
-bool isNumericFieldByte(char c) {
-  switch (c) {
-    case '#':
-    case '.':
-    case '+':
-    case '-':
-    case '*':
-    case '$':
-    case ',':
-    case '^':
-      return true;
-    default:
-      return false;
-  }
-}
+// The kinds of picture bytes: numeric field bytes ("#", ".", and the
+// reserved "+ - * $ , ^"), text field bytes ("&", and the reserved "!" and
+// "\"), and the rest.
+enum : unsigned char { literalByte, numericByte, textByte };
+constexpr auto pictureByteKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (unsigned char c : {'#', '.', '+', '-', '*', '$', ',', '^'}) kinds[c] = numericByte;
+  for (unsigned char c : {'&', '!', '\\'}) kinds[c] = textByte;
+  return kinds;
+}();
 
-bool isTextFieldByte(char c) { return c == '&' || c == '!' || c == '\\'; }
+bool isNumericFieldByte(char c) { return pictureByteKinds[static_cast<unsigned char>(c)] == numericByte; }
+
+bool isTextFieldByte(char c) { return pictureByteKinds[static_cast<unsigned char>(c)] == textByte; }
 
 bool isFieldByte(char c) { return isNumericFieldByte(c) || isTextFieldByte(c); }
 
