@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_code.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,14 +25,7 @@ namespace {
 using testing::TempDir;
 using testing::readAll;
 
-int codeOf(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using testing::raisedCode;
 
 // What reading a file field by field gives: the fields in order, then how
 // the reading ended (0: atEndOfFile turned true; otherwise the code raised).
@@ -113,8 +108,8 @@ TEST(ReaderTest, TheEndMarkIsMetAgainByEveryLaterRead) {
   TempDir dir;
   FileTable files;
   files.openFile(1, dir.write("f", "AB\x1A"), "I");
-  EXPECT_EQ(codeOf([&] { files.readField(1); }), 62);
-  EXPECT_EQ(codeOf([&] { files.readField(1); }), 62);
+  EXPECT_EQ(raisedCode([&] { files.readField(1); }), 62);
+  EXPECT_EQ(raisedCode([&] { files.readField(1); }), 62);
   EXPECT_TRUE(files.atEndOfFile(1));
 }
 
@@ -140,10 +135,10 @@ TEST(OpenFileTest, ModeLettersCountByTheirFirstLetterInAnyCase) {
     EXPECT_EQ(files.readField(1).str(), "X") << mode;
   }
   FileTable files;
-  EXPECT_EQ(codeOf([&] { files.openFile(1, path, ""); }), 54);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, path, "X"); }), 54);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, path, "R", 0); }), 5);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, path, "R", 32736); }), 5);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, path, ""); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, path, "X"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, path, "R", 0); }), 5);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, path, "R", 32736); }), 5);
 }
 
 TEST(OpenFileTest, FailuresRaiseTheirCodes) {
@@ -151,18 +146,18 @@ TEST(OpenFileTest, FailuresRaiseTheirCodes) {
   std::string path = dir.write("f", "X\r\n");
   std::filesystem::create_directory(dir.file("folder"));
   FileTable files;
-  EXPECT_EQ(codeOf([&] { files.openFile(1, dir.file("missing.tle"), "I"); }), 53);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, dir.file("no-folder/x.tle"), "I"); }), 76);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, dir.file("no-folder/x.tle"), "A"); }), 76);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, "", "I"); }), 64);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, dir.file("folder"), "I"); }), 75);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, dir.file("folder"), "A"); }), 75);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, dir.file("folder"), "O"); }), 75);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, "KYBD:", "I"); }), 57);  // no console attached
-  EXPECT_EQ(codeOf([&] { files.openFile(1, "lpt1:", "O"); }), 57);
-  EXPECT_EQ(codeOf([&] { files.openFile(1, "COM1:", "I"); }), 57);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, dir.file("missing.tle"), "I"); }), 53);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, dir.file("no-folder/x.tle"), "I"); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, dir.file("no-folder/x.tle"), "A"); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, "", "I"); }), 64);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, dir.file("folder"), "I"); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, dir.file("folder"), "A"); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, dir.file("folder"), "O"); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, "KYBD:", "I"); }), 57);  // no console attached
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, "lpt1:", "O"); }), 57);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, "COM1:", "I"); }), 57);
   files.openFile(1, path, "I");
-  EXPECT_EQ(codeOf([&] { files.openFile(1, path, "I"); }), 55);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, path, "I"); }), 55);
   EXPECT_EQ(files.readField(1).str(), "X");  // the open slot is unchanged
 }
 
@@ -172,7 +167,7 @@ TEST(OpenFileTest, AReadOnlyFileRefusesAppending) {
   std::string path = dir.write("f", "X\r\n");
   ::chmod(path.c_str(), 0444);
   FileTable files;
-  EXPECT_EQ(codeOf([&] { files.openFile(1, path, "A"); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, path, "A"); }), 75);
 }
 
 TEST(OpenFileTest, NamesReachTheFileSystemAsTyped) {
@@ -182,7 +177,7 @@ TEST(OpenFileTest, NamesReachTheFileSystemAsTyped) {
   files.openFile(1, lower, "I");
   EXPECT_EQ(files.readField(1).str(), "lower");
   files.closeAllFiles();
-  EXPECT_EQ(codeOf([&] { files.openFile(1, dir.file("SAT.TLE"), "I"); }), 53);
+  EXPECT_EQ(raisedCode([&] { files.openFile(1, dir.file("SAT.TLE"), "I"); }), 53);
   std::string longName = dir.file(std::string(240, 'n') + ".tle");
   files.openFile(2, longName, "O");  // longer than 255 bytes as a path: not cut
   files.writeText(2, "x");
@@ -226,24 +221,24 @@ TEST(WriteTest, WrongDirectionsAndMissingFilesRaise54) {
   TempDir dir;
   std::string path = dir.write("f", "X\r\n");
   FileTable files;
-  EXPECT_EQ(codeOf([&] { files.writeText(1, "x"); }), 54);
-  EXPECT_EQ(codeOf([&] { files.readField(1); }), 54);
-  EXPECT_EQ(codeOf([&] { files.atEndOfFile(1); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.writeText(1, "x"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readField(1); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.atEndOfFile(1); }), 54);
   files.openFile(1, path, "I");
   files.openFile(2, dir.file("out"), "O");
-  EXPECT_EQ(codeOf([&] { files.writeText(1, "x"); }), 54);
-  EXPECT_EQ(codeOf([&] { files.writeLineEnd(1); }), 54);
-  EXPECT_EQ(codeOf([&] { files.readField(2); }), 54);
-  EXPECT_EQ(codeOf([&] { files.atEndOfFile(2); }), 54);
-  EXPECT_EQ(codeOf([&] { files.writeSpaces(2, 256); }), 5);
+  EXPECT_EQ(raisedCode([&] { files.writeText(1, "x"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.writeLineEnd(1); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readField(2); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.atEndOfFile(2); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.writeSpaces(2, 256); }), 5);
 }
 
 TEST(WriteTest, AFullDiskRaises61) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP();
   FileTable files;
   files.openFile(2, "/dev/full", "A");
-  EXPECT_EQ(codeOf([&] { files.writeText(2, "x"); }), 61);
-  EXPECT_EQ(codeOf([&] { files.writeLineEnd(2); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeText(2, "x"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeLineEnd(2); }), 61);
 }
 
 TEST(DeviceTest, NullDiscardsAndScreenWritesWithTheFitRule) {
@@ -258,12 +253,12 @@ TEST(DeviceTest, NullDiscardsAndScreenWritesWithTheFitRule) {
   files.writeText(3, "seen");
   EXPECT_EQ(console.screen().cell(1, 1).character, 's');
   EXPECT_EQ(console.cursorColumnNow(), 5);
-  EXPECT_EQ(codeOf([&] { files.readField(3); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readField(3); }), 54);
   files.openFile(4, "KYBD:", "I");
   EXPECT_EQ(files.readField(4).str(), "typed");
   EXPECT_EQ(files.readField(4).str(), "rest");
-  EXPECT_EQ(codeOf([&] { files.writeText(4, "x"); }), 54);
-  EXPECT_EQ(codeOf([&] { files.readField(4); }), 62);  // no more keys
+  EXPECT_EQ(raisedCode([&] { files.writeText(4, "x"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readField(4); }), 62);  // no more keys
 }
 
 TEST(CloseTest, CloseAllFilesFreesEveryNumber) {
@@ -345,7 +340,7 @@ TEST(GatherTest, AFailureAfterGatheringStillWritesWhatCameBefore) {
   files.gather(2);
   files.writeText(2, "before");
   EXPECT_EQ(testing::readAll(path), "");  // held back until the flush
-  EXPECT_EQ(codeOf([&] { files.writeText(1, "x"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.writeText(1, "x"); }), 54);
   files.flush(2);
   EXPECT_EQ(testing::readAll(path), "before");
   files.gather(2);

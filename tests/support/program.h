@@ -28,6 +28,23 @@ inline std::string programPath() {
   return fromEnvironment ? fromEnvironment : TLE_PROGRAM;
 }
 
+// Reads what the two pipes of fds (standard output and standard error)
+// have ready; a pipe at its end is closed and counted off `open`.
+inline void readReadyPipes(pollfd (&fds)[2], int outputFd, std::string& output, std::string& errors, int& open) {
+  for (pollfd& p : fds) {
+    if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
+    char buffer[65536];
+    ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      ::close(p.fd);
+      p.fd = -1;
+      --open;
+    } else {
+      (p.fd == outputFd ? output : errors).append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
 inline ProgramResult runProgram(const std::string& folder, const std::vector<std::string>& arguments,
                                 const std::string& typed = "", int seconds = 30,
                                 const std::vector<std::string>& environment = {}) {
@@ -80,18 +97,7 @@ inline ProgramResult runProgram(const std::string& folder, const std::vector<std
       break;
     }
     if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
-    for (pollfd& p : fds) {
-      if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
-      char buffer[65536];
-      ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        ::close(p.fd);
-        p.fd = -1;
-        --open;
-      } else {
-        (p.fd == out[0] ? result.output : result.errors).append(buffer, static_cast<std::size_t>(n));
-      }
-    }
+    readReadyPipes(fds, out[0], result.output, result.errors, open);
   }
   for (pollfd& p : fds)
     if (p.fd >= 0) ::close(p.fd);

@@ -167,18 +167,7 @@ inline WatchedResult runWatched(const std::string& folder, const RunSettings& se
     if (watching) wait = 1;
     else if (settings.sampleMemory && wait > 10) wait = 10;
     if (::poll(fds, 2, wait) <= 0) continue;
-    for (pollfd& p : fds) {
-      if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
-      char buffer[65536];
-      ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        ::close(p.fd);
-        p.fd = -1;
-        --open;
-      } else {
-        (p.fd == out[0] ? result.output : result.errors).append(buffer, static_cast<std::size_t>(n));
-      }
-    }
+    readReadyPipes(fds, out[0], result.output, result.errors, open);
   }
   for (pollfd& p : fds)
     if (p.fd >= 0) ::close(p.fd);

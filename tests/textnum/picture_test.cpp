@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_code.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -25,14 +27,7 @@ double eccentricityFrom(const char* field) {
   return x;
 }
 
-int raisedCode(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using testing::raisedCode;
 
 struct PictureCase {
   const char* picture;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_code.h"
+
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -307,14 +309,7 @@ TEST(ReadNumberTest, ExponentsBeyondTheTableUseTheComputedPower) {
   }
 }
 
-int raisedCode(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using testing::raisedCode;
 
 TEST(StoreTest, RoundsOnceMoreTiesToEven) {
   // 1 + 2^-53 is halfway between 1 and the next double: to even, 1.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_code.h"
+
 #include <string>
 #include <vector>
 
@@ -14,14 +16,7 @@ namespace {
 
 const Text line = "1 25544U 98067A   05123.12345678";
 
-int raisedCode(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using testing::raisedCode;
 
 TEST(TextTest, TheSampleLineHas32Bytes) { EXPECT_EQ(textLength(line), 32); }
 

@@ -1,0 +1,17 @@
+// The error code an operation raises, or 0 when it raises none.
+#pragma once
+
+#include "files/error_trap.h"
+
+namespace tle::testing {
+
+inline int raisedCode(auto&& operation) {
+  try {
+    operation();
+  } catch (const RaisedError& error) {
+    return error.code;
+  }
+  return 0;
+}
+
+}  // namespace tle::testing
