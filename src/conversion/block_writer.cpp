@@ -15,7 +15,7 @@ void writeLines(FileTable& files, int fileNumber, PictureFormatter& pictures, co
   auto end = [&] { files.writeLineEnd(fileNumber); };
   auto picture = [&](std::string_view p, Extended value) {
     pictures.setPicture(p);
-    text(pictures.formatPictureNumber(value));
+    text(pictures.formatPictureNumberInPlace(value));
   };
 
   text("Satellite: "), text(satelliteName), end();

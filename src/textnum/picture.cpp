@@ -66,74 +66,109 @@ FieldShape measureField(const char* picture, int length, int start) {
   return shape;
 }
 
-// Formats value into a numeric field of the given shape and appends the
-// field (or the overflow form) to out.
-void formatNumberField(const FreeText& freeText, const FieldShape& shape, char* out, int& outLength) {
-  // Read the free-format text back: sign, digits, point, exponent.
+// The number being formatted: its digits and where the point stands.
+struct FieldDigits {
   char digits[digitCapacity];
   int count = 0;
   int intCount = 0;
   int fracCount = 0;
   bool negative = false;
+};
+
+// Moves the point by the exponent x; below 10^-36 the value is taken as zero.
+void applyExponent(FieldDigits& f, int x) {
+  if (x == 0) return;
+  if (x < smallestExponent) {
+    f.digits[0] = '0';
+    f.count = 1;
+    f.intCount = 1;
+    f.fracCount = 0;
+    f.negative = false;
+    return;
+  }
+  f.intCount += x;
+  f.fracCount -= x;
+  if (f.intCount < 0) {
+    const int zeros = -f.intCount;
+    std::memmove(f.digits + zeros, f.digits, static_cast<std::size_t>(f.count));
+    std::memset(f.digits, '0', static_cast<std::size_t>(zeros));
+    f.count += zeros;
+    f.intCount = 0;
+  }
+  if (f.fracCount < 0) {
+    std::memset(f.digits + f.count, '0', static_cast<std::size_t>(-f.fracCount));
+    f.count += -f.fracCount;
+    f.fracCount = 0;
+  }
+}
+
+// Reads the free-format text back: sign, digits, point, exponent.
+void readFreeText(const FreeText& freeText, FieldDigits& f) {
   bool inFraction = false;
   int x = 0;
-  {
-    const char* text = freeText.bytes;
-    const int length = freeText.length;
-    int i = (length > 0 && text[0] == ' ') ? 1 : 0;
-    for (; i < length; ++i) {
-      const char c = text[i];
-      if (c == '-') {
-        negative = true;
-      } else if (c == '.') {
-        inFraction = true;
-      } else if (c >= '0' && c <= '9') {
-        digits[count++] = c;
-        (inFraction ? fracCount : intCount) += 1;
-      } else if (c == 'E') {
+  const char* text = freeText.bytes;
+  const int length = freeText.length;
+  int i = (length > 0 && text[0] == ' ') ? 1 : 0;
+  for (; i < length; ++i) {
+    const char c = text[i];
+    if (c == '-') {
+      f.negative = true;
+    } else if (c == '.') {
+      inFraction = true;
+    } else if (c >= '0' && c <= '9') {
+      f.digits[f.count++] = c;
+      (inFraction ? f.fracCount : f.intCount) += 1;
+    } else if (c == 'E') {
+      ++i;
+      bool exponentNegative = false;
+      if (i < length && (text[i] == '+' || text[i] == '-')) {
+        exponentNegative = text[i] == '-';
         ++i;
-        bool exponentNegative = false;
-        if (i < length && (text[i] == '+' || text[i] == '-')) {
-          exponentNegative = text[i] == '-';
-          ++i;
-        }
-        for (int taken = 0; taken < 3 && i < length && text[i] >= '0' && text[i] <= '9'; ++taken, ++i) {
-          x = 10 * x + (text[i] - '0');
-        }
-        if (exponentNegative) x = -x;
-        break;
-      } else {
-        break;  // the trailing blank
       }
-    }
-  }
-
-  // The exponent moves the point.
-  if (x != 0) {
-    if (x < smallestExponent) {
-      digits[0] = '0';
-      count = 1;
-      intCount = 1;
-      fracCount = 0;
-      negative = false;
+      for (int taken = 0; taken < 3 && i < length && text[i] >= '0' && text[i] <= '9'; ++taken, ++i) {
+        x = 10 * x + (text[i] - '0');
+      }
+      if (exponentNegative) x = -x;
+      break;
     } else {
-      intCount += x;
-      fracCount -= x;
-      if (intCount < 0) {
-        const int zeros = -intCount;
-        std::memmove(digits + zeros, digits, static_cast<std::size_t>(count));
-        std::memset(digits, '0', static_cast<std::size_t>(zeros));
-        count += zeros;
-        intCount = 0;
-      }
-      if (fracCount < 0) {
-        std::memset(digits + count, '0', static_cast<std::size_t>(-fracCount));
-        count += -fracCount;
-        fracCount = 0;
-      }
+      break;  // the trailing blank
     }
   }
+  applyExponent(f, x);
+}
 
+// The same digits and point as reading the free-format text back gives,
+// taken straight from the generated digits without forming the text: the
+// free format only lays the digits out (and drops zeros at the end of a
+// fraction, which round and pad to the same field). False for an exponent
+// of four digits, which the text shows but its reading cuts to three.
+bool readGeneratedDigits(const DecimalDigits& d, FieldDigits& f) {
+  f.negative = d.sign == '-';
+  std::memcpy(f.digits, d.digits, static_cast<std::size_t>(d.count));
+  f.count = d.count;
+  const bool exponentForm = d.exponent > 0 || -d.exponent > 16;
+  if (!exponentForm) {
+    // The point stands after D + E digits (none before it below 1).
+    f.intCount = d.count + d.exponent;
+    f.fracCount = -d.exponent;
+    return true;
+  }
+  const int x = d.exponent + d.count - 1;  // the exponent form's decimal exponent
+  if (x <= -1000 || x >= 1000) return false;
+  f.intCount = 1;
+  f.fracCount = d.count - 1;
+  applyExponent(f, x);
+  return true;
+}
+
+// Rounds the digits to the field and composes it into out; false when the
+// value does not fit (nothing written then).
+bool composeField(FieldDigits& f, const FieldShape& shape, char* out, int& outLength) {
+  char* digits = f.digits;
+  int& count = f.count;
+  int& intCount = f.intCount;
+  int& fracCount = f.fracCount;
+  const bool negative = f.negative;
   // Round half up to decPlaces: only the first dropped digit decides.
   if (fracCount > shape.decPlaces) {
     const int kept = intCount + shape.decPlaces;
@@ -175,17 +210,28 @@ void formatNumberField(const FreeText& freeText, const FieldShape& shape, char* 
     while (!overflow && static_cast<int>(sizeof field) - start < shape.fieldWidth) field[--start] = ' ';
   }
 
-  if (overflow) {
-    // "%" and the free-format text without its leading blank.
-    out[outLength++] = '%';
-    const int skip = freeText.bytes[0] == ' ' ? 1 : 0;
-    std::memcpy(out + outLength, freeText.bytes + skip, static_cast<std::size_t>(freeText.length - skip));
-    outLength += freeText.length - skip;
-    return;
-  }
+  if (overflow) return false;
   const int width = static_cast<int>(sizeof field) - start;
   std::memcpy(out + outLength, field + start, static_cast<std::size_t>(width));
   outLength += width;
+  return true;
+}
+
+// The overflow form: "%" and the free-format text without its leading
+// blank, trailing blank included.
+void writeOverflow(const FreeText& freeText, char* out, int& outLength) {
+  out[outLength++] = '%';
+  const int skip = freeText.bytes[0] == ' ' ? 1 : 0;
+  std::memcpy(out + outLength, freeText.bytes + skip, static_cast<std::size_t>(freeText.length - skip));
+  outLength += freeText.length - skip;
+}
+
+// Formats the number of free-format text freeText into a numeric field of
+// the given shape and appends the field (or the overflow form) to out.
+void formatNumberField(const FreeText& freeText, const FieldShape& shape, char* out, int& outLength) {
+  FieldDigits f;
+  readFreeText(freeText, f);
+  if (!composeField(f, shape, out, outLength)) writeOverflow(freeText, out, outLength);
 }
 
 }  // namespace
@@ -220,19 +266,38 @@ void PictureFormatter::copySuffix(int index, char* out, int& length) {
   pictureCursor_ = i < pictureLength_ ? i : 0;
 }
 
-Text PictureFormatter::formatPictureNumber(Extended value) {
-  char result[resultCapacity];
+std::string_view PictureFormatter::formatPictureNumberInPlace(Extended value) {
+  static_assert(sizeof result_ >= resultCapacity);
   int length = 0;
-  const int fieldStart = copyPrefix(result, length);
+  const int fieldStart = copyPrefix(result_, length);
+  if (isTextFieldByte(picture_[fieldStart])) raiseError(code::wrongPictureField);
+  DecimalDigits generated;
+  if (!generateDigits(value, generated)) raiseError(code::overflow);
+
+  const FieldShape shape = measureField(picture_, pictureLength_, fieldStart);
+  FieldDigits f;
+  if (!readGeneratedDigits(generated, f) || !composeField(f, shape, result_, length)) {
+    FreeText freeText;
+    formatFree(value, freeText);
+    formatNumberField(freeText, shape, result_, length);
+  }
+  copySuffix(fieldStart + shape.fieldWidth, result_, length);
+  return std::string_view(result_, static_cast<std::size_t>(length));
+}
+
+std::string_view PictureFormatter::formatPictureNumberByFreeText(Extended value) {
+  int length = 0;
+  const int fieldStart = copyPrefix(result_, length);
   if (isTextFieldByte(picture_[fieldStart])) raiseError(code::wrongPictureField);
   FreeText freeText;
   if (!formatFree(value, freeText)) raiseError(code::overflow);
-
   const FieldShape shape = measureField(picture_, pictureLength_, fieldStart);
-  formatNumberField(freeText, shape, result, length);
-  copySuffix(fieldStart + shape.fieldWidth, result, length);
-  return Text(std::string_view(result, static_cast<std::size_t>(length)));
+  formatNumberField(freeText, shape, result_, length);
+  copySuffix(fieldStart + shape.fieldWidth, result_, length);
+  return std::string_view(result_, static_cast<std::size_t>(length));
 }
+
+Text PictureFormatter::formatPictureNumber(Extended value) { return Text(formatPictureNumberInPlace(value)); }
 
 Text PictureFormatter::formatPictureText(const Text& text) {
   char result[resultCapacity];

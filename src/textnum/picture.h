@@ -79,6 +79,14 @@ class PictureFormatter {
   void setPicture(std::string_view picture);
   // The value in the next numeric field; codes 5, 13 and 6.
   Text formatPictureNumber(Extended value);
+  // The same text, formed in the formatter's own buffer: valid until the
+  // next formatting call. For writing the result at once without making a
+  // string of it.
+  std::string_view formatPictureNumberInPlace(Extended value);
+  // The same text by the rule as it is stated: the free-format text formed
+  // and read back. formatPictureNumber takes the digits straight from the
+  // digit generator instead; this is the reference it is checked against.
+  std::string_view formatPictureNumberByFreeText(Extended value);
   // The text in the next text field; codes 5 and 13.
   Text formatPictureText(const Text& text);
 
@@ -92,6 +100,7 @@ class PictureFormatter {
   void copySuffix(int index, char* out, int& length);
 
   char picture_[maxPictureLength] = {};
+  char result_[2 * maxPictureLength + 32];
   int pictureLength_ = 0;
   bool current_ = false;
   int pictureCursor_ = 0;

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -220,6 +221,57 @@ TEST(PictureTest, Errors) {
   formatter.setPicture("&");
   EXPECT_EQ(raisedCode([&] { formatter.formatPictureNumber(1); }), code::wrongPictureField);
   EXPECT_EQ(StringStore::used(), before);
+}
+
+}  // namespace
+}  // namespace tle
+
+namespace tle {
+namespace {
+
+// The digits taken straight from the digit generator give the field that
+// forming the free-format text and reading it back gives, for every kind
+// of value the system formats: doubles across their whole range (with the
+// small and subnormal ones), singles, and 16-bit integers.
+TEST(PictureTest, DigitsStraightFromTheGeneratorMatchTheFreeTextReadBack) {
+  const char* pictures[] = {"######.########", "#####.####", "####.#######", "#####.########", "#####",
+                            "#.#", ".##", "##"};
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  PictureFormatter byDigits;
+  PictureFormatter byText;
+  auto check = [&](Extended value) {
+    for (const char* picture : pictures) {
+      byDigits.setPicture(picture);
+      byText.setPicture(picture);
+      std::string fast(byDigits.formatPictureNumberInPlace(value));
+      std::string reference(byText.formatPictureNumberByFreeText(value));
+      ASSERT_EQ(fast, reference) << picture << " " << static_cast<double>(value);
+    }
+  };
+  for (int i = 0; i < 40000; ++i) {
+    std::uint64_t bits = next();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) check(d);
+    // Values near the fields' scales, where rounding and carries happen.
+    double near = static_cast<double>(static_cast<std::int64_t>(bits % 2000000000000LL) - 1000000000000LL) /
+                  static_cast<double>(std::uint64_t{1} << (bits >> 58));
+    check(near);
+    float f;
+    std::uint32_t fbits = static_cast<std::uint32_t>(bits >> 32);
+    std::memcpy(&f, &fbits, sizeof f);
+    if (std::isfinite(f)) check(f);
+    check(static_cast<std::int16_t>(bits & 0xFFFF));
+  }
+  for (double v : {0.0, -0.0, 0.5, -0.5, 99999.5, 9999.99996, 359.99996, 1e-37, -1e-37, 1e16, 1e17, 5e-324,
+                   1.7976931348623157e308, 0.00000005, 0.99999996})
+    check(v);
 }
 
 }  // namespace
