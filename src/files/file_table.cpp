@@ -127,6 +127,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
       raiseError(code::deviceFailure);
     slot.device = device;
     slot.bufferSize = 1;
+    lastOutput_ = nullptr;
     slots_.push_back(std::move(slot));
     return;
   }
@@ -188,6 +189,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
       throw;
     }
   }
+  lastOutput_ = nullptr;
   slots_.push_back(std::move(slot));
 }
 
@@ -344,13 +346,15 @@ Text FileTable::readField(int fileNumber) {
 }
 
 FileSlot& FileTable::outputSlot(int fileNumber) {
+  if (lastOutput_ != nullptr && lastOutput_->fileNumber == fileNumber) return *lastOutput_;
   FileSlot* slot = find(fileNumber);
   if (!slot || slot->mode == FileMode::input || slot->mode == FileMode::binary) raiseError(code::badFileMode);
   if (slot->device == Device::keyboard) raiseError(code::badFileMode);
+  lastOutput_ = slot;  // the block writer writes some forty pieces to one file
   return *slot;
 }
 
-void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count) {
+inline void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count) {
   if (count == 0) return;
   if (slot.gathering && slot.device == Device::disk) {
     if (gatheredLength_ + count > gatherCapacity) writeGathered(slot);
@@ -453,6 +457,7 @@ void FileTable::closeAllFiles() {
     if (slot.handle >= 0) ::close(slot.handle);  // a failed close is not reported
   }
   slots_.clear();
+  lastOutput_ = nullptr;
 }
 
 }  // namespace tle

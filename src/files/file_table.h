@@ -111,6 +111,7 @@ class FileTable {
 
   Console* console_;
   std::vector<FileSlot> slots_;  // in the order the files were opened
+  FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
   static constexpr std::size_t gatherCapacity = 4096;
   char gathered_[gatherCapacity];
   std::size_t gatheredLength_ = 0;  // of the one slot that is gathering
