@@ -50,8 +50,8 @@ inline std::string shown(std::string_view bytes, std::size_t limit = 400) {
   return out + "\"";
 }
 
-// A folder of the process's own (in /dev/shm when there is one, for
-// speed), removed at exit. The conversion writes "ORBEL.KEL" into the
+// A folder of the process's own (under $TMPDIR when it is set, else in
+// /dev/shm when there is one, for speed), removed at exit. The conversion writes "ORBEL.KEL" into the
 // current directory, so its harness makes this folder the current one for
 // each run and goes back afterwards: libFuzzer reads and writes its corpus
 // and its findings by the paths it was given, relative to where it started.
@@ -59,6 +59,13 @@ class PrivateFolder {
  public:
   static PrivateFolder& get() {
     static PrivateFolder folder;
+    // Registered once the folder is made, so that it runs before the
+    // folder's own destruction at exit.
+    static const bool removedAtExit = std::atexit([] {
+      std::error_code e;
+      std::filesystem::remove_all(get().path_, e);
+    }) == 0;
+    (void)removedAtExit;
     return folder;
   }
   const std::filesystem::path& path() const { return path_; }
@@ -74,7 +81,9 @@ class PrivateFolder {
  private:
   PrivateFolder() {
     std::error_code ignored;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::filesystem::path base = tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir)
+                                 : std::filesystem::is_directory("/dev/shm", ignored)
                                      ? std::filesystem::path("/dev/shm")
                                      : std::filesystem::temp_directory_path();
     std::string pattern = (base / "tle2orbel-fuzz-XXXXXX").string();
@@ -82,10 +91,6 @@ class PrivateFolder {
     path_ = pattern;
     start_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (start_ < 0) fail("cannot open the starting directory");
-    std::atexit([] {
-      std::error_code e;
-      std::filesystem::remove_all(get().path_, e);
-    });
   }
 
   std::filesystem::path path_;
