@@ -17,11 +17,14 @@
 // - a 16-bit integer and a whole number below 2^52 show all their digits;
 //   from 2^-11 to 2^52 the 16 digits are the correctly rounded ones (except
 //   within a hundredth of a unit of a tie); elsewhere the text is within a
-//   relative 2e-15 of the value (the computed powers of ten may move the
-//   16th digit by one);
+//   relative 1e-15 of the value (a computed power of ten moves the 16th
+//   digit only for a value near a tie, so the text stays within little more
+//   than half a unit of it);
 // - readNumber of the string form gives the value back within a relative
-//   1e-15 (2e-15 outside 2^-11 to 2^52), wherever the text's exponent lies
-//   inside readNumber's limits (a decimal exponent from -290 up);
+//   1e-15, wherever the string form lies inside readNumber's limits: an
+//   exponent form whose decimal exponent (exponent minus fraction digits)
+//   is outside -306..306 reads as zero by design (" 1E+308", the texts of
+//   the smallest doubles);
 // - each of the block's numeric pictures gives exactly what the picture
 //   rules give from the free-format text: the field of its width, or "%"
 //   and the free-format text; a NaN or an infinity raises 6.
@@ -266,13 +269,14 @@ void checkValue(Extended v, const char* kind, bool fromInt16) {
            first);
   } else if (v != 0) {
     Extended read = std::strtold(text.c_str(), nullptr);
-    if (std::fabs(read - v) > 2e-15L * magnitude)
+    if (std::fabs(read - v) > 1e-15L * magnitude)
       fail("formatFree of %s %La gave %s, too far from the value", kind, v, shown(text).c_str());
   }
 
-  if (v == 0 || parts.firstExponent >= -290) {
+  const int readExponent = parts.exponent - static_cast<int>(parts.fracDigits.size());
+  if (!parts.hasExponent || (readExponent >= -306 && readExponent <= 306)) {
     Extended back = tle::readNumber(text.substr(0, text.size() - 1));
-    Extended limit = (tableRange ? 1e-15L : 2e-15L) * magnitude;
+    Extended limit = 1e-15L * magnitude;
     if (std::fabs(back - v) > limit || std::signbit(back) != std::signbit(v == 0 ? Extended(0) : v))
       fail("readNumber of the string form %s of %s %La gave %La", shown(text).c_str(), kind, v, back);
   }
