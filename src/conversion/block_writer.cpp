@@ -40,7 +40,8 @@ void writeLines(FileTable& files, int fileNumber, PictureFormatter& pictures, co
   for (const Text* t : {&f.catalogText, &f.epochText, &f.elementSetText, &f.inclinationText, &f.nodeText}) {
     sum.addText(*t);
   }
-  sum.addText(numberToString(f.eccentricity));
+  const FreeText eccentricity = printedForm(f.eccentricity);
+  sum.addText(eccentricity.view().substr(0, static_cast<std::size_t>(eccentricity.length - 1)));  // its string form
   for (const Text* t : {&f.perigeeText, &f.anomalyText, &f.motionText}) sum.addText(*t);
   sum.addText(decayRate);
   sum.addText(f.revolutionText);

@@ -6,38 +6,50 @@
 
 namespace tle {
 
+namespace {
+
+// Columns 19 to 32 of line 1: years 57 and below get a "1" in front (they
+// are 20xx, and the epoch reads as years since 1900), then blanks at
+// positions 2 to 6 become "0".
+Text normalisedEpoch(const Text& line1) {
+  Text epoch = slice(line1, 19, 14);
+  if (readNumber(epoch.view().substr(0, 2)) <= 57) epoch = concat("1", epoch);
+  for (int p = 2; p <= 6; ++p) {
+    if (p <= epoch.length() && epoch.at(p) == ' ') overwriteSlice(epoch, p, 1, "0");
+  }
+  return epoch;
+}
+
+// Columns 34 to 43 of line 1, a final "0" turned into "1".
+Text normalisedDecay(const Text& line1) {
+  Text decay = slice(line1, 34, 10);
+  if (decay.length() == 10 && decay.at(10) == '0') decay = concat(leftChars(decay, 9), "1");
+  return decay;
+}
+
+}  // namespace
+
 ElementFields extractFields(const LineWindow& window) {
   const Text& line1 = window.line1;
   const Text& line2 = window.line2;
-  ElementFields f;
-
-  f.elementSetText = slice(line1, 65, 4);
-  f.catalogText = slice(line1, 3, 5);
-  f.epochText = slice(line1, 19, 14);
-
-  if (readNumber(leftChars(f.epochText, 2)) <= 57) {
-    f.epochText = concat("1", f.epochText);
-  }
-  for (int p = 2; p <= 6; ++p) {
-    if (p <= f.epochText.length() && f.epochText.at(p) == ' ') overwriteSlice(f.epochText, p, 1, "0");
-  }
-
-  f.decayText = slice(line1, 34, 10);
-  f.inclinationText = slice(line2, 9, 8);
-  f.nodeText = slice(line2, 18, 8);
-
-  if (f.decayText.length() == 10 && f.decayText.at(10) == '0') {
-    f.decayText = concat(leftChars(f.decayText, 9), "1");
-  }
+  ElementFields f{
+      .catalogText = slice(line1, 3, 5),
+      .epochText = normalisedEpoch(line1),
+      .decayText = normalisedDecay(line1),
+      .elementSetText = slice(line1, 65, 4),
+      .inclinationText = slice(line2, 9, 8),
+      .nodeText = slice(line2, 18, 8),
+      .eccentricityText = slice(line2, 27, 7),
+      .perigeeText = slice(line2, 35, 8),
+      .anomalyText = slice(line2, 44, 8),
+      .motionText = slice(line2, 53, 11),
+      .revolutionText = slice(line2, 64, 5),
+  };
 
   f.elementSet = storeDouble(readNumber(f.elementSetText));
   f.epoch = storeDouble(readNumber(f.epochText));
   f.decay = storeSingle(readNumber(f.decayText));
   f.inclination = storeDouble(readNumber(f.inclinationText));
-
-  f.eccentricityText = slice(line2, 27, 7);
-  f.perigeeText = slice(line2, 35, 8);
-  f.anomalyText = slice(line2, 44, 8);
   f.node = storeDouble(readNumber(f.nodeText));
   f.eccentricity = storeDouble(readNumber(f.eccentricityText));
   f.perigee = storeDouble(readNumber(f.perigeeText));
@@ -49,18 +61,16 @@ ElementFields extractFields(const LineWindow& window) {
     f.eccentricity = storeDouble(static_cast<Extended>(f.eccentricity) / 10.0L);
   }
 
-  f.motionText = slice(line2, 53, 11);
-  f.revolutionText = slice(line2, 64, 5);
   f.motion = storeDouble(readNumber(f.motionText));
   f.revolution = storeDouble(readNumber(f.revolutionText));
   return f;
 }
 
 Text decayRateText(float decay) {
-  Text s = numberToString(decay);
-  std::string_view form = s.view();
+  const FreeText printed = printedForm(decay);
+  const std::string_view form = printed.view().substr(0, static_cast<std::size_t>(printed.length - 1));  // the string form
   std::size_t e = form.find('E');
-  if (e == std::string_view::npos) return leftChars(s, 12);
+  if (e == std::string_view::npos) return Text(form.substr(0, 12));
   char kept[16];
   std::size_t mantissa = e < 7 ? e : 7;
   std::string_view exponent = form.substr(e);  // "E", its sign, three digits

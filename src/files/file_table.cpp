@@ -195,7 +195,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
 
 // The next block of at most 128 bytes, with the end mark after a short one.
 void FileTable::refill(FileSlot& slot) {
-  if (!slot.readAhead) slot.readAhead = std::make_unique<unsigned char[]>(readAheadSize);
+  if (!slot.readAhead) slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(readAheadSize);
   std::size_t got = 0;
   while (got < static_cast<std::size_t>(inputBlock)) {
     if (slot.aheadNext == slot.aheadEnd) {

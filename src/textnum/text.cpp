@@ -26,6 +26,19 @@ void takeRoom(std::size_t length) {
 
 void giveRoom(std::size_t length) { storeUsed -= costOf(length); }
 
+// Copies the bytes of one inline buffer into another. A short text is
+// copied as a fixed 32-byte block, which compiles to two moves instead of a
+// library call; both buffers hold inlineCapacity bytes, so it stays inside
+// them.
+void copyInline(char* to, const char* from, std::size_t length) {
+  static_assert(Text::inlineCapacity >= 32);
+  if (length <= 32) {
+    std::memcpy(to, from, 32);
+  } else {
+    std::memcpy(to, from, length);
+  }
+}
+
 }  // namespace
 
 long StringStore::used() { return storeUsed; }
@@ -36,7 +49,7 @@ Text::Text(const Text& other) { assign(other.view()); }
 
 Text::Text(Text&& other) noexcept : length_(other.length_), heap_(std::move(other.heap_)) {
   if (!heap_) {
-    std::memcpy(inline_, other.inline_, length_);
+    copyInline(inline_, other.inline_, length_);
   }
   other.length_ = 0;
 }
@@ -55,7 +68,7 @@ Text& Text::operator=(Text&& other) noexcept {
     length_ = other.length_;
     heap_ = std::move(other.heap_);
     if (!heap_) {
-      std::memcpy(inline_, other.inline_, length_);
+      copyInline(inline_, other.inline_, length_);
     }
     other.length_ = 0;
   }

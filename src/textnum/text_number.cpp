@@ -131,16 +131,4 @@ Extended readNumber(std::string_view text) {
   return readDecimal(text, i);
 }
 
-double storeDouble(Extended value) {
-  double stored = static_cast<double>(value);  // rounded to 53 bits, ties to even
-  if (std::isinf(stored)) raiseError(code::overflow);
-  return stored;
-}
-
-float storeSingle(Extended value) {
-  float stored = static_cast<float>(value);  // rounded to 24 bits, ties to even
-  if (std::isinf(stored)) raiseError(code::overflow);
-  return stored;
-}
-
 }  // namespace tle

@@ -56,6 +56,9 @@
 
 #include <string_view>
 
+#include <cmath>
+
+#include "files/error_trap.h"
 #include "textnum/extended.h"
 
 namespace tle {
@@ -70,7 +73,18 @@ Extended readNumber(std::string_view text);
 // with ties to even. A value beyond the type's range raises 6: one that
 // rounds to an infinity, or an infinity itself. A value too small becomes
 // zero or a subnormal without an error. A NaN is stored as a NaN.
-double storeDouble(Extended value);
-float storeSingle(Extended value);
+// (Inline, so that the conversion to the narrower type overlaps with the
+// work around it.)
+inline double storeDouble(Extended value) {
+  double stored = static_cast<double>(value);  // rounded to 53 bits, ties to even
+  if (std::isinf(stored)) raiseError(code::overflow);
+  return stored;
+}
+
+inline float storeSingle(Extended value) {
+  float stored = static_cast<float>(value);  // rounded to 24 bits, ties to even
+  if (std::isinf(stored)) raiseError(code::overflow);
+  return stored;
+}
 
 }  // namespace tle
