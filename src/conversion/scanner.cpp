@@ -1,6 +1,5 @@
 #include "conversion/scanner.h"
 
-#include <array>
 
 #include "console/console.h"
 #include "files/file_table.h"
@@ -37,15 +36,13 @@ bool catalogueFieldOk(const Text& line) {
 // alone as a number gives (a digit its value, every other byte zero), and
 // "-" adds 1.
 bool lineChecksumOk(std::string_view line) {
-  static constexpr auto addsToLineSum = [] {
-    std::array<unsigned char, 256> value{};
-    for (int digit = 0; digit <= 9; ++digit) value['0' + digit] = static_cast<unsigned char>(digit);
-    value['-'] = 1;
-    return value;
-  }();
   if (line.size() < 69) return false;
   int sum = 0;
-  for (std::size_t i = 0; i < 68; ++i) sum += addsToLineSum[static_cast<unsigned char>(line[i])];
+  for (std::size_t i = 0; i < 68; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(line[i]);
+    const unsigned digit = byte - static_cast<unsigned>('0');
+    sum += static_cast<int>(digit <= 9 ? digit : 0) + (byte == '-' ? 1 : 0);
+  }
   return line[68] == static_cast<char>('0' + sum % 10);
 }
 

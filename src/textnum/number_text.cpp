@@ -47,12 +47,25 @@ int writeWhole(std::uint64_t n, char* digits) {
   const int estimate = (std::bit_width(n | 1) * 1233) >> 12;
   const int count = n == 0 ? 1 : estimate + (estimate < 20 && n >= powers[estimate] ? 1 : 0);
   char* at = digits + count;
-  while (n >= 100) {
-    const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
-    n /= 100;
+  // Eight digits at a time in 32-bit arithmetic, which is cheaper.
+  while (n >= 100000000) {
+    auto low = static_cast<std::uint32_t>(n % 100000000);
+    n /= 100000000;
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t pair = static_cast<std::size_t>(low % 100) * 2;
+      low /= 100;
+      *--at = pairs[pair + 1];
+      *--at = pairs[pair];
+    }
+  }
+  auto rest = static_cast<std::uint32_t>(n);
+  while (rest >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
+    rest /= 100;
     *--at = pairs[pair + 1];
     *--at = pairs[pair];
   }
+  n = rest;
   if (n >= 10) {
     *--at = pairs[n * 2 + 1];
     *--at = pairs[n * 2];
