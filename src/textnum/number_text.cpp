@@ -22,30 +22,10 @@ int writeWhole(std::uint64_t n, char* digits) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  static constexpr std::uint64_t powers[20] = {1ULL,
-                                               10ULL,
-                                               100ULL,
-                                               1000ULL,
-                                               10000ULL,
-                                               100000ULL,
-                                               1000000ULL,
-                                               10000000ULL,
-                                               100000000ULL,
-                                               1000000000ULL,
-                                               10000000000ULL,
-                                               100000000000ULL,
-                                               1000000000000ULL,
-                                               10000000000000ULL,
-                                               100000000000000ULL,
-                                               1000000000000000ULL,
-                                               10000000000000000ULL,
-                                               100000000000000000ULL,
-                                               1000000000000000000ULL,
-                                               10000000000000000000ULL};
   // The count from the number of bits (1233 / 4096 is just above log10 2),
   // corrected by one comparison.
   const int estimate = (std::bit_width(n | 1) * 1233) >> 12;
-  const int count = n == 0 ? 1 : estimate + (estimate < 20 && n >= powers[estimate] ? 1 : 0);
+  const int count = n == 0 ? 1 : estimate + (estimate < 20 && n >= wholePowersOfTen[estimate] ? 1 : 0);
   char* at = digits + count;
   // Eight digits at a time in 32-bit arithmetic, which is cheaper.
   while (n >= 100000000) {

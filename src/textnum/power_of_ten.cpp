@@ -7,33 +7,6 @@
 
 namespace tle {
 
-namespace {
-
-// 10^0 .. 10^18: every one fits a double exactly (5^18 < 2^53).
-constexpr std::uint64_t exactPowers[exactPowerLimit + 1] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-    100000000000000000ULL,
-    1000000000000000000ULL,
-};
-
-}  // namespace
-
 Extended twoToPowerMinusOne(Extended h) {
 #if defined(__x86_64__) || defined(__i386__)
   Extended result;
@@ -68,7 +41,7 @@ struct RememberedPowers {
     setArithmeticMode();  // the powers are worked out in the system's mode
     for (int p = -rememberedLimit; p <= rememberedLimit; ++p) powers[p + rememberedLimit] = computedPower(p);
     for (int p = 0; p <= exactPowerLimit; ++p) {
-      std::uint64_t power = exactPowers[p];
+      std::uint64_t power = wholePowersOfTen[p];
       int q = std::bit_width(power) - 1;
       // The power is exact in a double, hence in the extended format, and
       // the scaling by a power of two is exact.

@@ -33,6 +33,31 @@ inline constexpr Extended log2OfTen = 0xd49a784bcd1b8afep-62L;
 // The largest power of ten held in the exact table.
 inline constexpr int exactPowerLimit = 18;
 
+// 10^0 .. 10^19 as whole numbers: the exact table's powers (every one up to
+// 10^18 fits a double exactly, 5^18 < 2^53) and the last one of 64 bits.
+inline constexpr std::uint64_t wholePowersOfTen[20] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
 struct PowerOfTen {
   Extended m;  // 1 <= m < 2
   int q;       // 10^p = m * 2^q

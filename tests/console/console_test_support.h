@@ -1,6 +1,8 @@
 // Helpers shared by the console tests.
 #pragma once
 
+#include "support/raised_code.h"
+
 #include <functional>
 #include <string>
 
@@ -8,14 +10,6 @@
 
 namespace tle::consoletest {
 
-// The code an action raises, or 0 when it raises none.
-inline int raisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using tle::testing::raisedCode;
 
 }  // namespace tle::consoletest
