@@ -2,12 +2,17 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/console.h"
 #include "files/error_trap.h"
@@ -303,6 +308,22 @@ Text FileTable::readField(int fileNumber) {
         const int run = std::min(inputBlock - slot.position, maxField - length);
         const unsigned char* from = slot.buffer + slot.position;
         int taken = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are all inside the run.
+        const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10),
+                      mark = _mm_set1_epi8(static_cast<char>(endMark));
+        while (taken + 16 <= run) {
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + taken));
+          const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, mark)));
+          const int found = _mm_movemask_epi8(ends);
+          if (found != 0) {
+            taken += std::countr_zero(static_cast<unsigned>(found));
+            break;
+          }
+          taken += 16;
+        }
+#endif
         while (taken < run && !endsPlainRun[from[taken]]) ++taken;
         std::memcpy(field + length, from, static_cast<std::size_t>(taken));
         length += taken;
