@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console_test_support.h"
+
 #include <string>
 
 #include "console/console.h"
@@ -21,12 +23,7 @@ struct TranscriptRun {
 TEST(PlainTranscript, ScriptedSession) {
   TranscriptRun run("nosuch.txt\r" "n\r");
   Console& c = run.console;
-  c.clearScreen();
-  c.setBackground(1);
-  c.printLineEnd();
-  c.printText("Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e");
-  c.printLineEnd();
-  c.setBackground(0);
+  consoletest::showBanner(c);
   c.printLineEnd();
   ASSERT_TRUE(c.promptLine(" Name of the 2 line element file  "));
   c.setBackground(4);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console_test_support.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -132,14 +134,7 @@ struct TerminalRun {
   }
 };
 
-void banner(Console& c) {
-  c.clearScreen();
-  c.setBackground(1);
-  c.printLineEnd();
-  c.printText("Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e");
-  c.printLineEnd();
-  c.setBackground(0);
-}
+void banner(Console& c) { consoletest::showBanner(c); }
 
 TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
   TerminalRun run("sat.txt\r" "abc\x1b" "y\r");

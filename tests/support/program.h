@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,27 @@ struct ProgramResult {
 inline std::string programPath() {
   const char* fromEnvironment = std::getenv("TLE_PROGRAM");
   return fromEnvironment ? fromEnvironment : TLE_PROGRAM;
+}
+
+// Typed bytes go in from a writer child of their own, so that a large
+// input never blocks the reading of the program's output: it writes them to
+// the program's standard input (writeFd, closed here afterwards) and ends;
+// `others` are the parent's descriptors the child does not need.
+inline pid_t startTyping(int writeFd, std::initializer_list<int> others, const std::string& typed) {
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    for (int fd : others) ::close(fd);
+    ::signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < typed.size()) {
+      ssize_t n = ::write(writeFd, typed.data() + done, typed.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(writeFd);
+  return writer;
 }
 
 // Reads what the two pipes of fds (standard output and standard error)
@@ -68,22 +90,7 @@ inline ProgramResult runProgram(const std::string& folder, const std::vector<std
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  // Typed bytes go in a separate thread of control: a writer child, so a
-  // large input never blocks the reading below.
-  pid_t writer = ::fork();
-  if (writer == 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    ::signal(SIGPIPE, SIG_IGN);
-    std::size_t done = 0;
-    while (done < typed.size()) {
-      ssize_t n = ::write(in[1], typed.data() + done, typed.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(in[1]);
+  pid_t writer = startTyping(in[1], {out[0], err[0]}, typed);
 
   ProgramResult result;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -130,20 +130,7 @@ inline WatchedResult runWatched(const std::string& folder, const RunSettings& se
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  pid_t writer = ::fork();
-  if (writer == 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    ::signal(SIGPIPE, SIG_IGN);
-    std::size_t done = 0;
-    while (done < settings.typed.size()) {
-      ssize_t n = ::write(in[1], settings.typed.data() + done, settings.typed.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(in[1]);
+  pid_t writer = startTyping(in[1], {out[0], err[0]}, settings.typed);
 
   WatchedResult result;
   bool programStarted = false;  // the child has replaced itself with the program
