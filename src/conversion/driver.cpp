@@ -18,17 +18,11 @@ constexpr int black = 0, blue = 1, red = 4;
 }  // namespace
 
 int Driver::run(const Text& tail) {
-  Text commandLine = tail;
+  tail_ = &tail;
   Step step = Step::start;
   while (step != Step::end) {
     try {
-      if (step == Step::takeTail) {
-        sourceName_ = commandLine;
-        reply_ = Text("Q");
-        step = Step::resetOutput;
-      } else {
-        step = perform(step);
-      }
+      step = perform(step);
     } catch (const RaisedError& error) {
       Handler handler = trap_.enter(error);
       if (handler == Handler::none) return fatalReport();
@@ -61,6 +55,11 @@ Driver::Step Driver::perform(Step step) {
       console_.printLineEnd();
       console_.setBackground(black);
       return Step::takeTail;
+
+    case Step::takeTail:
+      sourceName_ = *tail_;
+      reply_ = Text("Q");
+      return Step::resetOutput;
 
     case Step::resetOutput:
       files_.openFile(outputFile, outputName, "O");
@@ -162,7 +161,6 @@ Driver::Step Driver::perform(Step step) {
       console_.restoreScreen();
       return Step::end;
 
-    case Step::takeTail:
     case Step::end:
       break;
   }

@@ -63,6 +63,7 @@ class Driver {
   ErrorTrap& trap_;
   PictureFormatter pictures_;
 
+  const Text* tail_ = nullptr;  // the command tail of the run
   Text sourceName_;
   Text reply_;
   float satelliteCount_ = 0;
