@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/extended.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"

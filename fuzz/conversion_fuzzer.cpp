@@ -25,7 +25,7 @@
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "conversion/driver.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "fuzz_support.h"
 #include "textnum/text.h"

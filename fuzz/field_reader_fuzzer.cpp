@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "fuzz_support.h"
 #include "textnum/text.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "fuzz_support.h"
 #include "textnum/extended.h"
 #include "textnum/text_number.h"

@@ -10,7 +10,8 @@
 #include "console/console.h"
 #include "console/process_console.h"
 #include "conversion/driver.h"
-#include "files/error_trap.h"
+#include "textnum/extended.h"
+#include "trap/error_trap.h"
 #include "files/file_table.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/number_text.h"
 
 namespace tle {

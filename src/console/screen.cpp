@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 

@@ -1,6 +1,6 @@
 #include "conversion/block_writer.h"
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "textnum/number_text.h"
 

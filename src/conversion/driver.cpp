@@ -7,6 +7,7 @@
 #include "conversion/element_fields.h"
 #include "conversion/scanner.h"
 #include "files/file_table.h"
+#include "textnum/extended.h"
 
 namespace tle {
 
@@ -24,12 +25,14 @@ int Driver::run(const Text& tail) {
     try {
       step = perform(step);
     } catch (const RaisedError& error) {
+      setArithmeticMode();
       Handler handler = trap_.enter(error);
       if (handler == Handler::none) return fatalReport();
       try {
         showHandlerMessage(handler);
         trap_.resumeFromTrap();
       } catch (const RaisedError& inHandler) {
+        setArithmeticMode();
         trap_.enter(inHandler);
         return fatalReport();
       }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/picture.h"
 #include "textnum/text.h"
 

@@ -15,7 +15,7 @@
 #endif
 
 #include "console/console.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/number_text.h"
 
 namespace tle {

@@ -1,7 +1,7 @@
 // Numbered files: opened by a small whole number, read field by field,
 // tested for their end, written piece by piece and closed all together.
 //
-// Every failure is raised as an error code (src/files/error_trap.h); no
+// Every failure is raised as an error code (src/trap/error_trap.h); no
 // operation returns an error value.
 //
 //   openFile(1, "sat.tle", "I")    the file must exist (53 otherwise)

@@ -1,6 +1,7 @@
 // The extended format: every computation of the system is carried out in it.
 #pragma once
 
+#include <cfenv>
 #include <limits>
 
 namespace tle {
@@ -10,6 +11,21 @@ namespace tle {
 using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "the extended format with a 64-bit significand is required");
+
+// The system's arithmetic mode: the x87 unit at 64-bit significand
+// precision with rounding to nearest, ties to even, and no pending
+// exception. Set at start and again after every raised error, by the
+// driver where it catches it.
+inline void setArithmeticMode() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+  // Precision control 11 (64-bit significand), rounding control 00 (to
+  // nearest), every exception masked.
+  unsigned short controlWord = 0x037F;
+  __asm__ volatile("fldcw %0" : : "m"(controlWord));
+#endif
+}
 
 }  // namespace tle
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/power_of_ten.h"
 
 namespace tle {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/number_text.h"
 
 namespace tle {

@@ -3,7 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "files/error_trap.h"
+#include "textnum/extended.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 

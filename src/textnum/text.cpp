@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/power_of_ten.h"
 
 namespace tle {

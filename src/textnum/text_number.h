@@ -58,7 +58,7 @@
 
 #include <cmath>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/extended.h"
 
 namespace tle {

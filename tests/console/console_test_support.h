@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 
 namespace tle::consoletest {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "console/console.h"
@@ -69,6 +70,27 @@ TEST_F(DriverTest, AMissingTypedFileShowsItsMessageAndAsksForTheNext) {
   EXPECT_EQ(run.display.count(" Other file to convert  (y/n) ? n"), 1);
   EXPECT_EQ(readAll("ORBEL.KEL"), "");
   EXPECT_FALSE(std::filesystem::exists("missing.tle"));
+}
+
+unsigned short x87ControlWord() {
+  unsigned short word = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+#endif
+  return word;
+}
+
+// Every raised error puts the arithmetic mode back before its handler runs.
+TEST_F(DriverTest, EveryRaisedErrorPutsTheArithmeticModeBack) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP();
+  ProgramRun run("");
+  unsigned short doublePrecisionRoundingUp = 0x0A7F;
+  __asm__ volatile("fldcw %0" : : "m"(doublePrecisionRoundingUp));
+  EXPECT_EQ(run("missing.tle"), exitStatus::failed);  // raises 53 into the handler
+  EXPECT_EQ(x87ControlWord() & 0x0F00, 0x0300);       // 64-bit precision, to nearest
+  volatile long double one = 1.0L;
+  long double third = one / 3.0L;
+  EXPECT_NE(static_cast<long double>(static_cast<double>(third)), third);  // 64 bits, not 53
 }
 
 TEST_F(DriverTest, AMissingCommandLineFileEndsTheRun) {

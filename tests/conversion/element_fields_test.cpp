@@ -7,7 +7,7 @@
 #include <string>
 
 #include "conversion/block_sum.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "support/element_sets.h"
 #include "textnum/number_text.h"
 

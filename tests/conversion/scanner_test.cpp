@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "support/element_sets.h"
 #include "support/temp_dir.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "support/temp_dir.h"
 
 namespace tle {

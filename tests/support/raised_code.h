@@ -1,7 +1,7 @@
 // The error code an operation raises, or 0 when it raises none.
 #pragma once
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 
 namespace tle::testing {
 

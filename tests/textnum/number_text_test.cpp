@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "exact_arithmetic.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/text_number.h"
 
 namespace tle {

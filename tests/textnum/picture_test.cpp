@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/number_text.h"
 #include "textnum/text_number.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "exact_arithmetic.h"
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 #include "textnum/power_of_ten.h"
 
 namespace tle {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 namespace {

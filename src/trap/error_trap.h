@@ -1,16 +1,16 @@
 // The one error trap of the program.
 //
 // Every failure is a numeric error code. The failing operation calls
-// raiseError(code), which puts the arithmetic mode back and throws a
-// RaisedError carrying the code and the location of the failing operation;
+// raiseError(code), which throws a RaisedError carrying the code and the
+// location of the failing operation;
 // the operation does not complete, and whatever the current step was doing
 // is abandoned on the way up. The driver catches it at the step that was
 // running and hands it to its ErrorTrap with enter(), which records it and
 // says where it goes: to the selected handler, or (no handler, or an error
 // while a handler runs) to the fatal report.
 //
-// The trap knows nothing of the screen, the files or the numbers: the
-// driver shows the messages and the fatal report.
+// The trap is the ground floor: it knows nothing of the screen, the files
+// or the numbers. The driver shows the messages and the fatal report.
 #pragma once
 
 #include <cstdint>
@@ -51,14 +51,10 @@ struct RaisedError {
   std::uint32_t location;  // the source line of the operation that failed
 };
 
-// Reports a failure: restores the arithmetic mode, then throws.
-// The location defaults to the source line of the call.
+// Reports a failure: throws. The location defaults to the source line of
+// the call. Whoever catches a raised error puts the arithmetic mode back
+// (setArithmeticMode, textnum/extended.h) before anything else computes.
 [[noreturn]] void raiseError(int code, std::uint32_t location = __builtin_LINE());
-
-// The system's arithmetic mode: the x87 unit at 64-bit significand
-// precision with rounding to nearest, ties to even, and no pending
-// exception. Set at start and again by every raiseError.
-void setArithmeticMode();
 
 // The handlers the driver can select.
 enum class Handler { none, notFound, writeProtected, general };

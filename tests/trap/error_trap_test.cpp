@@ -1,19 +1,9 @@
-#include "files/error_trap.h"
+#include "trap/error_trap.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace tle {
 namespace {
-
-unsigned short x87ControlWord() {
-  unsigned short word = 0;
-#if defined(__x86_64__) || defined(__i386__)
-  __asm__ volatile("fnstcw %0" : "=m"(word));
-#endif
-  return word;
-}
 
 TEST(ErrorTrapTest, ARaisedErrorReachesTheSelectedHandler) {
   ErrorTrap trap;
@@ -67,20 +57,6 @@ TEST(ErrorTrapTest, SelectingNoHandlerWhileHandlingReportsThePendingError) {
     EXPECT_EQ(e.code, 61);
     EXPECT_EQ(trap.enter(e), Handler::none);
   }
-}
-
-TEST(ErrorTrapTest, EveryRaisePutsTheArithmeticModeBack) {
-  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP();
-  unsigned short doublePrecisionRoundingUp = 0x0A7F;
-  __asm__ volatile("fldcw %0" : : "m"(doublePrecisionRoundingUp));
-  try {
-    raiseError(6);
-  } catch (const RaisedError&) {
-  }
-  EXPECT_EQ(x87ControlWord() & 0x0F00, 0x0300);  // 64-bit precision, to nearest
-  volatile long double one = 1.0L;
-  long double third = one / 3.0L;
-  EXPECT_NE(static_cast<long double>(static_cast<double>(third)), third);  // 64 bits, not 53
 }
 
 }  // namespace
