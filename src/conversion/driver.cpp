@@ -40,9 +40,9 @@ Driver::Step Driver::perform(Step step) {
   switch (step) {
     case Step::start:
       trap_.setErrorTrap(Handler::general);
-      return Step::banner;
+      return Step::bannerRow;
 
-    case Step::banner:
+    case Step::bannerRow:
       showBanner();
       return Step::takeTail;
 

@@ -45,7 +45,7 @@ class Driver {
  private:
   enum class Step {
     start,
-    banner,
+    bannerRow,
     takeTail,
     resetOutput,
     chooseName,
