@@ -206,8 +206,8 @@ TEST(ScreenControlBytes, OtherBytesBelow32AndHighBytesAreShown) {
 TEST(ScreenRowText, EachFormOfARow) {
   Screen s;
   placeAt(s, 3, 1);
-  for (unsigned char byte : {'A', 'B', '\x1b', '\xdb', ' ', '\0'}) s.putCharacter(byte);
   const std::string cells = std::string("AB\x1b\xdb \0", 6);
+  for (char byte : cells) s.putCharacter(static_cast<unsigned char>(byte));
   struct Case {
     RowTextForm form;
     std::string text;
