@@ -1,67 +1,125 @@
 #include "conversion/block_writer.h"
 
+#include <cstring>
+
 #include "files/file_table.h"
 #include "textnum/number_text.h"
+#include "textnum/picture.h"
 #include "trap/error_trap.h"
 
 namespace tle {
 
 namespace {
 
-void writeLines(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
-                const ElementFields& f, BlockSum& sum) {
-  auto text = [&](std::string_view t) { files.writeText(fileNumber, t); };
-  auto blanks = [&](int n) { files.writeSpaces(fileNumber, n); };
-  auto end = [&] { files.writeLineEnd(fileNumber); };
-  auto picture = [&](std::string_view p, Extended value) {
-    pictures.setPicture(p);
-    text(pictures.formatPictureNumberInPlace(value));
-  };
+// The block's pictures, each the one numeric field it holds.
+constexpr NumericField epochField = numericField("######.########");
+constexpr NumericField angleField = numericField("#####.####");
+constexpr NumericField eccentricityField = numericField("####.#######");
+constexpr NumericField motionField = numericField("#####.########");
+constexpr NumericField wholeField = numericField("#####");
 
-  text("Satellite: "), text(satelliteName), end();
-  text("Catalog number: "), text(f.catalogText), end();
-  text("Epoch time:"), blanks(6), picture("######.########", f.epoch), end();
-  text("Element set:"), blanks(4), files.printNumberToFile(fileNumber, f.elementSet), end();
-  text("Inclination:"), blanks(4), picture("#####.####", f.inclination), text(" deg"), end();
-  text("RA of node:"), blanks(5), picture("#####.####", f.node), text(" deg"), end();
-  text("Eccentricity: "), picture("####.#######", f.eccentricity), end();
-  text("Arg of perigee: "), picture("#####.####", f.perigee), text(" deg"), end();
-  text("Mean anomaly:   "), picture("#####.####", f.anomaly), text(" deg"), end();
-  text("Mean motion:"), picture("#####.########", f.motion), text(" rev/day"), end();
+// Appends to the block's buffer; the capacity holds the longest block.
+class Composer {
+ public:
+  explicit Composer(BlockBytes& out) : out_(out) {}
+  void text(std::string_view t) {
+    std::memcpy(at(), t.data(), t.size());
+    out_.length += static_cast<int>(t.size());
+  }
+  void blanks(int n) {
+    std::memset(at(), ' ', static_cast<std::size_t>(n));
+    out_.length += n;
+  }
+  void end() { text("\r\n"); }
+  void picture(const NumericField& field, Extended value) { out_.length += formatNumberInField(value, field, at()); }
+  void printed(Extended value) {
+    const FreeText printed = printedForm(value);
+    text(printed.view());
+  }
 
-  const Text decayRate = decayRateText(f.decay);
-  text("Decay rate:"), blanks(15 - decayRate.length());
-  pictures.setPicture("&");
-  text(pictures.formatPictureText(decayRate)), text(" rev/day^2"), end();
+ private:
+  char* at() { return out_.bytes + out_.length; }
+  BlockBytes& out_;
+};
+
+// The longest block: "Satellite: ", the name and a line end; twelve lines
+// of a label of at most 16 bytes, at most 12 blanks, a value of at most 25
+// bytes (an overflow form), a unit of at most 10 and a line end; the empty
+// line.
+static_assert(BlockBytes::capacity >= 11 + BlockBytes::maxComposedName + 2 + 12 * (16 + 12 + 25 + 10 + 2) + 2);
+
+}  // namespace
+
+void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& sum, BlockBytes& out) {
+  out.length = 0;
+  Composer c(out);
+  c.text("Satellite: ");
+  out.nameAt = out.length;
+  out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
+  if (!out.nameLeftOut) c.text(satelliteName);
+  c.end();
+  c.text("Catalog number: "), c.text(f.catalogText), c.end();
+  c.text("Epoch time:"), c.blanks(6), c.picture(epochField, f.epoch), c.end();
+  c.text("Element set:"), c.blanks(4), c.printed(f.elementSet), c.end();
+  c.text("Inclination:"), c.blanks(4), c.picture(angleField, f.inclination), c.text(" deg"), c.end();
+  c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.node), c.text(" deg"), c.end();
+  c.text("Eccentricity: "), c.picture(eccentricityField, f.eccentricity), c.end();
+  c.text("Arg of perigee: "), c.picture(angleField, f.perigee), c.text(" deg"), c.end();
+  c.text("Mean anomaly:   "), c.picture(angleField, f.anomaly), c.text(" deg"), c.end();
+  c.text("Mean motion:"), c.picture(motionField, f.motion), c.text(" rev/day"), c.end();
+
+  // The decay rate goes through the whole-text picture "&", which gives it
+  // back unchanged.
+  const FieldText decayRate = decayRateText(f.decay);
+  c.text("Decay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate), c.text(" rev/day^2"), c.end();
 
   sum.addConstant(2);
-  text("Epoch rev:"), blanks(11), picture("#####", f.revolution), end();
+  c.text("Epoch rev:"), c.blanks(11), c.picture(wholeField, f.revolution), c.end();
 
-  for (const Text* t : {&f.catalogText, &f.epochText, &f.elementSetText, &f.inclinationText, &f.nodeText}) {
+  for (const FieldText* t : {&f.catalogText, &f.epochText, &f.elementSetText, &f.inclinationText, &f.nodeText}) {
     sum.addText(*t);
   }
   const FreeText eccentricity = printedForm(f.eccentricity);
   sum.addText(eccentricity.stringForm());
-  for (const Text* t : {&f.perigeeText, &f.anomalyText, &f.motionText}) sum.addText(*t);
+  for (const FieldText* t : {&f.perigeeText, &f.anomalyText, &f.motionText}) sum.addText(*t);
   sum.addText(decayRate);
   sum.addText(f.revolutionText);
 
-  text("Checksum:"), blanks(12), picture("#####", sum.blockSum), end();
-  end();
+  c.text("Checksum:"), c.blanks(12), c.picture(wholeField, sum.blockSum), c.end();
+  c.end();
 }
-
-}  // namespace
 
 // The block goes to the operating system in one write when it is complete.
 // A failure while it is formed first writes what was gathered before it,
 // so the file holds what writing piece by piece would have left; should
 // that write fail too, its failure is the one reported, as it would have
 // come first.
-void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
-                const ElementFields& fields, BlockSum& sum) {
+void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, const ElementFields& fields,
+                BlockSum& sum) {
+  BlockBytes block;
+  // The composed bytes, with a name left out of them written in its place.
+  auto writeComposed = [&] {
+    const std::string_view bytes = block.view();
+    if (block.nameLeftOut) {
+      const auto nameAt = static_cast<std::size_t>(block.nameAt);
+      files.writeText(fileNumber, bytes.substr(0, nameAt));
+      if (bytes.size() > nameAt) files.writeText(fileNumber, satelliteName);
+      files.writeText(fileNumber, bytes.substr(nameAt));
+    } else {
+      files.writeText(fileNumber, bytes);
+    }
+  };
   files.gather(fileNumber);
   try {
-    writeLines(files, fileNumber, pictures, satelliteName, fields, sum);
+    try {
+      composeBlock(satelliteName, fields, sum, block);
+    } catch (const RaisedError&) {
+      // As if each piece had been written as it was formed: the pieces
+      // before the failing one reach the file.
+      writeComposed();
+      throw;
+    }
+    writeComposed();
   } catch (const RaisedError&) {
     files.flush(fileNumber);
     throw;

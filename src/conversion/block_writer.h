@@ -19,17 +19,40 @@
 // that does not fit its picture is written as "%" and its free-format text.
 #pragma once
 
+#include <string_view>
+
 #include "conversion/block_sum.h"
 #include "conversion/element_fields.h"
-#include "textnum/picture.h"
+#include "textnum/text.h"
 
 namespace tle {
 
 class FileTable;
 
+// The bytes of one block, composed in one buffer: line 1 with the name
+// and the twelve lines after it. A name of up to maxComposedName bytes
+// (every name the scanner makes: 255 bytes and the checksum mark) is
+// composed with the rest; a longer one is left out of line 1 and written
+// on its own (nameLeftOut).
+struct BlockBytes {
+  static constexpr int maxComposedName = 400;
+  static constexpr int capacity = 1280;
+  char bytes[capacity];
+  int length = 0;
+  int nameAt = 0;  // where line 1's name stands, or would stand when left out
+  bool nameLeftOut = false;
+  std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
+};
+
+// Composes the block of one set and completes its checksum. The same bytes
+// as the labels, blanks, values and line ends written one by one: values
+// through their pictures, the element set in its printed form, the decay
+// rate through "&". Raises nothing for the fields extractFields makes.
+void composeBlock(const Text& satelliteName, const ElementFields& fields, BlockSum& sum, BlockBytes& out);
+
 // Writes the block of one set and completes its checksum. A failure to
 // write leaves the pieces written before it in the file.
-void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
-                const ElementFields& fields, BlockSum& sum);
+void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, const ElementFields& fields,
+                BlockSum& sum);
 
 }  // namespace tle

@@ -1,6 +1,5 @@
 #include "conversion/driver.h"
 
-#include <cmath>
 
 #include "console/colours.h"
 #include "console/console.h"
@@ -86,7 +85,7 @@ Driver::Step Driver::perform(Step step) {
     case Step::conversion:
       trap_.setErrorTrap(Handler::general);
       files_.openFile(fileNumber::source, sourceName_, "I");
-      scanner_.emplace(files_, console_);
+      scanner_.emplace(files_, console_, &countLine_);
       return Step::runningLine;
 
     case Step::runningLine:
@@ -146,27 +145,25 @@ void Driver::showRunningLine() {
   console_.printText(message::running);
   console_.printText(message::countLabel);
   console_.printNumber(satelliteCount());
-  countColumn_ = console_.cursorColumnNow() - 3;
-  countRow_ = console_.cursorRowNow();
+  countLine_.placeAtCursor();
 }
 
+// After each set's block the count is noted; the screen receives it before
+// anything else is shown (count_line.h), also when the scan ends by a
+// raised error.
 void Driver::scan() {
   AcceptedSet set;
-  while (scanner_->nextSet(set)) {
-    ElementFields fields = extractFields(set.window);
-    writeBlock(files_, fileNumber::output, pictures_, set.satelliteName, fields, set.blockSum);
-    redrawCount();
+  try {
+    while (scanner_->nextSet(set)) {
+      ElementFields fields = extractFields(set.window);
+      writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
+      countLine_.note(satelliteCount());
+    }
+  } catch (const RaisedError&) {
+    countLine_.show();
+    throw;
   }
-}
-
-// The count is redrawn at the place recorded on the running line, even when
-// the screen has scrolled since; the cursor goes back to where it was.
-void Driver::redrawCount() {
-  int column = console_.cursorColumnNow();
-  int row = console_.cursorRowNow();
-  console_.placeCursor(static_cast<int>(std::lround(countRow_)), static_cast<int>(std::lround(countColumn_)));
-  console_.printNumber(satelliteCount());
-  console_.placeCursor(row, column);
+  countLine_.show();
 }
 
 void Driver::showSummary() {

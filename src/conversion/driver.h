@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "conversion/count_line.h"
 #include "conversion/messages.h"
 #include "conversion/scanner.h"
-#include "textnum/picture.h"
 #include "textnum/text.h"
 #include "trap/error_trap.h"
 
@@ -69,7 +69,6 @@ class Driver {
   void showBanner();
   void showRunningLine();
   void scan();
-  void redrawCount();
   void showSummary();
   void showHandlerMessage(Handler handler);
   Step askAgain();
@@ -79,7 +78,7 @@ class Driver {
   Console& console_;
   FileTable& files_;
   ErrorTrap& trap_;
-  PictureFormatter pictures_;
+  CountLine countLine_{console_};
 
   const Text* tail_ = nullptr;  // the command tail of the run
   Text sourceName_;
@@ -87,8 +86,6 @@ class Driver {
   // while set, the end of a file ends the run instead of asking for another.
   bool endsAfterThisFile_ = false;
   std::optional<Scanner> scanner_;  // over the file being converted
-  double countRow_ = 0;
-  double countColumn_ = 0;
   bool anyFailure_ = false;
 };
 

@@ -12,23 +12,39 @@
 // A number too large for its type raises 6 at its store.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "conversion/scanner.h"
-#include "textnum/text.h"
 
 namespace tle {
 
+// A field's text, held in the record itself: at most 15 bytes (the epoch
+// with its century digit; the decay rate has at most 12). Cut like a slice
+// of the system's strings: clipped at the end of the line, never an error.
+struct FieldText {
+  static constexpr int capacity = 15;
+  char bytes[capacity] = {};
+  std::uint8_t length = 0;
+
+  std::string_view view() const { return {bytes, length}; }
+  operator std::string_view() const { return view(); }  // NOLINT: read wherever a text is read
+  std::string str() const { return std::string(view()); }
+};
+
 struct ElementFields {
-  Text catalogText;      // line 1, columns 3-7, written as it stands
-  Text epochText;        // line 1, columns 19-32, normalised
-  Text decayText;        // line 1, columns 34-43, normalised
-  Text elementSetText;   // line 1, columns 65-68
-  Text inclinationText;  // line 2, columns 9-16
-  Text nodeText;         // line 2, columns 18-25
-  Text eccentricityText; // line 2, columns 27-33
-  Text perigeeText;      // line 2, columns 35-42
-  Text anomalyText;      // line 2, columns 44-51
-  Text motionText;       // line 2, columns 53-63
-  Text revolutionText;   // line 2, columns 64-68
+  FieldText catalogText;       // line 1, columns 3-7, written as it stands
+  FieldText epochText;         // line 1, columns 19-32, normalised
+  FieldText decayText;         // line 1, columns 34-43, normalised
+  FieldText elementSetText;    // line 1, columns 65-68
+  FieldText inclinationText;   // line 2, columns 9-16
+  FieldText nodeText;          // line 2, columns 18-25
+  FieldText eccentricityText;  // line 2, columns 27-33
+  FieldText perigeeText;       // line 2, columns 35-42
+  FieldText anomalyText;       // line 2, columns 44-51
+  FieldText motionText;        // line 2, columns 53-63
+  FieldText revolutionText;    // line 2, columns 64-68
 
   double epoch = 0;
   float decay = 0;
@@ -53,6 +69,6 @@ ElementFields extractFields(const LineWindow& window);
 //   " 3.125E-002"             -> " 3.125E-002"
 //   " .123456783592701"       -> " .1234567835"
 //   " 0"                      -> " 0"
-Text decayRateText(float decay);
+FieldText decayRateText(float decay);
 
 }  // namespace tle

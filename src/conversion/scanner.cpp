@@ -1,5 +1,6 @@
 #include "conversion/scanner.h"
 
+#include "conversion/count_line.h"
 #include "conversion/messages.h"
 #include "files/file_table.h"
 #include "textnum/text_number.h"
@@ -84,6 +85,7 @@ bool Scanner::nextSet(AcceptedSet& set) {
 
     const LineWindow& w = set.window;
     if (w.line1.length() != 69 || w.line2.length() != 69) {
+      if (countLine_) countLine_->show();
       showSetProblem(console_, message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
       continue;
     }
@@ -92,6 +94,7 @@ bool Scanner::nextSet(AcceptedSet& set) {
     if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
       set.satelliteName = leftChars(w.nameLine, 14);
     } else {
+      if (countLine_) countLine_->show();
       showSetProblem(console_, message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
       set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
     }

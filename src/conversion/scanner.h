@@ -21,6 +21,7 @@
 namespace tle {
 
 class Console;
+class CountLine;
 class FileTable;
 
 struct LineWindow {
@@ -45,7 +46,9 @@ struct AcceptedSet {
 // Scans the source file from its start; a new scanner for each file.
 class Scanner {
  public:
-  Scanner(FileTable& files, Console& console) : files_(files), console_(console) {}
+  // countLine, when given, is shown before each message (count_line.h).
+  Scanner(FileTable& files, Console& console, CountLine* countLine = nullptr)
+      : files_(files), console_(console), countLine_(countLine) {}
 
   // The next accepted set, already counted; false at the end of the file.
   bool nextSet(AcceptedSet& set);
@@ -58,6 +61,7 @@ class Scanner {
 
   FileTable& files_;
   Console& console_;
+  CountLine* countLine_;
   float satelliteCount_ = 0;
   Text lines_[3];
   int lineCount_ = 0;

@@ -15,13 +15,30 @@ namespace {
 constexpr Extended lowerBound = 1e15L;  // y is brought into [10^15, 10^16]
 constexpr Extended upperBound = 1e16L;
 
-// Writes the decimal digits of n (no leading zero) and returns their count;
-// two digits at a time from the right.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly eight digits of n (below 10^8), leading zeros included.
+inline void writeEight(std::uint32_t n, char* at) {
+  const std::uint32_t high = n / 10000;
+  const std::uint32_t low = n % 10000;
+  std::memcpy(at, digitPairs + 2 * (high / 100), 2);
+  std::memcpy(at + 2, digitPairs + 2 * (high % 100), 2);
+  std::memcpy(at + 4, digitPairs + 2 * (low / 100), 2);
+  std::memcpy(at + 6, digitPairs + 2 * (low % 100), 2);
+}
+
+// Writes the decimal digits of n (no leading zero) and returns their count.
 int writeWhole(std::uint64_t n, char* digits) {
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  // Sixteen digits, the count of nearly every value the digit generator
+  // rounds: two groups of eight.
+  if (n >= wholePowersOfTen[15] && n < wholePowersOfTen[16]) {
+    writeEight(static_cast<std::uint32_t>(n / 100000000), digits);
+    writeEight(static_cast<std::uint32_t>(n % 100000000), digits + 8);
+    return 16;
+  }
   // The count from the number of bits (1233 / 4096 is just above log10 2),
   // corrected by one comparison.
   const int estimate = (static_cast<int>(std::bit_width(n | 1)) * 1233) >> 12;
@@ -29,28 +46,21 @@ int writeWhole(std::uint64_t n, char* digits) {
   char* at = digits + count;
   // Eight digits at a time in 32-bit arithmetic, which is cheaper.
   while (n >= 100000000) {
-    auto low = static_cast<std::uint32_t>(n % 100000000);
+    at -= 8;
+    writeEight(static_cast<std::uint32_t>(n % 100000000), at);
     n /= 100000000;
-    for (int i = 0; i < 4; ++i) {
-      const std::size_t pair = static_cast<std::size_t>(low % 100) * 2;
-      low /= 100;
-      *--at = pairs[pair + 1];
-      *--at = pairs[pair];
-    }
   }
   auto rest = static_cast<std::uint32_t>(n);
   while (rest >= 100) {
-    const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
+    at -= 2;
+    std::memcpy(at, digitPairs + 2 * (rest % 100), 2);
     rest /= 100;
-    *--at = pairs[pair + 1];
-    *--at = pairs[pair];
   }
-  n = rest;
-  if (n >= 10) {
-    *--at = pairs[n * 2 + 1];
-    *--at = pairs[n * 2];
+  if (rest >= 10) {
+    at -= 2;
+    std::memcpy(at, digitPairs + 2 * rest, 2);
   } else {
-    *--at = static_cast<char>('0' + n);
+    *--at = static_cast<char>('0' + rest);
   }
   return count;
 }

@@ -137,28 +137,87 @@ void readFreeText(const FreeText& freeText, FieldDigits& f) {
   applyExponent(f, x);
 }
 
-// The same digits and point as reading the free-format text back gives,
-// taken straight from the generated digits without forming the text: the
-// free format only lays the digits out (and drops zeros at the end of a
-// fraction, which round and pad to the same field). False for an exponent
-// of four digits, which the text shows but its reading cuts to three.
-bool readGeneratedDigits(const DecimalDigits& d, FieldDigits& f) {
-  f.negative = d.sign == '-';
-  std::memcpy(f.digits, d.digits, static_cast<std::size_t>(d.count));
-  f.count = d.count;
-  const bool exponentForm = d.exponent > 0 || -d.exponent > 16;
-  if (!exponentForm) {
-    // The point stands after D + E digits (none before it below 1).
-    f.intCount = d.count + d.exponent;
-    f.fracCount = -d.exponent;
-    return true;
+// The field composed straight from the generated digits, without forming
+// the free-format text and reading it back: the free format only lays the
+// digits out (and drops zeros at the end of a fraction, which round and pad
+// to the same field). The digits are taken as if zeros stood in front of
+// them and after them, wherever the point falls. Returns the length
+// written, notFitting when the value needs the overflow form, or
+// needsFreeText for an exponent of four digits, which the free-format text
+// shows but its reading cuts to three.
+constexpr int notFitting = -1;
+constexpr int needsFreeText = -2;
+
+int composeFromDigits(const DecimalDigits& d, const FieldShape& shape, char* out) {
+  bool negative = d.sign == '-';
+  const char* digits = d.digits;
+  int count = d.count;
+  int intCount;
+  if (d.exponent <= 0 && d.exponent >= -16) {
+    intCount = count + d.exponent;  // the point stands after D + E digits
+  } else {
+    const int x = d.exponent + count - 1;  // the exponent form's decimal exponent
+    if (x >= 1000) return needsFreeText;
+    if (x < smallestExponent) {
+      digits = "0";
+      count = 1;
+      intCount = 1;
+      negative = false;
+    } else {
+      intCount = 1 + x;
+    }
   }
-  const int x = d.exponent + d.count - 1;  // the exponent form's decimal exponent
-  if (x <= -1000 || x >= 1000) return false;
-  f.intCount = 1;
-  f.fracCount = d.count - 1;
-  applyExponent(f, x);
-  return true;
+  if (intCount > shape.intPlaces) return notFitting;  // a carry only widens it
+  int lead = 0;  // zeros in front of the digits
+  if (intCount < 0) {
+    lead = -intCount;
+    intCount = 0;
+  }
+
+  // The kept digits, intCount + decPlaces of them, then the first dropped
+  // one decides the rounding (half up on the magnitude).
+  const int keep = intCount + shape.decPlaces;
+  char kept[2 * PictureFormatter::maxPictureLength + 2];
+  const int zerosInFront = lead < keep ? lead : keep;
+  std::memset(kept, '0', static_cast<std::size_t>(keep));
+  const int fromDigits = count < keep - zerosInFront ? count : keep - zerosInFront;
+  if (fromDigits > 0) std::memcpy(kept + zerosInFront, digits, static_cast<std::size_t>(fromDigits));
+  const int dropped = keep - lead;
+  bool carryOut = false;
+  if (dropped >= 0 && dropped < count && digits[dropped] >= '5') {
+    int i = keep - 1;
+    for (; i >= 0 && kept[i] == '9'; --i) kept[i] = '0';
+    if (i >= 0) {
+      kept[i] = static_cast<char>(kept[i] + 1);
+    } else {
+      carryOut = true;
+      if (++intCount > shape.intPlaces) return notFitting;
+    }
+  }
+
+  const int intWidth = intCount > 0 ? intCount : (shape.intPlaces > 0 ? 1 : 0);
+  const int width = intWidth + (shape.decPlaces > 0 ? 1 + shape.decPlaces : 0) + (negative ? 1 : 0);
+  if (width > shape.fieldWidth) return notFitting;  // no place for the "-"
+  int at = shape.fieldWidth - width;
+  std::memset(out, ' ', static_cast<std::size_t>(at));
+  if (negative) out[at++] = '-';
+  // The kept digits with the carry's "1" in front: intCount integer
+  // digits, then the decimal places.
+  const char* integer = kept;
+  if (carryOut) {
+    out[at++] = '1';
+  } else if (intCount == 0 && shape.intPlaces > 0) {
+    out[at++] = '0';
+  }
+  const int keptInteger = carryOut ? intCount - 1 : intCount;
+  std::memcpy(out + at, integer, static_cast<std::size_t>(keptInteger));
+  at += keptInteger;
+  if (shape.decPlaces > 0) {
+    out[at++] = '.';
+    std::memcpy(out + at, kept + keptInteger, static_cast<std::size_t>(shape.decPlaces));
+    at += shape.decPlaces;
+  }
+  return at;
 }
 
 // Rounds the digits to the field and composes it into out; false when the
@@ -236,6 +295,19 @@ void formatNumberField(const FreeText& freeText, const FieldShape& shape, char* 
 
 }  // namespace
 
+int formatNumberInField(Extended value, const NumericField& field, char* out) {
+  DecimalDigits generated;
+  if (!generateDigits(value, generated)) raiseError(code::overflow);
+  const FieldShape shape{field.fieldWidth, field.intPlaces, field.decPlaces};
+  const int composed = composeFromDigits(generated, shape, out);
+  if (composed >= 0) return composed;
+  FreeText freeText;
+  formatFree(value, freeText);
+  int length = 0;
+  formatNumberField(freeText, shape, out, length);
+  return length;
+}
+
 void PictureFormatter::setPicture(std::string_view picture) {
   current_ = false;
   pictureLength_ = 0;
@@ -275,8 +347,10 @@ std::string_view PictureFormatter::formatPictureNumberInPlace(Extended value) {
   if (!generateDigits(value, generated)) raiseError(code::overflow);
 
   const FieldShape shape = measureField(picture_, pictureLength_, fieldStart);
-  FieldDigits f;
-  if (!readGeneratedDigits(generated, f) || !composeField(f, shape, result_, length)) {
+  const int composed = composeFromDigits(generated, shape, result_ + length);
+  if (composed >= 0) {
+    length += composed;
+  } else {
     FreeText freeText;
     formatFree(value, freeText);
     formatNumberField(freeText, shape, result_, length);

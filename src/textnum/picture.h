@@ -70,6 +70,41 @@
 
 namespace tle {
 
+// A numeric field measured once: for a picture that is this one field
+// alone ("#" and at most one "."), set once and used for many values.
+struct NumericField {
+  int fieldWidth = 0;
+  int intPlaces = 0;
+  int decPlaces = 0;
+};
+
+constexpr NumericField numericField(std::string_view picture) {
+  NumericField field;
+  bool afterPoint = false;
+  for (char c : picture) {
+    ++field.fieldWidth;
+    if (c == '.') {
+      afterPoint = true;
+    } else {
+      (afterPoint ? field.decPlaces : field.intPlaces) += 1;
+    }
+  }
+  return field;
+}
+
+// The longest text formatNumberInField writes: the field itself, or the
+// overflow form ("%" and a free-format text of at most 24 bytes).
+constexpr int numberInFieldCapacity(const NumericField& field) {
+  return field.fieldWidth > 25 ? field.fieldWidth : 25;
+}
+
+// Writes value formatted into the field at out (numberInFieldCapacity
+// bytes of room) and returns the count of bytes: exactly what setPicture of
+// the field's picture and then formatPictureNumber give, without walking a
+// picture. Raises 6 for a NaN or an infinity, before anything is written.
+//   numericField("#####.####"), 51.6416 -> "   51.6416"
+int formatNumberInField(Extended value, const NumericField& field, char* out);
+
 class PictureFormatter {
  public:
   static constexpr int maxPictureLength = 255;

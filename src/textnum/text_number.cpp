@@ -123,12 +123,56 @@ Extended readDecimal(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-Extended readNumber(std::string_view text) {
+Extended readNumberExact(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   if (i == text.size()) return 0.0L;
   if (text[i] == '&') return readRadix(text, i + 1);
   return readDecimal(text, i);
+}
+
+namespace {
+
+// 10^0 .. 10^18, each exact in the extended format.
+constexpr Extended exactTens[maxDecimalDigits + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                                       1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                       1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+
+bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
+}  // namespace
+
+// The plain decimal form, the form of every element field: at most 18
+// digits, no exponent letter. Its value is M / 10^F, and with 10^F = m * 2^q
+// exact, M / m rounded to 64 bits and then scaled by 2^-q (the reference
+// path) is the same single rounding as M / 10^F itself, because a scaling
+// by a power of two neither rounds nor moves a rounding boundary. Every
+// other text takes the reference path.
+Extended readNumber(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t whole = 0;
+  int digitCount = 0;
+  for (; p < end && isDecimalDigit(*p); ++p, ++digitCount) whole = whole * 10 + static_cast<unsigned>(*p - '0');
+  int fractionDigits = 0;
+  if (p < end && *p == '.') {
+    for (++p; p < end && isDecimalDigit(*p); ++p, ++fractionDigits) {
+      whole = whole * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  digitCount += fractionDigits;
+  if (digitCount == 0 || digitCount > maxDecimalDigits || (p < end && isExponentLetter(*p))) {
+    return readNumberExact(text);
+  }
+  const Extended m = static_cast<Extended>(whole);  // below 10^18: exact
+  const Extended r = fractionDigits == 0 ? m : m / exactTens[fractionDigits];
+  return negative ? -r : r;
 }
 
 }  // namespace tle

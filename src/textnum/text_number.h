@@ -69,6 +69,11 @@ inline constexpr int exponentLimit = 306;
 
 Extended readNumber(std::string_view text);
 
+// The same reading by the rule as it is stated, for every text: the
+// reference that readNumber's shorter way for plain decimal texts is
+// checked against. Same value, same sign of zero, for every text.
+Extended readNumberExact(std::string_view text);
+
 // Stores of a value into the narrower types: one more rounding, to nearest
 // with ties to even. A value beyond the type's range raises 6: one that
 // rounds to an infinity, or an infinity itself. A value too small becomes
