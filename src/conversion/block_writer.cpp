@@ -32,6 +32,9 @@ class Composer {
   }
   void end() { text("\r\n"); }
   void picture(const NumericField& field, Extended value) { out_.length += formatNumberInField(value, field, at()); }
+  void digits(const NumericField& field, const DecimalDigits& digits, Extended value) {
+    out_.length += formatDigitsInField(digits, value, field, at());
+  }
   void printed(Extended value) {
     const FreeText printed = printedForm(value);
     text(printed.view());
@@ -45,8 +48,9 @@ class Composer {
 // The longest block: "Satellite: ", the name and a line end; twelve lines
 // of a label of at most 16 bytes, at most 12 blanks, a value of at most 25
 // bytes (an overflow form), a unit of at most 10 and a line end; the empty
-// line.
-static_assert(BlockBytes::capacity >= 11 + BlockBytes::maxComposedName + 2 + 12 * (16 + 12 + 25 + 10 + 2) + 2);
+// line; and the scratch room of a picture's field after it.
+static_assert(BlockBytes::capacity >=
+              11 + BlockBytes::maxComposedName + 2 + 12 * (16 + 12 + 25 + 10 + 2) + 2 + numberInFieldScratch);
 
 }  // namespace
 
@@ -63,7 +67,11 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   c.text("Element set:"), c.blanks(4), c.printed(f.elementSet), c.end();
   c.text("Inclination:"), c.blanks(4), c.picture(angleField, f.inclination), c.text(" deg"), c.end();
   c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.node), c.text(" deg"), c.end();
-  c.text("Eccentricity: "), c.picture(eccentricityField, f.eccentricity), c.end();
+  // The eccentricity's digits serve its picture and, later, the string
+  // form that the checksum adds.
+  DecimalDigits eccentricity;
+  if (!generateDigits(f.eccentricity, eccentricity)) raiseError(code::overflow);
+  c.text("Eccentricity: "), c.digits(eccentricityField, eccentricity, f.eccentricity), c.end();
   c.text("Arg of perigee: "), c.picture(angleField, f.perigee), c.text(" deg"), c.end();
   c.text("Mean anomaly:   "), c.picture(angleField, f.anomaly), c.text(" deg"), c.end();
   c.text("Mean motion:"), c.picture(motionField, f.motion), c.text(" rev/day"), c.end();
@@ -79,8 +87,9 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   for (const FieldText* t : {&f.catalogText, &f.epochText, &f.elementSetText, &f.inclinationText, &f.nodeText}) {
     sum.addText(*t);
   }
-  const FreeText eccentricity = printedForm(f.eccentricity);
-  sum.addText(eccentricity.stringForm());
+  FreeText eccentricityText;
+  layoutFree(eccentricity, eccentricityText);
+  sum.addText(eccentricityText.stringForm());
   for (const FieldText* t : {&f.perigeeText, &f.anomalyText, &f.motionText}) sum.addText(*t);
   sum.addText(decayRate);
   sum.addText(f.revolutionText);

@@ -36,7 +36,7 @@ class FileTable;
 // on its own (nameLeftOut).
 struct BlockBytes {
   static constexpr int maxComposedName = 400;
-  static constexpr int capacity = 1280;
+  static constexpr int capacity = 1344;
   char bytes[capacity];
   int length = 0;
   int nameAt = 0;  // where line 1's name stands, or would stand when left out

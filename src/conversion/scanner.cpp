@@ -27,7 +27,19 @@ bool qualifies(const Text& line1, const Text& line2) {
 }  // namespace
 
 bool catalogueFieldOk(const Text& line) {
-  Text field = slice(line, 3, 5);
+  const std::string_view whole = line.view();
+  const std::string_view field = whole.size() > 2 ? whole.substr(2, 5) : std::string_view();  // characters 3 to 7
+  // Five digits read as a number other than zero exactly when one of them
+  // is not "0"; any other field is read.
+  if (field.size() == 5) {
+    bool digits = true;
+    bool nonZero = false;
+    for (char c : field) {
+      digits = digits && c >= '0' && c <= '9';
+      nonZero = nonZero || c != '0';
+    }
+    if (digits) return nonZero;
+  }
   return readNumber(field) != 0 || isAlpha5(field);
 }
 

@@ -143,7 +143,11 @@ bool generateDigits(Extended value, DecimalDigits& out) {
 bool formatFree(Extended value, FreeText& out) {
   DecimalDigits d;
   if (!generateDigits(value, d)) return false;
+  layoutFree(d, out);
+  return true;
+}
 
+void layoutFree(const DecimalDigits& d, FreeText& out) {
   char* text = out.bytes;
   int length = 0;
   text[length++] = d.sign;
@@ -201,7 +205,6 @@ bool formatFree(Extended value, FreeText& out) {
   text[length++] = ' ';
   text[length] = '\0';  // the end mark after the text
   out.length = length;
-  return true;
 }
 
 FreeText printedForm(Extended value) {

@@ -112,4 +112,8 @@ struct DecimalDigits {
 // whole numbers below 2^52 exactly). False for a NaN or an infinity.
 bool generateDigits(Extended value, DecimalDigits& out);
 
+// The free-format text of the digits generateDigits gave: formatFree is
+// generateDigits and then this layout.
+void layoutFree(const DecimalDigits& digits, FreeText& out);
+
 }  // namespace tle

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "trap/error_trap.h"
 #include "textnum/number_text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
@@ -148,6 +148,11 @@ void readFreeText(const FreeText& freeText, FieldDigits& f) {
 constexpr int notFitting = -1;
 constexpr int needsFreeText = -2;
 
+// Fields of up to this width (every picture of the element block) are
+// composed with copies of fixed length, which the compiler turns into a few
+// stores; the bytes they put past the field are scratch (numberInFieldRoom).
+constexpr int shortField = 24;
+
 int composeFromDigits(const DecimalDigits& d, const FieldShape& shape, char* out) {
   bool negative = d.sign == '-';
   const char* digits = d.digits;
@@ -159,7 +164,8 @@ int composeFromDigits(const DecimalDigits& d, const FieldShape& shape, char* out
     const int x = d.exponent + count - 1;  // the exponent form's decimal exponent
     if (x >= 1000) return needsFreeText;
     if (x < smallestExponent) {
-      digits = "0";
+      static constexpr char zero[17] = {'0'};
+      digits = zero;
       count = 1;
       intCount = 1;
       negative = false;
@@ -168,20 +174,29 @@ int composeFromDigits(const DecimalDigits& d, const FieldShape& shape, char* out
     }
   }
   if (intCount > shape.intPlaces) return notFitting;  // a carry only widens it
-  int lead = 0;  // zeros in front of the digits
+  int lead = 0;                                       // zeros in front of the digits
   if (intCount < 0) {
     lead = -intCount;
     intCount = 0;
   }
 
   // The kept digits, intCount + decPlaces of them, then the first dropped
-  // one decides the rounding (half up on the magnitude).
+  // one decides the rounding (half up on the magnitude). Zeros stand in
+  // front of the digits and after them.
   const int keep = intCount + shape.decPlaces;
-  char kept[2 * PictureFormatter::maxPictureLength + 2];
-  const int zerosInFront = lead < keep ? lead : keep;
-  std::memset(kept, '0', static_cast<std::size_t>(keep));
-  const int fromDigits = count < keep - zerosInFront ? count : keep - zerosInFront;
-  if (fromDigits > 0) std::memcpy(kept + zerosInFront, digits, static_cast<std::size_t>(fromDigits));
+  constexpr int shortKept = shortField + 16;
+  char kept[2 * PictureFormatter::maxPictureLength + 2 + 2 * 17];
+  const bool short_ = shape.fieldWidth <= shortField && lead <= shortField;
+  if (short_) {
+    std::memset(kept, '0', shortKept + 17);
+    std::memcpy(kept + lead, digits, 17);
+    std::memset(kept + lead + count, '0', 17);
+  } else {
+    std::memset(kept, '0', static_cast<std::size_t>(keep));
+    const int zerosInFront = lead < keep ? lead : keep;
+    const int fromDigits = count < keep - zerosInFront ? count : keep - zerosInFront;
+    if (fromDigits > 0) std::memcpy(kept + zerosInFront, digits, static_cast<std::size_t>(fromDigits));
+  }
   const int dropped = keep - lead;
   bool carryOut = false;
   if (dropped >= 0 && dropped < count && digits[dropped] >= '5') {
@@ -199,18 +214,31 @@ int composeFromDigits(const DecimalDigits& d, const FieldShape& shape, char* out
   const int width = intWidth + (shape.decPlaces > 0 ? 1 + shape.decPlaces : 0) + (negative ? 1 : 0);
   if (width > shape.fieldWidth) return notFitting;  // no place for the "-"
   int at = shape.fieldWidth - width;
-  std::memset(out, ' ', static_cast<std::size_t>(at));
+  if (short_) {
+    std::memset(out, ' ', shortField);
+  } else {
+    std::memset(out, ' ', static_cast<std::size_t>(at));
+  }
   if (negative) out[at++] = '-';
   // The kept digits with the carry's "1" in front: intCount integer
   // digits, then the decimal places.
-  const char* integer = kept;
   if (carryOut) {
     out[at++] = '1';
   } else if (intCount == 0 && shape.intPlaces > 0) {
     out[at++] = '0';
   }
   const int keptInteger = carryOut ? intCount - 1 : intCount;
-  std::memcpy(out + at, integer, static_cast<std::size_t>(keptInteger));
+  if (short_) {
+    std::memcpy(out + at, kept, shortField);
+    at += keptInteger;
+    if (shape.decPlaces > 0) {
+      out[at++] = '.';
+      std::memcpy(out + at, kept + keptInteger, shortField);
+      at += shape.decPlaces;
+    }
+    return at;
+  }
+  std::memcpy(out + at, kept, static_cast<std::size_t>(keptInteger));
   at += keptInteger;
   if (shape.decPlaces > 0) {
     out[at++] = '.';
@@ -298,6 +326,10 @@ void formatNumberField(const FreeText& freeText, const FieldShape& shape, char* 
 int formatNumberInField(Extended value, const NumericField& field, char* out) {
   DecimalDigits generated;
   if (!generateDigits(value, generated)) raiseError(code::overflow);
+  return formatDigitsInField(generated, value, field, out);
+}
+
+int formatDigitsInField(const DecimalDigits& generated, Extended value, const NumericField& field, char* out) {
   const FieldShape shape{field.fieldWidth, field.intPlaces, field.decPlaces};
   const int composed = composeFromDigits(generated, shape, out);
   if (composed >= 0) return composed;

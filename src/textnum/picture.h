@@ -66,6 +66,7 @@
 #include <string_view>
 
 #include "textnum/extended.h"
+#include "textnum/number_text.h"
 #include "textnum/text.h"
 
 namespace tle {
@@ -92,18 +93,25 @@ constexpr NumericField numericField(std::string_view picture) {
   return field;
 }
 
-// The longest text formatNumberInField writes: the field itself, or the
-// overflow form ("%" and a free-format text of at most 24 bytes).
-constexpr int numberInFieldCapacity(const NumericField& field) {
-  return field.fieldWidth > 25 ? field.fieldWidth : 25;
+// The room formatNumberInField needs at out: the longest text it gives
+// (the field itself, or the overflow form: "%" and a free-format text of at
+// most 24 bytes), and after it scratch room that it may overwrite with
+// bytes that belong to nothing.
+inline constexpr int numberInFieldScratch = 64;
+constexpr int numberInFieldRoom(const NumericField& field) {
+  return (field.fieldWidth > 25 ? field.fieldWidth : 25) + numberInFieldScratch;
 }
 
-// Writes value formatted into the field at out (numberInFieldCapacity
-// bytes of room) and returns the count of bytes: exactly what setPicture of
-// the field's picture and then formatPictureNumber give, without walking a
+// Writes value formatted into the field at out (numberInFieldRoom bytes of
+// room) and returns the count of bytes: exactly what setPicture of the
+// field's picture and then formatPictureNumber give, without walking a
 // picture. Raises 6 for a NaN or an infinity, before anything is written.
 //   numericField("#####.####"), 51.6416 -> "   51.6416"
 int formatNumberInField(Extended value, const NumericField& field, char* out);
+
+// The same from the value's digits (generateDigits of value), for a value
+// whose digits are wanted for its free-format text too.
+int formatDigitsInField(const DecimalDigits& digits, Extended value, const NumericField& field, char* out);
 
 class PictureFormatter {
  public:

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "trap/error_trap.h"
 #include "textnum/power_of_ten.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
@@ -135,8 +135,8 @@ namespace {
 
 // 10^0 .. 10^18, each exact in the extended format.
 constexpr Extended exactTens[maxDecimalDigits + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                                       1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                                       1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+                                                      1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                      1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
 
 bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
@@ -157,16 +157,27 @@ Extended readNumber(std::string_view text) {
     negative = *p == '-';
     ++p;
   }
+  // The digits before and after the point, the point ignored; counted by
+  // where their runs end.
   std::uint64_t whole = 0;
-  int digitCount = 0;
-  for (; p < end && isDecimalDigit(*p); ++p, ++digitCount) whole = whole * 10 + static_cast<unsigned>(*p - '0');
+  const char* const integerStart = p;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit > 9) break;
+    whole = whole * 10 + digit;
+  }
+  int digitCount = static_cast<int>(p - integerStart);
   int fractionDigits = 0;
   if (p < end && *p == '.') {
-    for (++p; p < end && isDecimalDigit(*p); ++p, ++fractionDigits) {
-      whole = whole * 10 + static_cast<unsigned>(*p - '0');
+    const char* const fractionStart = ++p;
+    for (; p < end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+      if (digit > 9) break;
+      whole = whole * 10 + digit;
     }
+    fractionDigits = static_cast<int>(p - fractionStart);
+    digitCount += fractionDigits;
   }
-  digitCount += fractionDigits;
   if (digitCount == 0 || digitCount > maxDecimalDigits || (p < end && isExponentLetter(*p))) {
     return readNumberExact(text);
   }

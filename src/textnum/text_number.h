@@ -54,12 +54,11 @@
 // one unit above the nearest double, because the tie goes to even.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
-#include <cmath>
-
-#include "trap/error_trap.h"
 #include "textnum/extended.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
