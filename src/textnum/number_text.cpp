@@ -97,9 +97,8 @@ bool generateDigits(Extended value, DecimalDigits& out) {
   // 2. The sign; a = |value| from here on.
   out.sign = (signAndExponent & 0x8000) != 0 ? '-' : ' ';
 
-  // 3. a = s * 2^e with 1 <= s < 2 (exact).
+  // 3. a = s * 2^e with 1 <= s < 2 (exact; s is the significand).
   const int e = biasedExponent - 16383;
-  const Extended s = static_cast<Extended>(significand) * powerOfTwo(-63);
 
   // 4. The estimate of the decimal exponent.
   const Extended estimate = static_cast<Extended>(e) * log10OfTwo;
@@ -116,12 +115,19 @@ bool generateDigits(Extended value, DecimalDigits& out) {
   }
 
   // 6. 10^p = m * 2^q for p = 15 - k.
+  // 7. y = a * 10^p: one rounded product, then an exact scaling. With p in
+  //    the exact table that is the one product with 10^p itself.
   int exponent = k - 15;
-  const PowerOfTen power = powerOfTen(15 - k);
-
-  // 7. y = a * 10^p: one rounded product, then an exact scaling.
-  const Extended product = s * power.m;
-  Extended y = product * powerOfTwo(e + power.q);
+  const int p = 15 - k;
+  Extended y;
+  if (p >= 0 && p <= exactPowerLimit) {
+    y = (out.sign == '-' ? -value : value) * exactPowersOfTen[p];
+  } else {
+    const Extended s = static_cast<Extended>(significand) * powerOfTwo(-63);
+    const PowerOfTen power = powerOfTen(p);
+    const Extended product = s * power.m;
+    y = product * powerOfTwo(e + power.q);
+  }
 
   // 8. One correction step into [10^15, 10^16].
   if (y > upperBound) {

@@ -58,6 +58,14 @@ inline constexpr std::uint64_t wholePowersOfTen[20] = {
     10000000000000000000ULL,
 };
 
+// 10^0 .. 10^18 in the extended format, each exact: a product or quotient
+// with one of them is the same single rounding as with m and then the
+// exact scaling by 2^q, because scaling by a power of two neither rounds
+// nor moves a rounding boundary.
+inline constexpr Extended exactPowersOfTen[exactPowerLimit + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                                                   1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                                   1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+
 struct PowerOfTen {
   Extended m;  // 1 <= m < 2
   int q;       // 10^p = m * 2^q

@@ -133,11 +133,6 @@ Extended readNumberExact(std::string_view text) {
 
 namespace {
 
-// 10^0 .. 10^18, each exact in the extended format.
-constexpr Extended exactTens[maxDecimalDigits + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                                      1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                                      1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-
 bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 }  // namespace
@@ -182,7 +177,7 @@ Extended readNumber(std::string_view text) {
     return readNumberExact(text);
   }
   const Extended m = static_cast<Extended>(whole);  // below 10^18: exact
-  const Extended r = fractionDigits == 0 ? m : m / exactTens[fractionDigits];
+  const Extended r = fractionDigits == 0 ? m : m / exactPowersOfTen[fractionDigits];
   return negative ? -r : r;
 }
 
