@@ -1,0 +1,103 @@
+// The running count reaches the screen model before anything else does:
+// whenever the screen is shown or changed by a message, the running line
+// holds the count of the last block written, as drawing it after every
+// block would leave it.
+#include "conversion/count_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "conversion/driver.h"
+#include "files/file_table.h"
+#include "support/element_sets.h"
+#include "support/run_in_temp_dir.h"
+#include "support/transcript.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::testing;
+
+// Keeps, at every change the console hands over, the running line (row 4,
+// below the banner) with the first message that continues it.
+class RecordingDisplay : public Display {
+ public:
+  void changed(const Screen& screen) override { frames.push_back(rowText(screen, 4)); }
+  std::vector<std::string> frames;
+};
+
+// n good sets; the set after the first `flaggedAfter` has a wrong checksum.
+std::string setsWithOneFlagged(int n, int flaggedAfter) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    std::string line1 = exampleLine1;
+    if (i == flaggedAfter) line1[68] = line1[68] == '0' ? '1' : '0';
+    text += threeLines("SAT " + std::to_string(i + 1), line1, exampleLine2);
+  }
+  return text;
+}
+
+class CountLineTest : public InTempDir {};
+
+TEST_F(CountLineTest, AMessageFindsTheCountOfTheBlockBeforeItAndTheEndTheLastCount) {
+  dir_.write("SETS.TLE", setsWithOneFlagged(3000, 2500));
+  ScriptedKeyboard keyboard("");
+  RecordingDisplay display;
+  Console console(keyboard, display);
+  FileTable files(&console);
+  ErrorTrap trap;
+  EXPECT_EQ(Driver(console, files, trap).run(Text("SETS.TLE")), exitStatus::converted);
+
+  // The count's printed form starts in column 36; the first message
+  // continues the running line at the cursor, column 39, over the count's
+  // later digits, and later counts are drawn over the message's start.
+  const std::string label = " Running...  Number of satellites: ";
+  std::size_t message = 0;
+  while (message < display.frames.size() && display.frames[message].find("Checksum") == std::string::npos) ++message;
+  ASSERT_LT(message, display.frames.size());
+  ASSERT_GT(message, 0u);
+  // The flagged set is counted, its block not yet written: just before the
+  // message, the model holds the count of the 2500 blocks before it.
+  EXPECT_EQ(display.frames[message - 1], label + " 2500");
+  EXPECT_EQ(display.frames[message], label + " 25Checksum error in");
+  EXPECT_EQ(display.frames.back(), label + " 3000 cksum error in SAT 2501 - flagged");
+  // Between those events the count went to the model now and then, not
+  // after every set.
+  EXPECT_LT(display.frames.size(), 100u);
+}
+
+TEST(CountLineDrawTest, NotedCountsWaitUntilShownOrUntilEnoughSetsHavePassed) {
+  ScriptedKeyboard keyboard("");
+  NullDisplay display;
+  Console console(keyboard, display);
+  console.printText("Count:");
+  console.printNumber(0);
+  console.printLineEnd();
+  CountLine count(console);
+  console.placeCursor(1, 10);  // just after " 0 "
+  count.placeAtCursor();
+  console.placeCursor(5, 3);
+
+  count.note(7);
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: 0");
+  count.show();
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: 7");
+  EXPECT_EQ(console.cursorRowNow(), 5);  // the cursor goes back where it was
+  EXPECT_EQ(console.cursorColumnNow(), 3);
+  count.show();  // nothing new: nothing drawn
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: 7");
+
+  for (int i = 8; i < 8 + CountLine::drawEvery - 1; ++i) count.note(static_cast<float>(i));
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: 7");
+  count.note(8 + CountLine::drawEvery - 1);
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: " + std::to_string(8 + CountLine::drawEvery - 1));
+
+  count.draw(2000);  // at once, whatever was noted
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: 2000");
+}
+
+}  // namespace
+}  // namespace tle

@@ -1,0 +1,190 @@
+// The conversion's short ways give what the rules as stated give
+// (support/fast_paths.h): readNumber, the digit generator, the pictures
+// and whole blocks, over tables of edges, random fields of every kind, and
+// every set of the fixture files. The long runs (ten million fields of each
+// kind) are bench/compare_paths, run by CI.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fast_paths.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::fastpaths;
+
+TEST(FastPathTest, ReadingEdgesTakeTheSameValueBothWays) {
+  const char* texts[] = {"",
+                         " ",
+                         "0",
+                         "-0",
+                         "+0",
+                         "-.00000000",
+                         "5",
+                         "05",
+                         " 5",
+                         "5 ",
+                         "\t5",
+                         "\n5",
+                         "\r5",
+                         "-",
+                         "+",
+                         ".",
+                         "-.",
+                         "+.",
+                         "5.",
+                         ".5",
+                         "-.5",
+                         "5.5.5",
+                         "1 234",
+                         "- 5",
+                         "--5",
+                         "+-5",
+                         "1E5",
+                         "1e5",
+                         "1D5",
+                         "1.5E+3",
+                         "5.E3",
+                         "1.2E3.4",
+                         "1E",
+                         "1E+",
+                         "1E 5",
+                         "1Ex",
+                         "2E-1",
+                         "1E307",
+                         "1E-307",
+                         "100E-308",
+                         "1E325",
+                         ".1E307",
+                         "&H1F",
+                         "&HFFFF",
+                         "&17",
+                         "&B101",
+                         "&",
+                         "&HG",
+                         "105123.12345678",
+                         " .00012341",
+                         "-.00001234",
+                         " 999",
+                         ".564637",
+                         "123456789012345678",
+                         "1234567890123456789",
+                         ".000000000000000001",
+                         "0.000000000000000001",
+                         "99999999999999999.9",
+                         "999999999999999999.",
+                         "000000000000000000000",
+                         "12345678901234567.8",
+                         "0006703",
+                         "  56353"};
+  for (const char* text : texts) EXPECT_EQ(compareReading(text), "") << inQuotes(text);
+}
+
+TEST(FastPathTest, RandomFieldsOfEveryKindReadAndShowTheSameBothWays) {
+  Random r{0x243F6A8885A308D3u};
+  for (FieldKind kind : allFieldKinds) {
+    for (int i = 0; i < 20000; ++i) {
+      const std::string field = randomField(kind, r);
+      const std::string found = compareField(kind, field);
+      ASSERT_EQ(found, "") << nameOf(kind);
+    }
+  }
+}
+
+TEST(FastPathTest, DigitsOfAnyValueAreTheDigitsOfTheRulesSteps) {
+  Random r{0x13198A2E03707344u};
+  for (int i = 0; i < 50000; ++i) {
+    const std::uint64_t bits = r.next();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    ASSERT_EQ(compareDigits(d), "");
+    float f;
+    const auto fbits = static_cast<std::uint32_t>(bits >> 32);
+    std::memcpy(&f, &fbits, sizeof f);
+    ASSERT_EQ(compareDigits(f), "");
+    ASSERT_EQ(compareDigits(static_cast<std::int16_t>(bits & 0xFFFF)), "");
+  }
+  for (double v : {0.0, -0.0, 1.0, 0.1, 1e15, 1e16, 4503599627370495.5, 9007199254740992.0, 5e-324, 1e-300, 1e300,
+                   1.7976931348623157e308, 0.000488, 0.00048828125})
+    EXPECT_EQ(compareDigits(v), "") << v;
+}
+
+TEST(FastPathTest, PicturesOfTheBlockFromDigitsAreThePicturesOfTheFreeText) {
+  const std::string_view pictures[] = {"######.########", "#####.####", "####.#######", "#####.########", "#####"};
+  Random r{0xA4093822299F31D0u};
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t bits = r.next();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    // Values near the fields' scales, where rounding, carries and
+    // overflow forms happen.
+    const double near = static_cast<double>(static_cast<std::int64_t>(bits % 2000000000000LL) - 1000000000000LL) /
+                        static_cast<double>(std::uint64_t{1} << (bits >> 58));
+    for (std::string_view picture : pictures) {
+      if (std::isfinite(any)) {
+        ASSERT_EQ(comparePicture(picture, any), "");
+      }
+      ASSERT_EQ(comparePicture(picture, near), "");
+    }
+  }
+  for (double v : {0.0, -0.0, 0.5, -0.5, 99999.5, 9999.99996, 359.99996, 99999.99996, 1e-37, -1e-37, -0.00004, 1e16,
+                   123456.5, 1999999.5, -12345.5, 0.99999996, 0.00000005})
+    for (std::string_view picture : pictures) EXPECT_EQ(comparePicture(picture, v), "") << picture << " " << v;
+}
+
+TEST(FastPathTest, BlocksOverRandomFieldsOfEveryKindAreTheBlocksOfTheRules) {
+  Random r{0x082EFA98EC4E6C89u};
+  for (FieldKind kind : allFieldKinds) {
+    for (int i = 0; i < 2000; ++i) {
+      const LineWindow w = windowWith(kind, randomField(kind, r));
+      BlockSum sum;
+      sum.startBlockSum(w.nameLine);
+      ASSERT_EQ(compareBlock(w, Text("NAME"), sum), "") << nameOf(kind);
+    }
+  }
+}
+
+// Every set of every fixture file, found as the scanner finds them: a line
+// of 69 characters starting "1 " followed by one starting "2 ", named by
+// the line before (or by a flagged name, which only changes line 1).
+TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
+  int sets = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TLE_FIXTURES)) {
+    if (entry.path().extension() != ".tle") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : content.str()) {
+      if (c == '\r' || c == '\n') {
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+      if (lines[i].rfind("1 ", 0) != 0 || lines[i + 1].rfind("2 ", 0) != 0) continue;
+      const LineWindow w{Text(lines[i - 1].substr(0, 255)), Text(lines[i].substr(0, 255)),
+                         Text(lines[i + 1].substr(0, 255))};
+      BlockSum sum;
+      sum.startBlockSum(w.nameLine);
+      EXPECT_EQ(compareBlock(w, leftChars(w.nameLine, 14), sum), "") << entry.path();
+      EXPECT_EQ(compareBlock(w, concat(w.nameLine, Text("         (checksum error 2-L)")), sum), "") << entry.path();
+      ++sets;
+    }
+  }
+  EXPECT_GT(sets, 100);  // the catalogue sample alone holds several hundred
+}
+
+}  // namespace
+}  // namespace tle

@@ -1,0 +1,426 @@
+// The conversion's short ways checked against the rules as they are
+// stated: for the tests, the comparison tool of bench/ and the fuzzer.
+//
+// Each short way has its reference here or beside it in the product:
+//   readNumber           readNumberExact (text_number.h)
+//   generateDigits       digitsByPowers below: the product s * m rounded to
+//                        64 bits, then scaled by 2^(e + q), as the rule says
+//   formatNumberInField  PictureFormatter::formatPictureNumberByFreeText:
+//                        the free-format text formed and read back
+//   composeBlock         referenceBlock below: the field extraction by the
+//                        string primitives (slice, concat, overwriteSlice),
+//                        readNumberExact, every picture by its free-format
+//                        text, and the block checksum byte by byte
+// A comparison gives an empty text when both ways agree, and otherwise a
+// line that says where they part.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "conversion/block_sum.h"
+#include "conversion/block_writer.h"
+#include "conversion/element_fields.h"
+#include "conversion/scanner.h"
+#include "textnum/extended.h"
+#include "textnum/number_text.h"
+#include "textnum/picture.h"
+#include "textnum/power_of_ten.h"
+#include "textnum/text.h"
+#include "textnum/text_number.h"
+#include "trap/error_trap.h"
+
+namespace tle::fastpaths {
+
+// The bytes of an extended value that hold it (sign of zero included).
+inline std::string bitsOf(Extended value) {
+  unsigned char raw[sizeof(Extended)] = {};
+  std::memcpy(raw, &value, 10);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 9; i >= 0; --i) {
+    text += hex[raw[i] >> 4];
+    text += hex[raw[i] & 15];
+  }
+  return text;
+}
+
+inline std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// readNumber against readNumberExact: the same 80 bits.
+inline std::string compareReading(std::string_view text) {
+  const Extended fast = readNumber(text);
+  const Extended exact = readNumberExact(text);
+  if (bitsOf(fast) == bitsOf(exact)) return {};
+  return "readNumber " + inQuotes(text) + ": " + bitsOf(fast) + ", by the rule " + bitsOf(exact);
+}
+
+// The digits by the rule's own steps 3 to 10, with the power of ten as m and
+// q from powerOfTen: the reference for generateDigits.
+inline bool digitsByPowers(Extended value, DecimalDigits& out) {
+  unsigned char raw[sizeof(Extended)] = {};
+  std::memcpy(raw, &value, 10);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::memcpy(&significand, raw, 8);
+  std::memcpy(&signAndExponent, raw + 8, 2);
+  const int biased = signAndExponent & 0x7FFF;
+  if (biased == 0x7FFF) return false;
+  out = DecimalDigits{};
+  if (biased == 0 || (significand >> 63) == 0) {
+    out.digits[0] = '0';
+    out.count = 1;
+    return true;
+  }
+  out.sign = (signAndExponent & 0x8000) != 0 ? '-' : ' ';
+  const int e = biased - 16383;
+  const Extended s = static_cast<Extended>(significand) * powerOfTwo(-63);
+  const int k = static_cast<int>(roundToWhole(static_cast<Extended>(e) * log10OfTwo));
+  auto writeDigits = [&out](std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::memcpy(out.digits, digits.data(), digits.size());
+    out.count = static_cast<int>(digits.size());
+  };
+  if (k >= 0 && k <= 15 && e >= 0 && (significand & ((std::uint64_t{1} << (63 - e)) - 1)) == 0) {
+    writeDigits(significand >> (63 - e));
+    return true;
+  }
+  int exponent = k - 15;
+  const PowerOfTen power = powerOfTen(15 - k);
+  const Extended product = s * power.m;
+  Extended y = product * powerOfTwo(e + power.q);
+  if (y > 1e16L) {
+    y = y / 10;
+    ++exponent;
+  } else if (y < 1e15L) {
+    y = y * 10;
+    --exponent;
+  }
+  writeDigits(static_cast<std::uint64_t>(roundToWhole(y)));
+  out.exponent = exponent;
+  return true;
+}
+
+inline std::string compareDigits(Extended value) {
+  DecimalDigits fast, reference;
+  const bool fastOk = generateDigits(value, fast);
+  const bool referenceOk = digitsByPowers(value, reference);
+  if (fastOk != referenceOk) return "generateDigits " + bitsOf(value) + ": one way fails";
+  if (!fastOk) return {};
+  const std::string a(fast.digits, static_cast<std::size_t>(fast.count));
+  const std::string b(reference.digits, static_cast<std::size_t>(reference.count));
+  if (fast.sign == reference.sign && a == b && fast.exponent == reference.exponent) return {};
+  return "generateDigits " + bitsOf(value) + ": " + fast.sign + a + "E" + std::to_string(fast.exponent) +
+         ", by the rule " + reference.sign + b + "E" + std::to_string(reference.exponent);
+}
+
+// formatNumberInField against the picture by its free-format text.
+inline std::string comparePicture(std::string_view picture, Extended value) {
+  char out[512];
+  const int length = formatNumberInField(value, numericField(picture), out);
+  PictureFormatter byText;
+  byText.setPicture(picture);
+  const std::string reference(byText.formatPictureNumberByFreeText(value));
+  const std::string fast(out, static_cast<std::size_t>(length));
+  if (fast == reference) return {};
+  return "picture " + inQuotes(picture) + " of " + bitsOf(value) + ": " + inQuotes(fast) + ", by the rule " +
+         inQuotes(reference);
+}
+
+// The block of one set by the rules as they are stated, piece by piece.
+// sum is the block checksum as the scanner started it.
+inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName, BlockSum sum) {
+  const Text& line1 = w.line1;
+  const Text& line2 = w.line2;
+  Text catalogText = slice(line1, 3, 5);
+  Text epochText = slice(line1, 19, 14);
+  if (readNumberExact(leftChars(epochText, 2)) <= 57) epochText = concat(Text("1"), epochText);
+  for (int p = 2; p <= 6; ++p) {
+    if (p <= epochText.length() && epochText.at(p) == ' ') overwriteSlice(epochText, p, 1, Text("0"));
+  }
+  Text decayText = slice(line1, 34, 10);
+  if (decayText.length() == 10 && decayText.at(10) == '0') decayText = concat(leftChars(decayText, 9), Text("1"));
+  Text elementSetText = slice(line1, 65, 4);
+  Text inclinationText = slice(line2, 9, 8);
+  Text nodeText = slice(line2, 18, 8);
+  Text eccentricityText = slice(line2, 27, 7);
+  Text perigeeText = slice(line2, 35, 8);
+  Text anomalyText = slice(line2, 44, 8);
+  Text motionText = slice(line2, 53, 11);
+  Text revolutionText = slice(line2, 64, 5);
+
+  const double elementSet = storeDouble(readNumberExact(elementSetText));
+  const double epoch = storeDouble(readNumberExact(epochText));
+  const float decay = storeSingle(readNumberExact(decayText));
+  const double inclination = storeDouble(readNumberExact(inclinationText));
+  const double node = storeDouble(readNumberExact(nodeText));
+  double eccentricity = storeDouble(readNumberExact(eccentricityText));
+  const double perigee = storeDouble(readNumberExact(perigeeText));
+  const double anomaly = storeDouble(readNumberExact(anomalyText));
+  for (int i = 0; i < eccentricityText.length(); ++i) {
+    eccentricity = storeDouble(static_cast<Extended>(eccentricity) / 10.0L);
+  }
+  const double motion = storeDouble(readNumberExact(motionText));
+  const double revolution = storeDouble(readNumberExact(revolutionText));
+
+  std::string out;
+  PictureFormatter pictures;
+  auto text = [&out](std::string_view t) { out += t; };
+  auto blanks = [&out](int n) { out.append(static_cast<std::size_t>(n), ' '); };
+  auto end = [&out] { out += "\r\n"; };
+  auto picture = [&](std::string_view p, Extended value) {
+    pictures.setPicture(p);
+    out += pictures.formatPictureNumberByFreeText(value);
+  };
+  auto addText = [&sum](std::string_view t) {
+    for (char c : t)
+      sum.blockSum = static_cast<std::int16_t>(sum.blockSum + blockSumValue(static_cast<unsigned char>(c)));
+  };
+
+  text("Satellite: "), text(satelliteName), end();
+  text("Catalog number: "), text(catalogText), end();
+  text("Epoch time:"), blanks(6), picture("######.########", epoch), end();
+  FreeText printed;
+  formatFree(elementSet, printed);
+  text("Element set:"), blanks(4), text(printed.view()), end();
+  text("Inclination:"), blanks(4), picture("#####.####", inclination), text(" deg"), end();
+  text("RA of node:"), blanks(5), picture("#####.####", node), text(" deg"), end();
+  text("Eccentricity: "), picture("####.#######", eccentricity), end();
+  text("Arg of perigee: "), picture("#####.####", perigee), text(" deg"), end();
+  text("Mean anomaly:   "), picture("#####.####", anomaly), text(" deg"), end();
+  text("Mean motion:"), picture("#####.########", motion), text(" rev/day"), end();
+
+  // The decay rate: the string form, its part before the "E" cut to 7
+  // characters and then the exponent part; without an "E" its first 12.
+  const Text form = numberToString(decay);
+  const std::size_t e = form.view().find('E');
+  const Text decayRate = e == std::string_view::npos ? leftChars(form, 12)
+                                                     : concat(leftChars(form, static_cast<int>(e < 7 ? e : 7)),
+                                                              rightChars(form, form.length() - static_cast<int>(e)));
+  text("Decay rate:"), blanks(15 - decayRate.length());
+  pictures.setPicture("&");
+  text(pictures.formatPictureText(decayRate)), text(" rev/day^2"), end();
+
+  sum.addConstant(2);
+  text("Epoch rev:"), blanks(11), picture("#####", revolution), end();
+  for (const Text* t : {&catalogText, &epochText, &elementSetText, &inclinationText, &nodeText}) addText(*t);
+  addText(numberToString(eccentricity));
+  for (const Text* t : {&perigeeText, &anomalyText, &motionText}) addText(*t);
+  addText(decayRate);
+  addText(revolutionText);
+  text("Checksum:"), blanks(12), picture("#####", sum.blockSum), end();
+  end();
+  return out;
+}
+
+// composeBlock (after extractFields) against referenceBlock. A raised
+// error must be the same on both ways: its code is compared.
+inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, BlockSum start) {
+  std::string fast, reference;
+  int fastCode = 0, referenceCode = 0;
+  try {
+    BlockSum sum = start;
+    BlockBytes bytes;
+    composeBlock(satelliteName, extractFields(w), sum, bytes);
+    fast = std::string(bytes.view());
+  } catch (const RaisedError& error) {
+    fastCode = error.code;
+  }
+  try {
+    reference = referenceBlock(w, satelliteName, start);
+  } catch (const RaisedError& error) {
+    referenceCode = error.code;
+  }
+  if (fast == reference && fastCode == referenceCode) return {};
+  return "block of " + inQuotes(w.line1.view()) + " / " + inQuotes(w.line2.view()) + ": code " +
+         std::to_string(fastCode) + " " + inQuotes(fast) + ", by the rule code " + std::to_string(referenceCode) + " " +
+         inQuotes(reference);
+}
+
+// ---- Random fields -------------------------------------------------------
+
+struct Random {
+  std::uint64_t state;
+  std::uint64_t next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+  char digit() { return static_cast<char>('0' + below(10)); }
+};
+
+// The kinds of element fields, each with the columns it is cut from.
+enum class FieldKind { catalogue, epoch, decay, elementSet, angle, eccentricity, motion, revolution };
+inline constexpr FieldKind allFieldKinds[] = {FieldKind::catalogue,  FieldKind::epoch,     FieldKind::decay,
+                                              FieldKind::elementSet, FieldKind::angle,     FieldKind::eccentricity,
+                                              FieldKind::motion,     FieldKind::revolution};
+
+inline const char* nameOf(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::catalogue:
+      return "catalogue";
+    case FieldKind::epoch:
+      return "epoch";
+    case FieldKind::decay:
+      return "decay";
+    case FieldKind::elementSet:
+      return "element set";
+    case FieldKind::angle:
+      return "angle";
+    case FieldKind::eccentricity:
+      return "eccentricity";
+    case FieldKind::motion:
+      return "mean motion";
+    case FieldKind::revolution:
+      return "revolution";
+  }
+  return "?";
+}
+
+// Where the field stands: line (1 or 2), first column, width.
+struct FieldPlace {
+  int line, column, width;
+};
+inline FieldPlace placeOf(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::catalogue:
+      return {1, 3, 5};
+    case FieldKind::epoch:
+      return {1, 19, 14};
+    case FieldKind::decay:
+      return {1, 34, 10};
+    case FieldKind::elementSet:
+      return {1, 65, 4};
+    case FieldKind::angle:
+      return {2, 9, 8};
+    case FieldKind::eccentricity:
+      return {2, 27, 7};
+    case FieldKind::motion:
+      return {2, 53, 11};
+    case FieldKind::revolution:
+      return {2, 64, 5};
+  }
+  return {1, 1, 1};
+}
+
+// A whole number of `width` characters, right-aligned with blanks.
+inline std::string rightAligned(Random& r, int width) {
+  std::string field(static_cast<std::size_t>(width), ' ');
+  const int digits = 1 + r.below(width);
+  for (int i = width - digits; i < width; ++i) field[static_cast<std::size_t>(i)] = r.digit();
+  return field;
+}
+
+// A field of the kind in its usual shape with random digits; one in eight
+// gets one byte changed to a blank, a sign, a point, a letter or any byte,
+// so the texts off the usual shape are read as well.
+inline std::string randomField(FieldKind kind, Random& r) {
+  std::string f;
+  switch (kind) {
+    case FieldKind::catalogue:
+      f = rightAligned(r, 5);
+      for (char& c : f) c = c == ' ' ? '0' : c;
+      if (r.below(8) == 0) f[0] = static_cast<char>('A' + r.below(26));
+      break;
+    case FieldKind::epoch:
+      for (int i = 0; i < 14; ++i) f += i == 5 ? '.' : r.digit();
+      break;
+    case FieldKind::decay:
+      f = r.below(2) == 0 ? " ." : "-.";
+      for (int i = 0; i < 8; ++i) f += r.below(3) == 0 ? r.digit() : '0';
+      break;
+    case FieldKind::elementSet:
+      f = rightAligned(r, 4);
+      break;
+    case FieldKind::angle: {
+      const int whole = r.below(4) == 0 ? r.below(1000) : r.below(361);
+      f = std::to_string(whole) + ".";
+      for (int i = 0; i < 4; ++i) f += r.digit();
+      f.insert(0, static_cast<std::size_t>(8 - static_cast<int>(f.size())), ' ');
+      break;
+    }
+    case FieldKind::eccentricity:
+      for (int i = 0; i < 7; ++i) f += r.digit();
+      break;
+    case FieldKind::motion: {
+      f = std::to_string(r.below(20)) + ".";
+      for (int i = 0; i < 8; ++i) f += r.digit();
+      f.insert(0, static_cast<std::size_t>(11 - static_cast<int>(f.size())), ' ');
+      break;
+    }
+    case FieldKind::revolution:
+      f = rightAligned(r, 5);
+      break;
+  }
+  if (r.below(8) == 0) {
+    static constexpr char odd[] = " -+.eEdD&x";
+    const int pick = r.below(static_cast<int>(sizeof odd));
+    f[static_cast<std::size_t>(r.below(static_cast<int>(f.size())))] =
+        pick < static_cast<int>(sizeof odd) - 1 ? odd[pick] : static_cast<char>(r.next() & 0xFF);
+  }
+  return f;
+}
+
+// The picture the block writes the field's value with; "" for the fields
+// written otherwise (catalogue as text, decay through its rate text,
+// element set in its printed form).
+inline std::string_view pictureOf(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::epoch:
+      return "######.########";
+    case FieldKind::angle:
+      return "#####.####";
+    case FieldKind::eccentricity:
+      return "####.#######";
+    case FieldKind::motion:
+      return "#####.########";
+    case FieldKind::revolution:
+      return "#####";
+    default:
+      return "";
+  }
+}
+
+// One field of the kind: its reading both ways, and its value's digits and
+// picture both ways. (A whole block over the field: compareBlock.)
+inline std::string compareField(FieldKind kind, std::string_view field) {
+  std::string found = compareReading(field);
+  if (!found.empty()) return nameOf(kind) + std::string(" field: ") + found;
+  Extended value = readNumber(field);
+  if (kind == FieldKind::decay) {
+    const float stored = static_cast<float>(value);
+    if (std::isinf(stored)) return {};
+    return compareDigits(stored);
+  }
+  const double stored = static_cast<double>(value);
+  if (std::isinf(stored)) return {};
+  double shown = stored;
+  if (kind == FieldKind::eccentricity) {
+    for (std::size_t i = 0; i < field.size(); ++i) shown = static_cast<double>(static_cast<Extended>(shown) / 10.0L);
+  }
+  found = compareDigits(shown);
+  if (found.empty() && !pictureOf(kind).empty()) found = comparePicture(pictureOf(kind), shown);
+  return found.empty() ? found : nameOf(kind) + std::string(" field ") + inQuotes(field) + ": " + found;
+}
+
+// The worked example's lines with the field put in its columns (checksum
+// digits left as they are: the block does not look at them).
+inline LineWindow windowWith(FieldKind kind, std::string_view field) {
+  static const std::string line1 = "1 25544U 98067A   05123.12345678  .00012341  00000-0  82341-4 0  9990";
+  static const std::string line2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+  const FieldPlace place = placeOf(kind);
+  std::string l1 = line1, l2 = line2;
+  std::string& target = place.line == 1 ? l1 : l2;
+  target.replace(static_cast<std::size_t>(place.column - 1), field.size(), field);
+  if (kind == FieldKind::angle) {
+    // The same text in all four angle fields.
+    for (int column : {18, 35, 44}) l2.replace(static_cast<std::size_t>(column - 1), field.size(), field);
+  }
+  return LineWindow{Text("NAME"), Text(l1), Text(l2)};
+}
+
+}  // namespace tle::fastpaths
