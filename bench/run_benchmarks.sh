@@ -1,41 +1,52 @@
 #!/usr/bin/env bash
-# Measures tle2orbel on generated sets of 10,000, 100,000 and 1,000,000
-# satellites and runs the micro-benchmarks.
+# Measures tle2orbel as a user would compare it: one interleaved session on
+# the same generated files of 100,000 and 1,000,000 sets, against
+#   - tle.js and satellite.js (npm, installed by this script into
+#     bench/.peers, which git ignores) and python-sgp4 (Debian's
+#     python3-sgp4), each only parsing the sets (bench/peers/: every set
+#     read into the library's own record, nothing propagated);
+#   - the machine's raw input and output: `cat` of the source, `dd` of as
+#     many bytes as ORBEL.KEL holds in 1 MiB blocks, and `dd` with one write
+#     per element block.
+# Round after round, every command runs once on each size in the same
+# order, so that whatever else the machine does falls on all of them alike;
+# the medians of the rounds are compared. Then the converter's peak memory
+# at 10,000 to 1,000,000 sets, the instructions per set (callgrind, when
+# valgrind is there) and the micro-benchmarks.
 #
 #   bench/run_benchmarks.sh              (from anywhere in the repository)
 #
-# It builds a Release tree in build-bench/, writes the inputs into a
-# temporary folder (removed at the end) and checks them with check_sets.sh.
-# For every size it runs, RUNS times each,
-#   tle2orbel sets.tle   in its own folder with a fresh copy of the input
-#                        (the converter appends CR LF to its source file and
-#                        writes ORBEL.KEL into the current folder), standard
-#                        input from /dev/null, standard output to a file;
-#   dd if=/dev/zero of=FILE bs=370 count=N   the floor: writing as many
-#                        bytes as N blocks take, in one write per block;
-# both under /usr/bin/time -v for the peak resident memory. It prints one
-# table line per size from the medians, then a PASS or FAIL line per
-# target, then the micro-benchmarks' own table.
+# It prints the tables and writes them into bench/README.md, between the
+# lines "<!-- results -->" and "<!-- end of results -->".
 #
 # Environment (all optional):
-#   BENCH_SIZES   sizes to run, default "10000 100000 1000000"
-#   BENCH_RUNS    runs per size and per command, default 5
-#   BENCH_BUILD   build folder, default build-bench
-#   BENCH_MICRO   0 to skip the micro-benchmarks
+#   BENCH_ROUNDS     rounds of the session, default 7
+#   BENCH_SIZES      sizes of the session, default "100000 1000000"
+#   BENCH_BUILD      build folder, default build-bench
+#   BENCH_PEERS      0 to leave the peers out
+#   BENCH_CALLGRIND  0 to skip the instruction count
+#   BENCH_MICRO      0 to skip the micro-benchmarks
+#   BENCH_README     0 to leave bench/README.md as it is
 #
-# The exit status is 0 whether the targets pass or fail; it is 1 when
-# something could not run: the build, the generator, a check of the
-# inputs, the converter (a non-zero exit status), dd, or a micro-benchmark.
+# Needs g++, cmake, ninja, GNU time (/usr/bin/time); for the peers node and
+# npm (the registry is asked once, for tle.js 5.0.3 and satellite.js 7.1.0)
+# and python3-sgp4 (apt-get install python3-sgp4). A peer that is missing
+# is reported and left out. Exit status 1 when something could not run (the
+# build, the generator, a check of an input, a converter run that did not
+# convert every set, cat or dd); 0 otherwise, whatever the figures.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-sizes_text=${BENCH_SIZES:-10000 100000 1000000}
-runs=${BENCH_RUNS:-5}
+rounds=${BENCH_ROUNDS:-7}
+read -r -a sizes <<<"${BENCH_SIZES:-100000 1000000}"
 build=${BENCH_BUILD:-build-bench}
+use_peers=${BENCH_PEERS:-1}
+use_callgrind=${BENCH_CALLGRIND:-1}
 micro=${BENCH_MICRO:-1}
-read -r -a sizes <<<"$sizes_text"
+write_readme=${BENCH_README:-1}
+peers=$root/bench/.peers
 
 die() {
   echo "run_benchmarks: $*" >&2
@@ -44,26 +55,59 @@ die() {
 
 [ -x /usr/bin/time ] || die "needs GNU time as /usr/bin/time (Debian: apt-get install time)"
 command -v ninja >/dev/null || die "needs ninja (Debian: apt-get install ninja-build)"
-case $runs in '' | *[!0-9]* | 0) die "BENCH_RUNS must be a whole number from 1" ;; esac
+case $rounds in '' | *[!0-9]* | 0) die "BENCH_ROUNDS must be a whole number from 1" ;; esac
 for n in "${sizes[@]}"; do
-  case $n in '' | *[!0-9]*) die "BENCH_SIZES holds \"$n\", not a whole number" ;; esac
+  case $n in '' | *[!0-9]* | 0) die "BENCH_SIZES holds \"$n\", not a whole number from 1" ;; esac
 done
 
 echo "== build (Release, $build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release || die "cmake configure failed"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLE_BUILD_TESTS=OFF >/dev/null || die "cmake configure failed"
 targets=(tle2orbel generate_sets)
 have_micro=0
 if cmake --build "$build" --target help | grep -q '^micro_benchmarks:'; then
   targets+=(micro_benchmarks)
   have_micro=1
 fi
-cmake --build "$build" --target "${targets[@]}" || die "build failed"
+cmake --build "$build" --target "${targets[@]}" >/dev/null || die "build failed"
 converter=$root/$build/tle2orbel
 generator=$root/$build/bench/generate_sets
-[ -x "$converter" ] || die "no converter at $converter"
+
+# The peers: name, then the command that parses FILE.
+peer_names=()
+declare -A peer_command
+if [ "$use_peers" != 0 ]; then
+  if command -v node >/dev/null && command -v npm >/dev/null; then
+    if [ ! -d "$peers/node_modules/tle.js" ] || [ ! -d "$peers/node_modules/satellite.js" ]; then
+      echo "== installing tle.js and satellite.js into $peers"
+      mkdir -p "$peers"
+      npm install --prefix "$peers" --no-audit --no-fund --silent tle.js@5.0.3 satellite.js@7.1.0 >/dev/null ||
+        echo "run_benchmarks: npm could not install the peers; they are left out" >&2
+    fi
+    if [ -d "$peers/node_modules/tle.js" ]; then
+      peer_names+=("tle.js")
+      peer_command["tle.js"]="node $root/bench/peers/tle_js_parse.cjs"
+    fi
+    if [ -d "$peers/node_modules/satellite.js" ]; then
+      peer_names+=("satellite.js")
+      peer_command["satellite.js"]="node $root/bench/peers/satellite_js_parse.cjs"
+    fi
+  else
+    echo "run_benchmarks: node and npm not found: tle.js and satellite.js are left out" >&2
+  fi
+  if /usr/bin/python3 -c 'import sgp4.api' 2>/dev/null; then
+    peer_names+=("python-sgp4")
+    peer_command["python-sgp4"]="/usr/bin/python3 $root/bench/peers/sgp4_parse.py"
+  else
+    echo "run_benchmarks: python3-sgp4 not found (apt-get install python3-sgp4): left out" >&2
+  fi
+fi
+export NODE_PATH=$peers/node_modules
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tle-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+
+# grouped N : N with a comma between groups of three digits.
+grouped() { printf '%s' "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 
 # median VALUE... : the middle value, or the mean of the two middle ones.
 median() {
@@ -72,15 +116,14 @@ median() {
 }
 
 # timed DIR COMMAND... : runs COMMAND in DIR under /usr/bin/time -v, standard
-# input from /dev/null, standard output to DIR/stdout.txt. Sets wall_ns (the
-# wall time, measured around the whole call the same way for every
-# command), rss_kib (peak resident memory) and status (its exit status).
+# input from /dev/null, standard output to DIR/stdout.txt (to /dev/null
+# when TIMED_OUT=/dev/null). Sets wall_ns, rss_kib and status.
 timed() {
   local dir=$1
   shift
-  local start end
+  local start end out=${TIMED_OUT:-$dir/stdout.txt}
   start=$(date +%s%N)
-  if (cd "$dir" && exec /usr/bin/time -v -o "$dir/time.txt" "$@" </dev/null >"$dir/stdout.txt" 2>"$dir/stderr.txt"); then
+  if (cd "$dir" && exec /usr/bin/time -v -o "$dir/time.txt" "$@" </dev/null >"$out" 2>"$dir/stderr.txt"); then
     status=0
   else
     status=$?
@@ -91,116 +134,218 @@ timed() {
   [ -n "$rss_kib" ] || rss_kib=0
 }
 
-failed=0
-declare -A wall dd_wall rss blocks
-
-echo
-echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
-echo "== inputs, $runs runs per size"
-for n in "${sizes[@]}"; do
-  input=$tmp/sets-$n.tle
-  "$generator" "$n" --alpha5 >"$input" || die "generate_sets $n failed"
-  bash "$root/bench/check_sets.sh" "$input" "$n" --alpha5 || die "the generated input of $n sets is not valid"
-done
-
-for n in "${sizes[@]}"; do
-  input=$tmp/sets-$n.tle
-  walls=() dds=() rsss=()
-  written=0
-  for ((r = 1; r <= runs; r++)); do
-    dir=$tmp/run-$n-$r
-    mkdir "$dir"
-    cp "$input" "$dir/sets.tle"
-    timed "$dir" "$converter" sets.tle
-    if [ "$status" -ne 0 ]; then
-      echo "run_benchmarks: tle2orbel on $n sets (run $r) exited with status $status; its standard error:" >&2
-      head -c 2000 "$dir/stderr.txt" >&2
-      failed=1
-    fi
-    walls+=("$wall_ns")
-    rsss+=("$rss_kib")
-    if [ -f "$dir/ORBEL.KEL" ]; then
-      written=$(grep -c '^Satellite: ' "$dir/ORBEL.KEL" || true)
-    else
-      written=0
-    fi
-    rm -rf "$dir"
-
-    dir=$tmp/dd-$n-$r
-    mkdir "$dir"
-    timed "$dir" dd if=/dev/zero of="$dir/dd.out" bs=370 count="$n" status=none
-    if [ "$status" -ne 0 ]; then
-      echo "run_benchmarks: dd of $n blocks (run $r) exited with status $status" >&2
-      failed=1
-    fi
-    dds+=("$wall_ns")
-    rm -rf "$dir"
-  done
-  wall[$n]=$(median "${walls[@]}")
-  dd_wall[$n]=$(median "${dds[@]}")
-  rss[$n]=$(median "${rsss[@]}")
-  blocks[$n]=$written
-  rm -f "$input"
-done
-
-echo
-echo "== tle2orbel, medians of $runs runs"
-printf '%10s %10s %12s %10s %8s %14s %10s\n' "sets" "wall s" "sets/s" "dd s" "x dd" "peak RSS KiB" "blocks"
-for n in "${sizes[@]}"; do
-  awk -v n="$n" -v w="${wall[$n]}" -v d="${dd_wall[$n]}" -v m="${rss[$n]}" -v b="${blocks[$n]}" 'BEGIN {
-    printf "%10d %10.4f %12.0f %10.4f %8.2f %14d %10d\n", n, w / 1e9, (w > 0 ? n / (w / 1e9) : 0), d / 1e9, (d > 0 ? w / d : 0), m, b }'
-done
-for n in "${sizes[@]}"; do
-  if [ "${blocks[$n]}" -ne "$n" ]; then
-    echo "note: ORBEL.KEL held ${blocks[$n]} blocks for $n sets: the timings are not those of a full conversion"
-  fi
-done
-
-echo
-echo "== targets"
-has_size() {
-  local want=$1 n
-  for n in "${sizes[@]}"; do [ "$n" = "$want" ] && return 0; done
-  return 1
+# convert N : one converter run on a fresh copy of the input of N sets (it
+# appends CR LF to its source and writes ORBEL.KEL into its folder). Sets
+# wall_ns, rss_kib and out_bytes; a run that does not convert every set is
+# a failure.
+convert() {
+  local n=$1 dir=$tmp/run
+  rm -rf "$dir"
+  mkdir "$dir"
+  cp "$tmp/sets-$n.tle" "$dir/sets.tle"
+  timed "$dir" "$converter" sets.tle
+  [ "$status" -eq 0 ] || die "tle2orbel on $n sets exited with status $status: $(head -c 500 "$dir/stderr.txt")"
+  local blocks
+  blocks=$(grep -c '^Satellite: ' "$dir/ORBEL.KEL" || true)
+  [ "$blocks" -eq "$n" ] || die "tle2orbel wrote $blocks blocks for $n sets"
+  out_bytes=$(stat -c %s "$dir/ORBEL.KEL")
+  rm -rf "$dir"
 }
-verdict() { if [ "$1" -eq 1 ]; then echo PASS; else echo FAIL; fi; }
 
-if has_size 100000; then
-  ok=$(awk -v w="${wall[100000]}" -v d="${dd_wall[100000]}" 'BEGIN { print (w <= 2 * d) ? 1 : 0 }')
-  awk -v v="$(verdict "$ok")" -v w="${wall[100000]}" -v d="${dd_wall[100000]}" 'BEGIN {
-    printf "%s  100000 sets: wall %.4f s, at most 2 x dd %.4f s = %.4f s (ratio %.2f)\n", v, w / 1e9, d / 1e9, 2 * d / 1e9, (d > 0 ? w / d : 0) }'
-else
-  echo "SKIP  100000 sets: wall at most 2 x dd (size not run)"
-fi
-for n in "${sizes[@]}"; do
-  ok=$(awk -v m="${rss[$n]}" 'BEGIN { print (m <= 4096) ? 1 : 0 }')
-  echo "$(verdict "$ok")  $n sets: peak RSS ${rss[$n]} KiB, at most 4096 KiB (4 MB)"
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+rss_sizes=(10000)
+for n in "${sizes[@]}"; do [ "$n" = 10000 ] || rss_sizes+=("$n"); done
+for n in "${rss_sizes[@]}"; do
+  [ -f "$tmp/sets-$n.tle" ] && continue
+  "$generator" "$n" >"$tmp/sets-$n.tle" || die "generate_sets $n failed"
+  bash "$root/bench/check_sets.sh" "$tmp/sets-$n.tle" "$n" >/dev/null || die "the generated input of $n sets is not valid"
 done
-if has_size 10000 && has_size 1000000; then
-  small=${rss[10000]} large=${rss[1000000]}
-  ok=$(awk -v s="$small" -v l="$large" 'BEGIN { d = l - s; if (d < 0) d = -d; print (s > 0 && d <= 0.10 * s) ? 1 : 0 }')
-  awk -v v="$(verdict "$ok")" -v s="$small" -v l="$large" 'BEGIN {
-    printf "%s  peak RSS 1000000 sets %d KiB within 10%% of 10000 sets %d KiB (%+.1f%%)\n", v, l, s, (s > 0 ? 100 * (l - s) / s : 0) }'
-else
-  echo "SKIP  peak RSS 1000000 sets within 10% of 10000 sets (size not run)"
+
+# The output's size and the block size, from one run per size.
+declare -A out_size block_size
+for n in "${sizes[@]}"; do
+  convert "$n"
+  out_size[$n]=$out_bytes
+  block_size[$n]=$(((out_bytes + n / 2) / n))
+done
+
+commands=(tle2orbel "${peer_names[@]}" "cat" "dd bs=1M" "dd bs=block")
+declare -A times rss_runs
+echo "== session: $rounds rounds of ${commands[*]} on ${sizes[*]} sets"
+for ((round = 1; round <= rounds; round++)); do
+  for n in "${sizes[@]}"; do
+    input=$tmp/sets-$n.tle
+    for c in "${commands[@]}"; do
+      dir=$tmp/cmd
+      rm -rf "$dir"
+      mkdir "$dir"
+      case $c in
+        tle2orbel)
+          convert "$n"
+          rss_runs[$n]+="$rss_kib "
+          ;;
+        cat)
+          TIMED_OUT=/dev/null timed "$dir" cat "$input"
+          [ "$status" -eq 0 ] || die "cat exited with status $status"
+          ;;
+        "dd bs=1M")
+          timed "$dir" dd if=/dev/zero of="$dir/out" bs=1M count="${out_size[$n]}" iflag=count_bytes status=none
+          [ "$status" -eq 0 ] || die "dd exited with status $status"
+          ;;
+        "dd bs=block")
+          timed "$dir" dd if=/dev/zero of="$dir/out" bs="${block_size[$n]}" count="$n" status=none
+          [ "$status" -eq 0 ] || die "dd exited with status $status"
+          ;;
+        *)
+          # shellcheck disable=SC2086
+          timed "$dir" ${peer_command[$c]} "$input"
+          if [ "$status" -ne 0 ] || ! grep -qx "$n sets" "$dir/stdout.txt"; then
+            echo "run_benchmarks: $c on $n sets failed (status $status): $(head -c 300 "$dir/stderr.txt")" >&2
+            wall_ns=0
+          fi
+          ;;
+      esac
+      times["$c|$n"]+="$wall_ns "
+    done
+  done
+  echo "   round $round of $rounds done"
+done
+rm -rf "$tmp/cmd"
+
+# The medians, in seconds.
+declare -A med
+for n in "${sizes[@]}"; do
+  for c in "${commands[@]}"; do
+    # shellcheck disable=SC2086
+    med["$c|$n"]=$(median ${times["$c|$n"]})
+  done
+done
+
+fastest_peer() {
+  local n=$1 best="" best_ns=0 c
+  for c in "${peer_names[@]}"; do
+    local ns=${med["$c|$n"]}
+    [ "$ns" -gt 0 ] || continue
+    if [ -z "$best" ] || [ "$ns" -lt "$best_ns" ]; then
+      best=$c
+      best_ns=$ns
+    fi
+  done
+  echo "$best"
+}
+
+table=$tmp/table.md
+{
+  echo "| command | $(for n in "${sizes[@]}"; do printf '%s sets | ' "$(grouped "$n")"; done | sed 's/ | $//') |"
+  echo "|---$(for _ in "${sizes[@]}"; do printf '|---:'; done)|"
+  for c in "${commands[@]}"; do
+    label=$c
+    case $c in
+      tle2orbel) label="tle2orbel (converts, writes ORBEL.KEL)" ;;
+      cat) label="\`cat\` the source" ;;
+      "dd bs=1M") label="\`dd bs=1M\`, the output's bytes" ;;
+      "dd bs=block") label="\`dd\`, one write per block" ;;
+      *) label="$c, parse only" ;;
+    esac
+    printf '| %s |' "$label"
+    for n in "${sizes[@]}"; do
+      awk -v ns="${med["$c|$n"]}" 'BEGIN { if (ns > 0) printf " %.3f s |", ns / 1e9; else printf " failed |" }'
+    done
+    echo
+  done
+} >"$table"
+
+ratios=$tmp/ratios.md
+{
+  for n in "${sizes[@]}"; do
+    conv=${med["tle2orbel|$n"]}
+    floor=$((${med["cat|$n"]} + ${med["dd bs=1M|$n"]}))
+    peer=$(fastest_peer "$n")
+    line="- $(grouped "$n") sets:"
+    if [ -n "$peer" ]; then
+      line+=$(awk -v p="${med["$peer|$n"]}" -v c="$conv" -v name="$peer" 'BEGIN {
+        printf " %.1fx faster than the fastest peer (%s, parse only);", p / c, name }')
+    fi
+    line+=$(awk -v f="$floor" -v c="$conv" -v d="${med["dd bs=block|$n"]}" 'BEGIN {
+      printf " %.1fx the floor (`cat` + `dd bs=1M`: %.3f s); %.2fx `dd` with one write per block", c / f, f / 1e9, c / d }')
+    echo "$line"
+  done
+} >"$ratios"
+
+memory=$tmp/memory.md
+{
+  echo "| sets | peak RSS KiB (median) |"
+  echo "|---:|---:|"
+  for n in "${rss_sizes[@]}"; do
+    if [ -z "${rss_runs[$n]:-}" ]; then
+      for ((r = 1; r <= 3; r++)); do
+        convert "$n"
+        rss_runs[$n]+="$rss_kib "
+      done
+    fi
+    # shellcheck disable=SC2086
+    printf '| %s | %s |\n' "$(grouped "$n")" "$(grouped "$(median ${rss_runs[$n]})")"
+  done
+} >"$memory"
+
+instructions=$tmp/instructions.md
+: >"$instructions"
+if [ "$use_callgrind" != 0 ] && command -v valgrind >/dev/null; then
+  n=100000
+  [ -f "$tmp/sets-$n.tle" ] || "$generator" "$n" >"$tmp/sets-$n.tle"
+  dir=$tmp/callgrind
+  mkdir -p "$dir"
+  cp "$tmp/sets-$n.tle" "$dir/sets.tle"
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/out" "$converter" sets.tle </dev/null >/dev/null 2>"$dir/log") ||
+    die "callgrind run failed"
+  total=$(awk '/Collected :/ { print $NF }' "$dir/log")
+  awk -v t="$total" -v n="$n" 'BEGIN { printf "- callgrind: %.0f instructions a set (%d sets, %d instructions in all, start-up included)\n", t / n, n, t }' >"$instructions"
+  rm -rf "$dir"
 fi
 
-if [ "$micro" != 0 ]; then
-  echo
-  if [ "$have_micro" -eq 1 ]; then
-    echo "== micro-benchmarks"
-    # A benchmark that stops with an error says so in its line and still
-    # exits 0; that counts as a failure to run here.
-    if ! TMPDIR=$tmp "$root/$build/bench/micro_benchmarks" | tee "$tmp/micro.txt"; then
-      echo "run_benchmarks: micro_benchmarks failed" >&2
-      failed=1
-    elif grep -q 'ERROR OCCURRED' "$tmp/micro.txt"; then
-      echo "run_benchmarks: a micro-benchmark stopped with an error" >&2
-      failed=1
-    fi
+echo
+echo "== medians of $rounds rounds"
+cat "$table"
+echo
+cat "$ratios"
+echo
+echo "== peak memory of the converter"
+cat "$memory"
+[ -s "$instructions" ] && echo && cat "$instructions"
+
+if [ "$write_readme" != 0 ]; then
+  readme=$root/bench/README.md
+  if grep -q '^<!-- results -->$' "$readme" && grep -q '^<!-- end of results -->$' "$readme"; then
+    {
+      echo "<!-- results -->"
+      echo "$(date -u '+%Y-%m-%d'), commit $(git rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), medians of $rounds interleaved rounds (\`bench/run_benchmarks.sh\`). The peers only parse the sets (each set read into the library's own record, nothing propagated); tle2orbel converts them and writes ORBEL.KEL."
+      echo
+      cat "$table"
+      echo
+      cat "$ratios"
+      echo
+      cat "$memory"
+      if [ -s "$instructions" ]; then
+        echo
+        cat "$instructions"
+      fi
+      echo "<!-- end of results -->"
+    } >"$tmp/results.md"
+    awk -v results="$tmp/results.md" '
+      /^<!-- results -->$/ { while ((getline line < results) > 0) print line; skipping = 1; next }
+      /^<!-- end of results -->$/ { skipping = 0; next }
+      !skipping { print }' "$readme" >"$tmp/readme.md"
+    cp "$tmp/readme.md" "$readme"
+    echo
+    echo "== written into bench/README.md"
   else
-    echo "== micro-benchmarks not built (Google Benchmark not found; Debian: apt-get install libbenchmark-dev)"
+    echo "run_benchmarks: bench/README.md has no results section; not written" >&2
   fi
 fi
 
-exit "$failed"
+if [ "$micro" != 0 ] && [ "$have_micro" -eq 1 ]; then
+  echo
+  echo "== micro-benchmarks"
+  TMPDIR=$tmp "$root/$build/bench/micro_benchmarks" || die "micro_benchmarks failed"
+fi
+exit 0

@@ -18,12 +18,14 @@
 //     "1 00001U 98067A   18020.89808844  .00002078  00000-0  38550-4 0  9993\r\n"
 //     "2 00001  51.6424  32.9776 0003646  28.7227  39.5332 15.54190080 95615\r\n"
 //
-// Why the catalogue numbers cycle after 99999 by default: the converter
-// recognises an element line by reading its catalogue columns as a number,
-// and an Alpha-5 field such as "A0000" reads as 0, so a window holding one
-// is slid over and the set is never converted. CatalogueRange::alpha5 still
-// writes them (1 + i up to 339999, "A0000" = 100000 ... "Z9999" = 339999,
-// letters I and O left out, then cycling), for measuring that path.
+// Why the catalogue numbers cycle after 99999 by default: five digits are
+// the form every reader of two-line sets takes, so the same file serves the
+// converter and the libraries it is compared with. CatalogueRange::alpha5
+// writes Alpha-5 numbers as well (1 + i up to 339999, "A0000" = 100000 ...
+// "Z9999" = 339999, letters I and O left out, then cycling), for measuring
+// that path: the converter takes a capital letter other than I and O and
+// four digits as a catalogue number, so such a set is converted like any
+// other.
 //
 // The same index always gives the same bytes; nothing here depends on the
 // clock, the locale or the machine.

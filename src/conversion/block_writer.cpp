@@ -31,12 +31,16 @@ class Composer {
     out_.length += n;
   }
   void end() { text("\r\n"); }
-  void picture(const NumericField& field, Extended value) { out_.length += formatNumberInField(value, field, at()); }
-  void digits(const NumericField& field, const DecimalDigits& digits, Extended value) {
-    out_.length += formatDigitsInField(digits, value, field, at());
+  // Doubles and the 16-bit checksum, widened exactly.
+  template <typename Number>
+  void picture(const NumericField& field, Number value) {
+    out_.length += formatNumberInField(static_cast<Extended>(value), field, at());
   }
-  void printed(Extended value) {
-    const FreeText printed = printedForm(value);
+  void digits(const NumericField& field, const DecimalDigits& digits, double value) {
+    out_.length += formatDigitsInField(digits, static_cast<Extended>(value), field, at());
+  }
+  void printed(double value) {
+    const FreeText printed = printedForm(static_cast<Extended>(value));
     text(printed.view());
   }
 
@@ -70,7 +74,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   // The eccentricity's digits serve its picture and, later, the string
   // form that the checksum adds.
   DecimalDigits eccentricity;
-  if (!generateDigits(f.eccentricity, eccentricity)) raiseError(code::overflow);
+  if (!generateDigits(static_cast<Extended>(f.eccentricity), eccentricity)) raiseError(code::overflow);
   c.text("Eccentricity: "), c.digits(eccentricityField, eccentricity, f.eccentricity), c.end();
   c.text("Arg of perigee: "), c.picture(angleField, f.perigee), c.text(" deg"), c.end();
   c.text("Mean anomaly:   "), c.picture(angleField, f.anomaly), c.text(" deg"), c.end();

@@ -17,7 +17,7 @@ void CountLine::draw(float count) {
   const int column = console_.cursorColumnNow();
   const int row = console_.cursorRowNow();
   console_.placeCursor(static_cast<int>(std::lround(countRow_)), static_cast<int>(std::lround(countColumn_)));
-  console_.printNumber(count);
+  console_.printNumber(static_cast<Extended>(count));
   console_.placeCursor(row, column);
 }
 

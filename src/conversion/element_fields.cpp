@@ -86,7 +86,7 @@ ElementFields extractFields(const LineWindow& window) {
 }
 
 FieldText decayRateText(float decay) {
-  const FreeText printed = printedForm(decay);
+  const FreeText printed = printedForm(static_cast<Extended>(decay));
   const std::string_view form = printed.stringForm();
   FieldText kept;
   const std::size_t e = form.find('E');

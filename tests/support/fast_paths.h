@@ -47,7 +47,12 @@ inline std::string bitsOf(Extended value) {
   return text;
 }
 
-inline std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+inline std::string inQuotes(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
 
 // readNumber against readNumberExact: the same 80 bits.
 inline std::string compareReading(std::string_view text) {
@@ -103,7 +108,9 @@ inline bool digitsByPowers(Extended value, DecimalDigits& out) {
   return true;
 }
 
-inline std::string compareDigits(Extended value) {
+template <typename Number>
+inline std::string compareDigits(Number number) {
+  const auto value = static_cast<Extended>(number);
   DecimalDigits fast, reference;
   const bool fastOk = generateDigits(value, fast);
   const bool referenceOk = digitsByPowers(value, reference);
@@ -117,7 +124,9 @@ inline std::string compareDigits(Extended value) {
 }
 
 // formatNumberInField against the picture by its free-format text.
-inline std::string comparePicture(std::string_view picture, Extended value) {
+template <typename Number>
+inline std::string comparePicture(std::string_view picture, Number number) {
+  const auto value = static_cast<Extended>(number);
   char out[512];
   const int length = formatNumberInField(value, numericField(picture), out);
   PictureFormatter byText;
@@ -170,9 +179,9 @@ inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName
   auto text = [&out](std::string_view t) { out += t; };
   auto blanks = [&out](int n) { out.append(static_cast<std::size_t>(n), ' '); };
   auto end = [&out] { out += "\r\n"; };
-  auto picture = [&](std::string_view p, Extended value) {
+  auto picture = [&](std::string_view p, auto value) {
     pictures.setPicture(p);
-    out += pictures.formatPictureNumberByFreeText(value);
+    out += pictures.formatPictureNumberByFreeText(static_cast<Extended>(value));
   };
   auto addText = [&sum](std::string_view t) {
     for (char c : t)
@@ -183,7 +192,7 @@ inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName
   text("Catalog number: "), text(catalogText), end();
   text("Epoch time:"), blanks(6), picture("######.########", epoch), end();
   FreeText printed;
-  formatFree(elementSet, printed);
+  formatFree(static_cast<Extended>(elementSet), printed);
   text("Element set:"), blanks(4), text(printed.view()), end();
   text("Inclination:"), blanks(4), picture("#####.####", inclination), text(" deg"), end();
   text("RA of node:"), blanks(5), picture("#####.####", node), text(" deg"), end();
@@ -194,7 +203,7 @@ inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName
 
   // The decay rate: the string form, its part before the "E" cut to 7
   // characters and then the exponent part; without an "E" its first 12.
-  const Text form = numberToString(decay);
+  const Text form = numberToString(static_cast<Extended>(decay));
   const std::size_t e = form.view().find('E');
   const Text decayRate = e == std::string_view::npos ? leftChars(form, 12)
                                                      : concat(leftChars(form, static_cast<int>(e < 7 ? e : 7)),
@@ -206,7 +215,7 @@ inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName
   sum.addConstant(2);
   text("Epoch rev:"), blanks(11), picture("#####", revolution), end();
   for (const Text* t : {&catalogText, &epochText, &elementSetText, &inclinationText, &nodeText}) addText(*t);
-  addText(numberToString(eccentricity));
+  addText(numberToString(static_cast<Extended>(eccentricity)));
   for (const Text* t : {&perigeeText, &anomalyText, &motionText}) addText(*t);
   addText(decayRate);
   addText(revolutionText);
@@ -340,7 +349,7 @@ inline std::string randomField(FieldKind kind, Random& r) {
       const int whole = r.below(4) == 0 ? r.below(1000) : r.below(361);
       f = std::to_string(whole) + ".";
       for (int i = 0; i < 4; ++i) f += r.digit();
-      f.insert(0, static_cast<std::size_t>(8 - static_cast<int>(f.size())), ' ');
+      f = std::string(8 - f.size(), ' ') + f;
       break;
     }
     case FieldKind::eccentricity:
@@ -349,7 +358,7 @@ inline std::string randomField(FieldKind kind, Random& r) {
     case FieldKind::motion: {
       f = std::to_string(r.below(20)) + ".";
       for (int i = 0; i < 8; ++i) f += r.digit();
-      f.insert(0, static_cast<std::size_t>(11 - static_cast<int>(f.size())), ' ');
+      f = std::string(11 - f.size(), ' ') + f;
       break;
     }
     case FieldKind::revolution:
