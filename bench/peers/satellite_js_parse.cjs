@@ -17,4 +17,6 @@ for (let i = 1; i + 1 < lines.length; i++) {
   sets++;
   i += 1;
 }
-console.log(`${sets} sets${Number.isNaN(sink) ? '' : ''}`);
+// The elements are used, so that no engine can leave their reading out.
+if (!Number.isFinite(sink)) console.error('some element did not read as a number');
+console.log(`${sets} sets`);
