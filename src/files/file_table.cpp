@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,7 +100,35 @@ int errorCodeFor(int errnoValue, std::string_view name) {
   }
 }
 
-FileTable::~FileTable() { closeAllFiles(); }
+FileTable::~FileTable() {
+  closeAllFiles();
+  if (heldLock_ >= 0) ::close(heldLock_);
+}
+
+// The exclusive advisory lock (flock) of a file about to be emptied. It is
+// held on a descriptor of its own, so that it outlives closeAllFiles and
+// lasts as long as the table. A file this table holds locked already needs
+// no new lock; one that another holds is refused with 75. Where the file
+// system has no locks, the file is emptied without one.
+int FileTable::lockForOutput(int fd, const struct stat& st) {
+  if (heldLock_ >= 0 && st.st_dev == heldDevice_ && st.st_ino == heldInode_) return 0;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return errno == EWOULDBLOCK ? code::accessDenied : 0;
+  int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (kept < 0) {
+    int failure = errorCodeFor(errno);
+    ::flock(fd, LOCK_UN);
+    return failure;
+  }
+  if (heldLock_ >= 0) ::close(heldLock_);
+  heldLock_ = kept;
+  heldDevice_ = st.st_dev;
+  heldInode_ = st.st_ino;
+  return 0;
+}
 
 FileSlot* FileTable::find(int fileNumber) {
   for (FileSlot& slot : slots_)
@@ -144,12 +173,17 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
   const std::string path(name);
   int fd = -1;
   switch (mode) {
-    case FileMode::output: fd = openFor(path, O_WRONLY | O_CREAT | O_TRUNC); break;
+    // Emptied below, once it is locked: an output file another run is
+    // writing is refused before anything in it changes.
+    case FileMode::output: fd = openFor(path, O_WRONLY | O_CREAT); break;
     case FileMode::input: fd = openFor(path, O_RDONLY); break;
     case FileMode::append:
     case FileMode::binary:
     case FileMode::record: {
-      int access = mode == FileMode::append ? O_WRONLY : O_RDWR;
+      // Appending: every write lands at the end of the file as it is then,
+      // also after another program cut it; and a file that may only grow
+      // (append-only) can be appended to.
+      int access = mode == FileMode::append ? O_WRONLY | O_APPEND : O_RDWR;
       fd = openFor(path, access);
       if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
       break;
@@ -171,15 +205,19 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
     // Ordinary files are read and written with blocking requests.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
-  slot.handle = fd;
-  const std::uint64_t length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-
-  if (mode == FileMode::append) {
-    if (::lseek(fd, 0, SEEK_END) < 0 && S_ISREG(st.st_mode)) {
-      int failure = errorCodeFor(errno, name);
+  if (mode == FileMode::output) {
+    int failure = lockForOutput(fd, st);
+    if (failure == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) failure = errorCodeFor(errno, name);
+    if (failure != 0) {
       ::close(fd);
       raiseError(failure);
     }
+  }
+  slot.handle = fd;
+  const std::uint64_t length =
+      S_ISREG(st.st_mode) && mode != FileMode::output ? static_cast<std::uint64_t>(st.st_size) : 0;
+
+  if (mode == FileMode::append) {
     slot.transferred = slot.fileSize = length;
   } else if (mode == FileMode::binary || mode == FileMode::record) {
     slot.fileSize = length;

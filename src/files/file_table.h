@@ -8,6 +8,12 @@
 //   openFile(2, "ORBEL.KEL", "O")  created, or emptied when it exists
 //   openFile(1, "sat.tle", "a")    appended to; created when missing
 //
+// A file opened with "O" is locked (an exclusive advisory lock, flock(2))
+// before it is emptied, and stays locked until the table ends, also after
+// closeAllFiles: another run that opens it with "O" while the lock is held
+// fails with 75 and changes nothing. "A" appends with O_APPEND: every
+// write lands at the end of the file as it is at that moment.
+//
 // A source line arrives from readField as one field: leading blanks
 // dropped, trailing blanks kept, ended by CR, LF or a comma outside double
 // quotes, at most 255 bytes. The data ends at the first ^Z (26) or the
@@ -22,6 +28,8 @@
 // case; only the check for a device name ("KYBD:", "SCRN:", "NULL:",
 // "LPT1:" ...) looks at the upper-cased name.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -108,8 +116,12 @@ class FileTable {
   void writeOut(FileSlot& slot, const char* bytes, std::size_t count);
   void flushSlot(FileSlot& slot);
   void writeGathered(FileSlot& slot);
+  int lockForOutput(int fd, const struct stat& st);  // 0, or the error code
 
   Console* console_;
+  int heldLock_ = -1;  // the descriptor that holds the lock of the file emptied last
+  dev_t heldDevice_ = 0;
+  ino_t heldInode_ = 0;
   std::vector<FileSlot> slots_;  // in the order the files were opened
   FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
   static constexpr std::size_t gatherCapacity = 4096;
