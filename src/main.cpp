@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/process_console.h"
+#include "console/standard_descriptors.h"
+#include "console/terminal_restore.h"
 #include "conversion/driver.h"
 #include "textnum/extended.h"
 #include "trap/error_trap.h"
@@ -48,19 +51,30 @@ std::optional<int> answerOption(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tle::openClosedStandardDescriptors();  // before anything else is opened
   if (std::optional<int> status = answerOption(argc, argv)) return *status;
   tle::setArithmeticMode();
   // A file-size limit reached while writing is a short write (code 61),
   // not the end of the process.
   ::signal(SIGXFSZ, SIG_IGN);
 
-  tle::ProcessConsole process;  // restores the terminal on every way out
-  tle::Console& console = process.console();
-  tle::FileTable files(&console);
-  tle::ErrorTrap trap;
   try {
-    return tle::Driver(console, files, trap).run(tle::commandTail(argc, argv));
+    // Restores the terminal on every way out, and after a signal that
+    // asked for a stop ends the program with it (status 128 + N).
+    tle::ProcessConsole process;
+    tle::Console& console = process.console();
+    tle::FileTable files(&console);
+    tle::ErrorTrap trap;
+    tle::Driver driver(console, files, trap);
+    driver.setStopCheck([] { return tle::terminal::stopRequested() != 0; });
+    int status = driver.run(tle::commandTail(argc, argv));
+    files.closeAllFiles();
+    process.restore();
+    return status;
   } catch (const tle::RaisedError&) {
+    return tle::exitStatus::fatal;
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the console could show anything (error 7).
     return tle::exitStatus::fatal;
   }
 }

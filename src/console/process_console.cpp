@@ -50,7 +50,9 @@ ConsoleChoice chooseConsole(bool outputIsTerminal, bool inputIsTerminal, const c
 
 ProcessConsole::ProcessConsole() {
   choice_ = chooseConsole(isatty(outputFd) == 1, isatty(inputFd) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
-  if (choice_.terminalDisplay || choice_.terminalKeyboard) terminal::installSignalRestore();
+  // Also through pipes: a signal that asks for a stop ends the run through
+  // its normal way out, with the final screen in the transcript.
+  terminal::installSignalRestore();
 
   if (choice_.terminalDisplay) {
     auto display = std::make_unique<TerminalDisplay>(output_, terminalOptions(choice_.colour));
@@ -88,6 +90,7 @@ ProcessConsole::~ProcessConsole() {
 void ProcessConsole::restore() {
   console_->restoreScreen();
   terminal::setExitSequence(outputFd, {});  // given back: an abrupt end now writes nothing
+  terminal::endByRequestedSignal();
 }
 
 }  // namespace tle

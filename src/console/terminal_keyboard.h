@@ -52,8 +52,11 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
+  // Waits for the next key, also on a terminal left non-blocking; nothing
+  // at the end of the input or once a signal asked the program to stop.
   std::optional<Key> nextKey() override;
   void release() override;
+  bool interrupted() const override { return interrupted_; }
 
   // Called when a wait for a key was interrupted by the program being
   // continued after a stop, so that the screen can be drawn again.
@@ -73,6 +76,7 @@ class TerminalKeyboard : public Keyboard {
 
   int fd_;
   bool ended_ = false;
+  bool interrupted_ = false;
   FdBytes bytes_{*this};
   TerminalKeyReader reader_;
   std::function<void()> resumeHook_;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,17 +30,28 @@ struct State {
   volatile std::sig_atomic_t exitIndex = 0;
   volatile std::sig_atomic_t exitFd = -1;
   volatile std::sig_atomic_t resumes = 0;
+  volatile std::sig_atomic_t stopSignal = 0;  // the signal that asked for a stop, or 0
   bool installed = false;
 };
 
 State state;
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
+// Signals that ask the program to stop: recorded, acted on by the program.
+constexpr int stopSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM,
+                               SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+// Signals that end the program at once: the terminal is given back first.
+constexpr int abruptSignals[] = {SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ};
 
 void writeAll(int fd, const char* bytes, int length) {
+  int waits = 0;
   while (length > 0) {
     ssize_t done = ::write(fd, bytes, static_cast<std::size_t>(length));
     if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < 10) {
+      pollfd writable{fd, POLLOUT, 0};  // a non-blocking terminal that is full: wait a little
+      poll(&writable, 1, 100);
+      continue;
+    }
     if (done <= 0) return;
     bytes += done;
     length -= static_cast<int>(done);
@@ -59,6 +71,16 @@ void onEndingSignal(int signal) {
   setDefaultAction(signal);
   errno = savedErrno;
   raise(signal);  // delivered with the default action once the handler returns
+}
+
+// The first stop signal is recorded; a second of the same kind ends the
+// program at once, as an abrupt signal does.
+void onStopRequest(int signal) {
+  if (state.stopSignal == signal) {
+    onEndingSignal(signal);
+    return;
+  }
+  if (state.stopSignal == 0) state.stopSignal = signal;
 }
 
 void onStopSignal(int signal);
@@ -150,10 +172,17 @@ void restoreNow() {
 void installSignalRestore() {
   if (state.installed) return;
   state.installed = true;
-  for (int signal : endingSignals) {
+  // No SA_RESTART: a wait for a key returns to look at the stop request.
+  for (int signal : stopSignals) {
     struct sigaction old {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // ignored when we started (nohup): stays ignored
+    installHandler(signal, onStopRequest, 0);
+  }
+  for (int signal : abruptSignals) {
+    struct sigaction old {};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;
     installHandler(signal, onEndingSignal, 0);
   }
   struct sigaction old {};
@@ -165,5 +194,26 @@ void installSignalRestore() {
 }
 
 std::uint32_t resumeCount() { return static_cast<std::uint32_t>(state.resumes); }
+
+int stopRequested() { return state.stopSignal; }
+
+sigset_t stopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : stopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void endByRequestedSignal() {
+  int signal = state.stopSignal;
+  if (signal == 0) return;
+  restoreNow();
+  setDefaultAction(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
 
 }  // namespace tle::terminal

@@ -1,6 +1,8 @@
 #include "conversion/driver.h"
 
 #include <cmath>
+#include <new>
+#include <optional>
 
 #include "console/console.h"
 #include "conversion/block_writer.h"
@@ -22,25 +24,41 @@ int Driver::run(const Text& tail) {
   tail_ = &tail;
   Step step = Step::start;
   while (step != Step::end) {
+    std::optional<RaisedError> failure;
     try {
       step = perform(step);
     } catch (const RaisedError& error) {
-      setArithmeticMode();
-      Handler handler = trap_.enter(error);
-      if (handler == Handler::none) return fatalReport();
-      try {
-        showHandlerMessage(handler);
-        trap_.resumeFromTrap();
-      } catch (const RaisedError& inHandler) {
-        setArithmeticMode();
-        trap_.enter(inHandler);
-        return fatalReport();
-      }
-      anyFailure_ = true;
-      step = Step::nextFile;
+      failure = error;
+    } catch (const std::bad_alloc&) {
+      failure = outOfMemoryError();
     }
+    if (!failure) continue;
+    if (!handle(*failure)) return fatalReport();
+    anyFailure_ = true;
+    step = Step::nextFile;
   }
-  return anyFailure_ ? exitStatus::failed : exitStatus::converted;
+  return anyFailure_ || !anyConverted_ ? exitStatus::failed : exitStatus::converted;
+}
+
+// The selected handler shows its message and resumes; an error on the way
+// (none selected, or one while the message is shown) is for the fatal report.
+bool Driver::handle(const RaisedError& error) {
+  setArithmeticMode();
+  Handler handler = trap_.enter(error);
+  if (handler == Handler::none) return false;
+  std::optional<RaisedError> inHandler;
+  try {
+    showHandlerMessage(handler);
+    trap_.resumeFromTrap();
+  } catch (const RaisedError& raised) {
+    inHandler = raised;
+  } catch (const std::bad_alloc&) {
+    inHandler = outOfMemoryError();
+  }
+  if (!inHandler) return true;
+  setArithmeticMode();
+  trap_.enter(*inHandler);
+  return false;
 }
 
 Driver::Step Driver::perform(Step step) {
@@ -116,8 +134,7 @@ Driver::Step Driver::perform(Step step) {
       return Step::scan;
 
     case Step::scan:
-      scan();
-      return Step::done;
+      return scan() ? Step::done : Step::quit;
 
     case Step::done:
       console_.printLineEnd();
@@ -138,6 +155,7 @@ Driver::Step Driver::perform(Step step) {
         console_.printText(" ");
         console_.printLineEnd();
       } else {
+        anyConverted_ = true;
         console_.setBackground(blue);
         console_.printText(" Result in the file ORBEL.KEL ");
         console_.setBackground(black);
@@ -170,14 +188,16 @@ Driver::Step Driver::perform(Step step) {
   return Step::end;
 }
 
-void Driver::scan() {
+bool Driver::scan() {
   Scanner scanner(files_, console_, satelliteCount_);
   AcceptedSet set;
   while (scanner.nextSet(set)) {
     ElementFields fields = extractFields(set.window);
     writeBlock(files_, outputFile, pictures_, set.satelliteName, fields, set.blockSum);
     redrawCount();
+    if (stopRequested_ && stopRequested_()) return false;  // a block boundary
   }
+  return true;
 }
 
 // The count is redrawn at the place recorded on the running line, even when
@@ -227,6 +247,7 @@ int Driver::fatalReport() {
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
+  } catch (const std::bad_alloc&) {
   }
   files_.closeAllFiles();
   console_.restoreScreen();

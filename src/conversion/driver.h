@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "trap/error_trap.h"
@@ -26,7 +27,8 @@ inline constexpr std::string_view banner = "Conversion 2 line NASA => ORBEL Helv
 // The program's exit statuses.
 namespace exitStatus {
 inline constexpr int converted = 0;  // every source file ended with " Result in the file ORBEL.KEL "
-inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements
+inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements,
+                                     // or the run converted no file at all
 inline constexpr int fatal = 2;      // the fatal report
 }  // namespace exitStatus
 
@@ -44,7 +46,14 @@ class Driver {
 
   // Runs the program from its first step to its end and returns the exit
   // status. The screen is restored and every file closed on the way out.
+  // Memory the system would not give is the error 7, like any raised error.
   int run(const Text& tail);
+
+  // Asked after every block written: true stops the conversion there, and
+  // the run ends through its last step (the blocks so far closed in the
+  // file, the screen restored) without its summary. For a signal that asks
+  // the program to stop.
+  void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
  private:
   enum class Step {
@@ -53,7 +62,8 @@ class Driver {
   };
 
   Step perform(Step step);
-  void scan();
+  bool handle(const RaisedError& error);  // false: the fatal report is due
+  bool scan();  // false: stopped at a block boundary
   void redrawCount();
   void showHandlerMessage(Handler handler);
   int fatalReport();
@@ -70,6 +80,8 @@ class Driver {
   double countRow_ = 0;
   double countColumn_ = 0;
   bool anyFailure_ = false;
+  bool anyConverted_ = false;
+  std::function<bool()> stopRequested_;
 };
 
 }  // namespace tle
