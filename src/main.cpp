@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -48,9 +49,28 @@ std::optional<int> answerOption(int argc, char** argv) {
   return written ? 0 : 1;
 }
 
+// With memory so short that the C++ runtime could not even set aside its
+// reserve for throwing (std::bad_alloc cannot be thrown), it ends the
+// program here: out of memory outside any handler's reach, the status of
+// the fatal report, without a word on standard error. Any other cause is a
+// fault: the terminal is given back, then abort().
+[[noreturn]] void onTerminate() {
+  tle::terminal::restoreNow();
+  bool outOfMemory = std::current_exception() == nullptr;
+  try {
+    if (!outOfMemory) std::rethrow_exception(std::current_exception());
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (...) {
+  }
+  if (outOfMemory) ::_exit(tle::exitStatus::fatal);
+  std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(onTerminate);
   tle::openClosedStandardDescriptors();  // before anything else is opened
   if (std::optional<int> status = answerOption(argc, argv)) return *status;
   tle::setArithmeticMode();
