@@ -62,6 +62,34 @@ TEST(OpenFileTest, FailuresRaiseTheirCodes) {
   EXPECT_EQ(files.readField(1).str(), "X");  // the open slot is unchanged
 }
 
+// The descriptors this process holds, from the kernel's own list.
+int openDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST(OpenFileTest, AFileThatFailsAfterItsOpenIsClosedAgain) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  struct Case {
+    std::string name;
+    const char* mode;
+    int code;
+  };
+  // A folder opens for reading and is refused after; the first read of
+  // /proc/self/mem fails (address 0 is never mapped).
+  std::vector<Case> cases = {{dir.file("folder"), "I", 75}};
+  if (std::filesystem::exists("/proc/self/mem")) cases.push_back({"/proc/self/mem", "I", 57});
+  FileTable files;
+  const int before = openDescriptors();
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(raisedCode([&] { files.openFile(1, c.name, c.mode); }), c.code) << c.name;
+    EXPECT_EQ(openDescriptors(), before) << c.name;
+    EXPECT_FALSE(files.isOpen(1)) << c.name;
+  }
+}
+
 TEST(OpenFileTest, AReadOnlyFileRefusesAppending) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
   TempDir dir;
