@@ -130,6 +130,6 @@ inline std::function<bool(pid_t)> onceWriting(const TempDir& dir, std::function<
 class HostileRunTest : public ::testing::TestWithParam<Row> {};
 
 // The test names of a table: the rows' labels.
-inline std::string rowLabel(const ::testing::TestParamInfo<Row>& info) { return info.param.label; }
+inline std::string rowLabel(const ::testing::TestParamInfo<Row>& testCase) { return testCase.param.label; }
 
 }  // namespace tle::testing::hostile
