@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -93,13 +94,17 @@ inline Preparation sourceFile(std::string name, std::string source) {
   return [=](const TempDir& dir) { return onCommandLine(dir, name, source); };
 }
 
-// What an unharmed run writes for `source`, converted on its own.
+// What an unharmed run writes for `source`, converted on its own: once per
+// source in a test process, however often a row asks.
 inline std::string unharmedBlocks(const std::string& source) {
+  static std::map<std::string, std::string> written;
+  if (auto known = written.find(source); known != written.end()) return known->second;
   TempDir dir;
   dir.write("unharmed.tle", source);
   ProgramResult r = runProgram(dir.path().string(), runWith({"unharmed.tle"}, "", 120).run);
   EXPECT_EQ(r.status, 0) << "the unharmed run failed:\n" << r.output;
-  return readAll(dir.file("ORBEL.KEL"));
+  if (r.status != 0) return readAll(dir.file("ORBEL.KEL"));
+  return written[source] = readAll(dir.file("ORBEL.KEL"));
 }
 
 // The byte offset right after the first `count` blocks of `blocks`.
