@@ -7,6 +7,7 @@
 #include "conversion/element_fields.h"
 #include "conversion/scanner.h"
 #include "files/file_table.h"
+#include "omm/omm_reader.h"
 #include "textnum/extended.h"
 
 namespace tle {
@@ -173,11 +174,23 @@ Driver::Step Driver::perform(Step step) {
 void Driver::scan() {
   Scanner scanner(files_, console_, satelliteCount_);
   AcceptedSet set;
-  while (scanner.nextSet(set)) {
+  auto convert = [&] {
     ElementFields fields = extractFields(set.window);
     writeBlock(files_, outputFile, pictures_, set.satelliteName, fields, set.blockSum);
     redrawCount();
-  }
+  };
+  // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
+  // of their two-line sets; from the scanner's checks on, one road.
+  const bool message = omm::readElementMessages(files_, sourceFile, [&](const omm::ObjectLines& object) {
+    if (!object.complete) {
+      scanner.skipObject(object.nameLine);
+    } else if (scanner.acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+      convert();
+    }
+    return true;
+  });
+  if (message) return;
+  while (scanner.nextSet(set)) convert();
 }
 
 // The count is redrawn at the place recorded on the running line, even when

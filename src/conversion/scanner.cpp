@@ -93,21 +93,34 @@ bool Scanner::nextSet(AcceptedSet& set) {
       continue;
     }
 
-    const LineWindow& w = set.window;
-    if (w.line1.length() != 69 || w.line2.length() != 69) {
-      redMessage("Checksum error ", w.nameLine, " - next");
-      continue;
-    }
-    set.blockSum.startBlockSum(w.nameLine);
-    satelliteCount_ = satelliteCount_ + 1.0f;
-    if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
-      set.satelliteName = leftChars(w.nameLine, 14);
-    } else {
-      redMessage("Checksum error in ", w.nameLine, " - flagged");
-      set.satelliteName = concat(w.nameLine, "         (checksum error 2-L)");
-    }
-    return true;
+    if (accept(set)) return true;
   }
+}
+
+bool Scanner::acceptObject(LineWindow window, AcceptedSet& set) {
+  set.window = std::move(window);
+  return accept(set);
+}
+
+void Scanner::skipObject(const Text& name) { redMessage("Incomplete elements ", name, " - next"); }
+
+// The length check, the start of the block checksum, the count and the
+// line checksums of a window that qualified.
+bool Scanner::accept(AcceptedSet& set) {
+  const LineWindow& w = set.window;
+  if (w.line1.length() != 69 || w.line2.length() != 69) {
+    redMessage("Checksum error ", w.nameLine, " - next");
+    return false;
+  }
+  set.blockSum.startBlockSum(w.nameLine);
+  satelliteCount_ = satelliteCount_ + 1.0f;
+  if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
+    set.satelliteName = leftChars(w.nameLine, 14);
+  } else {
+    redMessage("Checksum error in ", w.nameLine, " - flagged");
+    set.satelliteName = concat(w.nameLine, "         (checksum error 2-L)");
+  }
+  return true;
 }
 
 }  // namespace tle
