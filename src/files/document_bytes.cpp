@@ -4,40 +4,37 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/field_reader.h"
 #include "files/file_table.h"
 
 namespace tle {
 
 namespace {
 
-constexpr unsigned char endMark = 26;  // ^Z
+// The unread bytes of the slot's current block up to the end mark, after
+// reading the next block when this one is used up; empty at the end of the
+// data. Devices have no blocks: nothing.
+std::string_view unreadBlock(FileSlot& slot) {
+  if (slot.device != Device::disk) return {};
+  if (slot.position >= inputBlock) readNextBlock(slot);
+  const unsigned char* start = slot.buffer + slot.position;
+  const unsigned char* end = slot.buffer + inputBlock;
+  const unsigned char* mark = std::find(start, end, endMark);
+  return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(mark - start)};
+}
 
 }  // namespace
 
-std::string_view FileTable::peekBlock(int fileNumber) {
-  FileSlot& slot = inputSlot(fileNumber);
-  if (slot.device != Device::disk || peekByte(slot) < 0) return {};
-  const unsigned char* start = slot.buffer + slot.position;
-  const unsigned char* mark = std::find(start, static_cast<const unsigned char*>(slot.buffer + inputBlock), endMark);
-  return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(mark - start)};
-}
+std::string_view FileTable::peekBlock(int fileNumber) { return unreadBlock(inputSlot(fileNumber)); }
 
 std::size_t FileTable::readBytes(int fileNumber, char* into, std::size_t count) {
   FileSlot& slot = inputSlot(fileNumber);
   std::size_t got = 0;
   while (got < count) {
-    const int next = peekByte(slot);
-    if (next < 0) break;
-    if (slot.device != Device::disk) {
-      into[got++] = static_cast<char>(next);
-      skipByte(slot);
-      continue;
-    }
-    const unsigned char* start = slot.buffer + slot.position;
-    const std::size_t room = std::min(static_cast<std::size_t>(inputBlock - slot.position), count - got);
-    const unsigned char* mark = std::find(start, start + room, endMark);
-    const auto taken = static_cast<std::size_t>(mark - start);
-    std::memcpy(into + got, start, taken);
+    const std::string_view bytes = unreadBlock(slot);
+    if (bytes.empty()) break;
+    const std::size_t taken = std::min(bytes.size(), count - got);
+    std::memcpy(into + got, bytes.data(), taken);
     slot.position += static_cast<int>(taken);
     got += taken;
   }
