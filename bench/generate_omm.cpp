@@ -47,7 +47,8 @@ std::string isoEpoch(std::string_view columns) {
 
 long catalogueNumber(std::string_view field) {
   static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";
-  if (field[0] >= 'A') return (static_cast<long>(letters.find(field[0])) + 10) * 10000 + std::stol(std::string(field.substr(1)));
+  if (field[0] >= 'A')
+    return (static_cast<long>(letters.find(field[0])) + 10) * 10000 + std::stol(std::string(field.substr(1)));
   return std::stol(std::string(field));
 }
 

@@ -85,7 +85,7 @@ std::optional<std::string> roundedDigits(const Decimal& value, int places) {
     if (count + shift > static_cast<long>(maxDigits)) return std::nullopt;
     return value.digits + std::string(static_cast<std::size_t>(shift), '0');
   }
-  const long kept = count + shift;  // digits left of the rounding place
+  const long kept = count + shift;        // digits left of the rounding place
   if (kept < 0) return std::string("0");  // below half a unit of the last place
   std::string whole = value.digits.substr(0, static_cast<std::size_t>(kept));
   const std::string_view cut = std::string_view(value.digits).substr(static_cast<std::size_t>(kept));

@@ -7,9 +7,9 @@ namespace tle::omm {
 namespace {
 
 constexpr std::array<std::string_view, keywordCount> names = {
-    "OBJECT_NAME",     "OBJECT_ID",     "EPOCH",          "MEAN_MOTION", "ECCENTRICITY", "INCLINATION",
-    "RA_OF_ASC_NODE",  "ARG_OF_PERICENTER", "MEAN_ANOMALY", "EPHEMERIS_TYPE", "CLASSIFICATION_TYPE",
-    "NORAD_CAT_ID",    "ELEMENT_SET_NO", "REV_AT_EPOCH",  "BSTAR",       "MEAN_MOTION_DOT", "MEAN_MOTION_DDOT"};
+    "OBJECT_NAME",    "OBJECT_ID",         "EPOCH",        "MEAN_MOTION",     "ECCENTRICITY",        "INCLINATION",
+    "RA_OF_ASC_NODE", "ARG_OF_PERICENTER", "MEAN_ANOMALY", "EPHEMERIS_TYPE",  "CLASSIFICATION_TYPE", "NORAD_CAT_ID",
+    "ELEMENT_SET_NO", "REV_AT_EPOCH",      "BSTAR",        "MEAN_MOTION_DOT", "MEAN_MOTION_DDOT"};
 
 std::size_t index(Keyword keyword) { return static_cast<std::size_t>(keyword); }
 
@@ -49,6 +49,8 @@ void OmmObject::clear() {
   tooLong.fill(false);
 }
 
-bool OmmObject::empty() const { return std::none_of(present.begin(), present.end(), [](bool p) { return p; }); }
+bool OmmObject::empty() const {
+  return std::none_of(present.begin(), present.end(), [](bool p) { return p; });
+}
 
 }  // namespace tle::omm

@@ -14,8 +14,23 @@
 namespace tle::omm {
 
 enum class Keyword {
-  objectName, objectId, epoch, meanMotion, eccentricity, inclination, raOfAscNode, argOfPericenter, meanAnomaly,
-  ephemerisType, classificationType, noradCatId, elementSetNo, revAtEpoch, bstar, meanMotionDot, meanMotionDdot
+  objectName,
+  objectId,
+  epoch,
+  meanMotion,
+  eccentricity,
+  inclination,
+  raOfAscNode,
+  argOfPericenter,
+  meanAnomaly,
+  ephemerisType,
+  classificationType,
+  noradCatId,
+  elementSetNo,
+  revAtEpoch,
+  bstar,
+  meanMotionDot,
+  meanMotionDdot
 };
 inline constexpr std::size_t keywordCount = 17;
 

@@ -147,8 +147,8 @@ ObjectLines twoLineSet(const OmmObject& object) {
   const Columns anomaly = fixedColumns(value(Keyword::meanAnomaly), 4, 8);
   const Columns motion = fixedColumns(value(Keyword::meanMotion), 8, 11);
   const Columns revolution = lastDigits(value(Keyword::revAtEpoch), 5);
-  for (const Columns* c : {&catalogue, &epoch, &elementSet, &derivative, &inclination, &node, &eccentricity,
-                           &perigee, &anomaly, &motion, &revolution})
+  for (const Columns* c : {&catalogue, &epoch, &elementSet, &derivative, &inclination, &node, &eccentricity, &perigee,
+                           &anomaly, &motion, &revolution})
     if (!*c) return lines;
 
   char classification = 'U';
@@ -167,8 +167,8 @@ ObjectLines twoLineSet(const OmmObject& object) {
       usable(Keyword::meanMotionDdot) ? exponentColumns(value(Keyword::meanMotionDdot)) : " 00000-0";
   const std::string drag = usable(Keyword::bstar) ? exponentColumns(value(Keyword::bstar)) : " 00000-0";
 
-  std::string line1 = "1 " + *catalogue + classification + ' ' + designator + ' ' + *epoch + ' ' + *derivative +
-                      ' ' + secondDerivative + ' ' + drag + ' ' + ephemeris + ' ' + *elementSet;
+  std::string line1 = "1 " + *catalogue + classification + ' ' + designator + ' ' + *epoch + ' ' + *derivative + ' ' +
+                      secondDerivative + ' ' + drag + ' ' + ephemeris + ' ' + *elementSet;
   std::string line2 = "2 " + *catalogue + ' ' + *inclination + ' ' + *node + ' ' + *eccentricity + ' ' + *perigee +
                       ' ' + *anomaly + ' ' + *motion + *revolution;
   line1 += lineChecksumDigit(line1);

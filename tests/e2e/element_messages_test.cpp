@@ -122,8 +122,8 @@ TEST(ElementMessagesTest, AnObjectThatCannotBeATwoLineSetIsSkippedWithARedLine) 
     return r + "\n";
   };
   const std::string bytes = header + withId("99999", "LAST FIVE") + withId("100000", "FIRST ALPHA") +
-                            withId("339999", "LAST ALPHA") + withId("340000", "TOO FAR") +
-                            withId("-1", "NEGATIVE") + withId("x", "UNREADABLE");
+                            withId("339999", "LAST ALPHA") + withId("340000", "TOO FAR") + withId("-1", "NEGATIVE") +
+                            withId("x", "UNREADABLE");
   const Conversion c = convert("boundaries.csv", bytes);
   EXPECT_EQ(c.run.status, 0);
   EXPECT_NE(c.run.output.find("Number of satellites:  3"), std::string::npos) << c.run.output;

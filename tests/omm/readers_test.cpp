@@ -83,7 +83,9 @@ std::string kvnObject(const std::string& name, const std::string& id = "5") {
   return "CCSDS_OMM_VERS = 2.0\nCOMMENT made by hand\nOBJECT_NAME = " + name +
          "\nEPOCH = 2020-10-13T04:52:48.472320\nMEAN_MOTION = 10.84869164 [rev/day]\nECCENTRICITY = .1845686\n"
          "INCLINATION = 34.2443 [deg]\nRA_OF_ASC_NODE = 225.5254\nARG_OF_PERICENTER = 162.2516\n"
-         "MEAN_ANOMALY = 205.2356\nNORAD_CAT_ID = " + id + "\nELEMENT_SET_NO = 999\nREV_AT_EPOCH = 21814\n"
+         "MEAN_ANOMALY = 205.2356\nNORAD_CAT_ID = " +
+         id +
+         "\nELEMENT_SET_NO = 999\nREV_AT_EPOCH = 21814\n"
          "MEAN_MOTION_DOT = -1.6E-7 [rev/day**2]\nUSER_DEFINED_X = 1\n\n";
 }
 
@@ -93,7 +95,9 @@ std::string xmlObject(const std::string& name, const std::string& id = "5") {
          "<MEAN_MOTION>10.84869164</MEAN_MOTION><ECCENTRICITY>.1845686</ECCENTRICITY>"
          "<INCLINATION units=\"deg\">34.2443</INCLINATION><RA_OF_ASC_NODE>225.5254</RA_OF_ASC_NODE>"
          "<ARG_OF_PERICENTER>162.2516</ARG_OF_PERICENTER><MEAN_ANOMALY>205.2356</MEAN_ANOMALY></meanElements>"
-         "<tleParameters><NORAD_CAT_ID>" + id + "</NORAD_CAT_ID><ELEMENT_SET_NO>999</ELEMENT_SET_NO>"
+         "<tleParameters><NORAD_CAT_ID>" +
+         id +
+         "</NORAD_CAT_ID><ELEMENT_SET_NO>999</ELEMENT_SET_NO>"
          "<REV_AT_EPOCH>21814</REV_AT_EPOCH><MEAN_MOTION_DOT>-1.6E-7</MEAN_MOTION_DOT><USER>1</USER>"
          "</tleParameters></data></segment></body></omm>\n";
 }
@@ -102,14 +106,16 @@ std::string jsonObject(const std::string& name, const std::string& id = "5") {
   return "{\"OBJECT_NAME\":\"" + name +
          "\",\"EPOCH\":\"2020-10-13T04:52:48.472320\",\"MEAN_MOTION\":10.84869164,\"ECCENTRICITY\":\".1845686\","
          "\"INCLINATION\":34.2443,\"RA_OF_ASC_NODE\":225.5254,\"ARG_OF_PERICENTER\":162.2516,"
-         "\"MEAN_ANOMALY\":2.052356e2,\"NORAD_CAT_ID\":" + id + ",\"ELEMENT_SET_NO\":999,\"REV_AT_EPOCH\":21814,"
+         "\"MEAN_ANOMALY\":2.052356e2,\"NORAD_CAT_ID\":" +
+         id +
+         ",\"ELEMENT_SET_NO\":999,\"REV_AT_EPOCH\":21814,"
          "\"MEAN_MOTION_DOT\":-1.6E-7,\"EXTRA\":{\"NORAD_CAT_ID\":1,\"list\":[1,{\"a\":null}]},\"DECAYED\":false}";
 }
 
 struct FormCase {
   const char* form;
-  std::string whole;        // three objects, the second one skipped (catalogue number 340000)
-  std::string damaged;      // two objects, then damage
+  std::string whole;    // three objects, the second one skipped (catalogue number 340000)
+  std::string damaged;  // two objects, then damage
   int code;
 };
 
@@ -126,8 +132,9 @@ std::vector<FormCase> formCases() {
       {"csv with LF", withLf(std::string(csvHeader) + csvRow("A") + csvRow("B", "340000") + csvRow("C")), "", 0},
       {"kvn", kvnObject("A") + kvnObject("B [X]", "340000") + kvnObject("C") + "\r\n",
        kvnObject("A") + kvnObject("B") + "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME C\n", 5},
-      {"xml", "<?xml version=\"1.0\"?>\n<ndm>" + xmlObject("A") + xmlObject("B &amp; C", "340000") + xmlObject("C") +
-                  "</ndm>\r\n",
+      {"xml",
+       "<?xml version=\"1.0\"?>\n<ndm>" + xmlObject("A") + xmlObject("B &amp; C", "340000") + xmlObject("C") +
+           "</ndm>\r\n",
        "<?xml version=\"1.0\"?>\n<ndm>" + xmlObject("A") + xmlObject("B") + "<omm><OBJECT_NAME>C</OBJECT", 62},
       {"xml syntax", "", "<ndm>" + xmlObject("A") + xmlObject("B") + "<omm></mmo></ndm>", 5},
       {"json", "[" + jsonObject("A") + ",\n" + jsonObject("B \\\"Q\\\"", "340000") + "," + jsonObject("C") + "]\r\n",

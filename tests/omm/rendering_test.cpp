@@ -27,16 +27,44 @@ TEST(DecimalTextTest, RoundsTheWrittenDigitsHalfToEven) {
     int places;
     const char* digits;
   } cases[] = {
-      {".5", 0, "0"},            {"0.5", 0, "0"},         {"5E-1", 0, "0"},         {"5e-01", 0, "0"},
-      {"+.5", 0, "0"},           {"1.5", 0, "2"},         {"2.5", 0, "2"},          {"2.50000000001", 0, "3"},
-      {"2.4999999999", 0, "2"},  {"0.000000125", 8, "12"}, {"0.000000135", 8, "14"}, {"15.721253909999998", 8, "1572125391"},
-      {"8.2341e-05", 9, "82341"}, {"9.74368E+1", 4, "974368"}, {"1.1425e-03", 7, "11425"}, {".0000893", 7, "893"},
-      {"87.195400", 4, "871954"}, {"0", 4, "0"},          {"-0.0", 4, "0"},         {"0E+0", 8, "0"},
-      {"99.99995", 4, "1000000"}, {"9.999999999", 8, "1000000000"}, {"1E-50", 8, "0"},  {"1E+50", 0, "too large"},
-      {"  42  ", 0, "42"},       {"\t7\r\n", 0, "7"},      {"-1.6E-7", 8, "-16"},     {"1e5", 0, "100000"},
-      {"", 0, "unreadable"},     {".", 0, "unreadable"},  {"1.2.3", 0, "unreadable"}, {"1e", 0, "unreadable"},
-      {"--1", 0, "unreadable"},  {"1,5", 0, "unreadable"}, {"0x10", 0, "unreadable"}, {"NaN", 0, "unreadable"},
-      {"1 2", 0, "unreadable"},  {"e5", 0, "unreadable"},
+      {".5", 0, "0"},
+      {"0.5", 0, "0"},
+      {"5E-1", 0, "0"},
+      {"5e-01", 0, "0"},
+      {"+.5", 0, "0"},
+      {"1.5", 0, "2"},
+      {"2.5", 0, "2"},
+      {"2.50000000001", 0, "3"},
+      {"2.4999999999", 0, "2"},
+      {"0.000000125", 8, "12"},
+      {"0.000000135", 8, "14"},
+      {"15.721253909999998", 8, "1572125391"},
+      {"8.2341e-05", 9, "82341"},
+      {"9.74368E+1", 4, "974368"},
+      {"1.1425e-03", 7, "11425"},
+      {".0000893", 7, "893"},
+      {"87.195400", 4, "871954"},
+      {"0", 4, "0"},
+      {"-0.0", 4, "0"},
+      {"0E+0", 8, "0"},
+      {"99.99995", 4, "1000000"},
+      {"9.999999999", 8, "1000000000"},
+      {"1E-50", 8, "0"},
+      {"1E+50", 0, "too large"},
+      {"  42  ", 0, "42"},
+      {"\t7\r\n", 0, "7"},
+      {"-1.6E-7", 8, "-16"},
+      {"1e5", 0, "100000"},
+      {"", 0, "unreadable"},
+      {".", 0, "unreadable"},
+      {"1.2.3", 0, "unreadable"},
+      {"1e", 0, "unreadable"},
+      {"--1", 0, "unreadable"},
+      {"1,5", 0, "unreadable"},
+      {"0x10", 0, "unreadable"},
+      {"NaN", 0, "unreadable"},
+      {"1 2", 0, "unreadable"},
+      {"e5", 0, "unreadable"},
   };
   for (const Case& c : cases) EXPECT_EQ(rounded(c.text, c.places), c.digits) << c.text << " at " << c.places;
 }
@@ -78,9 +106,9 @@ TEST(EpochTextTest, GivesNothingOutsideTheTwoDigitYearsOrForABadDate) {
 
 TEST(CatalogueColumnsTest, FiveDigitsThenAlphaFiveThenNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"5", "00005"},      {"00005", "00005"},  {"99999", "99999"}, {"100000", "A0000"}, {"1.0E5", "A0000"},
-      {"179999", "H9999"}, {"180000", "J0000"}, {"229999", "N9999"}, {"230000", "P0000"}, {"339999", "Z9999"},
-      {"340000", "nothing"}, {"0", "nothing"}, {"-5", "nothing"},     {"1000000", "nothing"}, {"A0000", "nothing"},
+      {"5", "00005"},        {"00005", "00005"},  {"99999", "99999"},  {"100000", "A0000"},    {"1.0E5", "A0000"},
+      {"179999", "H9999"},   {"180000", "J0000"}, {"229999", "N9999"}, {"230000", "P0000"},    {"339999", "Z9999"},
+      {"340000", "nothing"}, {"0", "nothing"},    {"-5", "nothing"},   {"1000000", "nothing"}, {"A0000", "nothing"},
   };
   for (const auto& [text, columns] : cases) EXPECT_EQ(catalogueColumns(text).value_or("nothing"), columns) << text;
 }
@@ -88,16 +116,23 @@ TEST(CatalogueColumnsTest, FiveDigitsThenAlphaFiveThenNothing) {
 // The vanguard-1 object as the catalogue published it.
 OmmObject vanguard() {
   OmmObject o;
-  const std::pair<Keyword, const char*> values[] = {
-      {Keyword::objectName, "VANGUARD 1"},       {Keyword::objectId, "1958-002B"},
-      {Keyword::epoch, "2020-10-13T04:52:48.472320"}, {Keyword::meanMotion, "10.84869164"},
-      {Keyword::eccentricity, ".1845686"},       {Keyword::inclination, "34.2443"},
-      {Keyword::raOfAscNode, "225.5254"},        {Keyword::argOfPericenter, "162.2516"},
-      {Keyword::meanAnomaly, "205.2356"},        {Keyword::ephemerisType, "0"},
-      {Keyword::classificationType, "U"},        {Keyword::noradCatId, "5"},
-      {Keyword::elementSetNo, "999"},            {Keyword::revAtEpoch, "21814"},
-      {Keyword::bstar, "-.22483E-4"},            {Keyword::meanMotionDot, "-1.6E-7"},
-      {Keyword::meanMotionDdot, "0"}};
+  const std::pair<Keyword, const char*> values[] = {{Keyword::objectName, "VANGUARD 1"},
+                                                    {Keyword::objectId, "1958-002B"},
+                                                    {Keyword::epoch, "2020-10-13T04:52:48.472320"},
+                                                    {Keyword::meanMotion, "10.84869164"},
+                                                    {Keyword::eccentricity, ".1845686"},
+                                                    {Keyword::inclination, "34.2443"},
+                                                    {Keyword::raOfAscNode, "225.5254"},
+                                                    {Keyword::argOfPericenter, "162.2516"},
+                                                    {Keyword::meanAnomaly, "205.2356"},
+                                                    {Keyword::ephemerisType, "0"},
+                                                    {Keyword::classificationType, "U"},
+                                                    {Keyword::noradCatId, "5"},
+                                                    {Keyword::elementSetNo, "999"},
+                                                    {Keyword::revAtEpoch, "21814"},
+                                                    {Keyword::bstar, "-.22483E-4"},
+                                                    {Keyword::meanMotionDot, "-1.6E-7"},
+                                                    {Keyword::meanMotionDdot, "0"}};
   for (const auto& [k, v] : values) o.set(k, v);
   return o;
 }
@@ -168,8 +203,7 @@ TEST(TwoLineSetTest, EachValueLandsInItsColumns) {
     ASSERT_TRUE(lines.complete) << c.value;
     const std::string line(c.line == 1 ? lines.line1.view() : lines.line2.view());
     ASSERT_EQ(line.size(), 69u) << c.value;
-    EXPECT_EQ(line.substr(static_cast<std::size_t>(c.column - 1), std::string_view(c.text).size()), c.text)
-        << c.value;
+    EXPECT_EQ(line.substr(static_cast<std::size_t>(c.column - 1), std::string_view(c.text).size()), c.text) << c.value;
     int sum = 0;
     for (char ch : line.substr(0, 68)) sum += ch >= '0' && ch <= '9' ? ch - '0' : ch == '-';
     EXPECT_EQ(line[68], '0' + sum % 10) << c.value << ": the line's checksum";
