@@ -1,13 +1,14 @@
 #include "console/terminal_restore.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
+#include "console/write_all.h"
 
 namespace tle::terminal {
 
@@ -41,22 +42,6 @@ constexpr int stopSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM,
                                SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 // Signals that end the program at once: the terminal is given back first.
 constexpr int abruptSignals[] = {SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ};
-
-void writeAll(int fd, const char* bytes, int length) {
-  int waits = 0;
-  while (length > 0) {
-    ssize_t done = ::write(fd, bytes, static_cast<std::size_t>(length));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < 10) {
-      pollfd writable{fd, POLLOUT, 0};  // a non-blocking terminal that is full: wait a little
-      poll(&writable, 1, 100);
-      continue;
-    }
-    if (done <= 0) return;
-    bytes += done;
-    length -= static_cast<int>(done);
-  }
-}
 
 void setDefaultAction(int signal) {
   struct sigaction action {};
@@ -166,7 +151,8 @@ void restoreNow() {
     tcsetattr(state.rawFd, TCSANOW, &state.saved);
   }
   const ExitSequence& sequence = state.exitSequences[state.exitIndex];
-  if (state.exitFd >= 0 && sequence.length > 0) writeAll(state.exitFd, sequence.bytes, sequence.length);
+  if (state.exitFd >= 0 && sequence.length > 0)
+    writeAll(state.exitFd, std::string_view(sequence.bytes, static_cast<std::size_t>(sequence.length)), 100);
 }
 
 void installSignalRestore() {

@@ -73,7 +73,7 @@ TEST_F(DriverStopTest, AStopRequestEndsTheRunAtABlockBoundaryWithoutItsSummary) 
   EXPECT_EQ(display.count(" Result in the file ORBEL.KEL"), 0);
   EXPECT_EQ(display.count("Other file to convert"), 0);
   EXPECT_TRUE(display.finished);
-  EXPECT_FALSE(run.files.isOpen(Driver::outputFile));
+  EXPECT_FALSE(run.files.isOpen(fileNumber::output));
 }
 
 struct MemoryCase {
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoryCase{"WhileTheHandlerShowsItsMessage", "Number of satellites:  2", 2, exitStatus::fatal,
                                  "Error 7  at pgm-ctr:", 2},
                       MemoryCase{"AtTheBanner", "Conversion 2 line", 1, exitStatus::failed, " Error", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& entry) { return std::string(entry.param.name); });
 
 }  // namespace
 }  // namespace tle

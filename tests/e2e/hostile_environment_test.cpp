@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Closed, ClosedDescriptorsTest,
                                            ClosedCase{"Output", false, true, false},
                                            ClosedCase{"InputAndOutput", true, true, false},
                                            ClosedCase{"InputOutputAndErrors", true, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& entry) { return std::string(entry.param.name); });
 
 // -- Two runs in one folder ------------------------------------------------
 

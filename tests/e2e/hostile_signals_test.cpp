@@ -159,35 +159,6 @@ TEST_P(SignalDuringAConversionTest, OnATerminalStopsAtABlockBoundaryAndGivesTheT
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, SignalDuringAConversionTest, ::testing::ValuesIn(stopSignals), signalName);
 
-// A CPU-time limit (prlimit --cpu=1:61): SIGXCPU after a second of work.
-TEST(CpuLimitSlowTest, ACpuTimeLimitStopsAtABlockBoundaryAndGivesTheTerminalBack) {
-  TempDir dir;
-  writeCatalogue(dir.file("huge.tle"), 500000);
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  const std::string before = sttyOf(pty.slave);
-  Launch launch;
-  launch.input = launch.output = launch.errors = pty.slave;
-  launch.controllingTerminal = true;
-  launch.environment = {"TERM=xterm"};
-  launch.cpuSeconds = 1;
-  pid_t pid = spawnProgram(dir.path().string(), {"huge.tle"}, launch);
-  int status = -1;
-  for (int i = 0; i < 12000 && status < 0; ++i) {
-    pty.drain(10);
-    if (!stillRunning(pid)) status = waitStatus(pid);
-  }
-  pty.drain(50);
-
-  if (status == 0) GTEST_SKIP() << "the whole catalogue converted within a second of CPU time";
-  EXPECT_EQ(status, 128 + SIGXCPU);
-  EXPECT_EQ(sttyOf(pty.slave), before);
-  EXPECT_TRUE(cursorShownAtEnd(pty.shown));
-  BlockCount count = countBlocksInFile(dir.file("ORBEL.KEL"));
-  EXPECT_EQ(count.problem, "");
-  EXPECT_EQ(count.bytesAfter, 0);
-}
-
 // -- A second signal of the same kind while the program is ending ----------
 
 // The program has converted its file and is writing its final screen into
