@@ -16,10 +16,17 @@ namespace {
 constexpr std::string_view outputName = "ORBEL.KEL";
 constexpr int black = 0, blue = 1, red = 4;
 
+// One name of the command line, by the rules of the command tail.
+Text tailOf(const std::string& argument) {
+  const char* alone[] = {"tle2orbel", argument.c_str()};
+  return commandTail(2, alone);
+}
+
 }  // namespace
 
-int Driver::run(const Text& tail) {
-  tail_ = &tail;
+int Driver::run(std::vector<std::string> sources) {
+  sources_ = std::move(sources);
+  if (sources_.empty()) sources_.emplace_back();
   Step step = Step::start;
   while (step != Step::end) {
     try {
@@ -60,17 +67,19 @@ Driver::Step Driver::perform(Step step) {
       return Step::takeTail;
 
     case Step::takeTail:
-      sourceName_ = *tail_;
+      sourceName_ = tailOf(sources_.front());
+      nextSource_ = 1;
       reply_ = Text("Q");
       return Step::resetOutput;
 
     case Step::resetOutput:
       files_.openFile(outputFile, outputName, "O");
       files_.closeAllFiles();
+      outputReset_ = true;
       return Step::chooseName;
 
     case Step::chooseName:
-      return sourceName_.empty() ? Step::askName : Step::existenceCheck;
+      return sourceName_.empty() && sources_.size() == 1 ? Step::askName : Step::existenceCheck;
 
     case Step::askName:
       console_.printLineEnd();
@@ -149,6 +158,12 @@ Driver::Step Driver::perform(Step step) {
     case Step::nextFile:
       console_.setBackground(black);
       files_.closeAllFiles();
+      if (outputReset_ && nextSource_ < sources_.size()) {
+        // The next name of the command line, as if it had been given alone.
+        sourceName_ = tailOf(sources_[nextSource_++]);
+        satelliteCount_ = 0;
+        return Step::existenceCheck;
+      }
       return compareText(reply_, Text("Q")) == 0 ? Step::quit : Step::question;
 
     case Step::question:

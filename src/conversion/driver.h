@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "trap/error_trap.h"
 #include "textnum/picture.h"
@@ -28,6 +30,7 @@ namespace exitStatus {
 inline constexpr int converted = 0;  // every source file ended with " Result in the file ORBEL.KEL "
 inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements
 inline constexpr int fatal = 2;      // the fatal report
+inline constexpr int usage = 2;      // an unknown option: nothing was touched
 }  // namespace exitStatus
 
 // The fatal report on the screen, light grey on black after a line end:
@@ -44,7 +47,15 @@ class Driver {
 
   // Runs the program from its first step to its end and returns the exit
   // status. The screen is restored and every file closed on the way out.
-  int run(const Text& tail);
+  int run(const Text& tail) { return run(std::vector<std::string>{tail.str()}); }
+  // The same with the names of the command line, one source file each.
+  // Each name is taken as a command tail (commandTail: leading blanks
+  // dropped). One name empty: the names are asked for. With several,
+  // each is converted in turn, as if given alone, into the one ORBEL.KEL
+  // emptied at the start, without the next-file question (an empty name
+  // is a file not found); a failure to empty ORBEL.KEL ends the run
+  // before any of them.
+  int run(std::vector<std::string> sources);
 
  private:
   enum class Step {
@@ -63,7 +74,9 @@ class Driver {
   ErrorTrap& trap_;
   PictureFormatter pictures_;
 
-  const Text* tail_ = nullptr;  // the command tail of the run
+  std::vector<std::string> sources_;  // the names of the command line
+  std::size_t nextSource_ = 0;        // the next of them to convert
+  bool outputReset_ = false;          // ORBEL.KEL was emptied (step 4 done)
   Text sourceName_;
   Text reply_;
   float satelliteCount_ = 0;
