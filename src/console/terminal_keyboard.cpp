@@ -1,8 +1,8 @@
 #include "console/terminal_keyboard.h"
 
-#include <cerrno>
-
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "console/terminal_restore.h"
 
@@ -33,13 +33,9 @@ Key readControlSequence(TerminalBytes& bytes) {
 }  // namespace
 
 std::optional<Key> TerminalKeyReader::read(TerminalBytes& bytes) {
-  std::optional<unsigned char> first;
-  if (pendingEsc_) {
-    first = esc;
-    pendingEsc_ = false;
-  } else {
-    first = bytes.next(false);
-  }
+  std::optional<unsigned char> first = pending_;
+  pending_.reset();
+  if (!first) first = bytes.next(false);
   if (!first) return std::nullopt;
   unsigned char byte = *first;
   if (byte != esc) {
@@ -49,17 +45,14 @@ std::optional<Key> TerminalKeyReader::read(TerminalBytes& bytes) {
     return Key{Key::Kind::other, byte};
   }
   std::optional<unsigned char> second = bytes.next(true);
-  if (!second) return Key{Key::Kind::escape, esc};
-  if (*second == esc) {
-    pendingEsc_ = true;
-    return Key{Key::Kind::escape, esc};
-  }
-  if (*second == '[') return readControlSequence(bytes);
-  if (*second == 'O') {
+  if (second && *second == '[') return readControlSequence(bytes);
+  if (second && *second == 'O') {
     std::optional<unsigned char> third = bytes.next(true);
     return third && *third == 'D' ? Key{Key::Kind::left, 0} : ignoredKey;
   }
-  return ignoredKey;  // Alt + a key
+  // The Esc key; a byte that came right after it is the next key.
+  pending_ = second;
+  return Key{Key::Kind::escape, esc};
 }
 
 TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) { terminal::enterRawMode(fd); }
