@@ -84,7 +84,9 @@ std::optional<unsigned char> TerminalKeyboard::FdBytes::next(bool timed) {
     if (got == 1) return byte;
     if (got == 0 && timed) return std::nullopt;  // nothing within the time
     if (got < 0 && errno == EINTR) {
-      if (terminal::resumeCount() != resumesSeen_ && owner_.resumeHook_) owner_.resumeHook_();
+      bool redraw = terminal::resumeCount() != resumesSeen_ || terminal::resizeCount() != resizesSeen_;
+      resizesSeen_ = terminal::resizeCount();
+      if (redraw && owner_.resumeHook_) owner_.resumeHook_();
       continue;
     }
     return std::nullopt;  // the end of the input, or the terminal is gone

@@ -58,7 +58,8 @@ class TerminalKeyboard : public Keyboard {
   void release() override;
 
   // Called when a wait for a key was interrupted by the program being
-  // continued after a stop, so that the screen can be drawn again.
+  // continued after a stop or by a resize of the terminal, so that the
+  // screen can be drawn again.
   void setResumeHook(std::function<void()> hook) { resumeHook_ = std::move(hook); }
 
  private:
@@ -71,6 +72,7 @@ class TerminalKeyboard : public Keyboard {
     TerminalKeyboard& owner_;
     bool timed_ = false;
     std::uint32_t resumesSeen_ = 0;
+    std::uint32_t resizesSeen_ = 0;
   };
 
   int fd_;

@@ -29,7 +29,9 @@ struct State {
   volatile std::sig_atomic_t exitIndex = 0;
   volatile std::sig_atomic_t exitFd = -1;
   volatile std::sig_atomic_t resumes = 0;
+  volatile std::sig_atomic_t resizes = 0;
   bool installed = false;
+  bool resizeWatched = false;
 };
 
 State state;
@@ -92,6 +94,8 @@ void onContinue(int) {
   state.resumes = state.resumes + 1;
   errno = savedErrno;
 }
+
+void onResize(int) { state.resizes = state.resizes + 1; }
 
 }  // namespace
 
@@ -165,5 +169,13 @@ void installSignalRestore() {
 }
 
 std::uint32_t resumeCount() { return static_cast<std::uint32_t>(state.resumes); }
+
+void installResizeWatch() {
+  if (state.resizeWatched) return;
+  state.resizeWatched = true;
+  installHandler(SIGWINCH, onResize, 0);  // no SA_RESTART: a waiting read returns to redraw
+}
+
+std::uint32_t resizeCount() { return static_cast<std::uint32_t>(state.resizes); }
 
 }  // namespace tle::terminal

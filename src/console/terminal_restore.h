@@ -51,6 +51,13 @@ void restoreNow();
 // Installs the handlers described above (once; later calls do nothing).
 void installSignalRestore();
 
+// Watches for SIGWINCH (once; later calls do nothing). The handler only
+// counts: the display reads the new size and redraws in the normal flow,
+// at its next frame and when a wait for a key is interrupted by it.
+void installResizeWatch();
+// Counts the resizes of the terminal since the start.
+std::uint32_t resizeCount();
+
 // Counts the times the program was continued after a stop (SIGCONT);
 // a display compares it with the count it saw last and draws everything
 // again when it grew.
