@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "trap/error_trap.h"
 #include "textnum/power_of_ten.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
@@ -24,7 +24,7 @@ int writeWhole(std::uint64_t n, char* digits) {
       "8081828384858687888990919293949596979899";
   // The count from the number of bits (1233 / 4096 is just above log10 2),
   // corrected by one comparison.
-  const int estimate = (std::bit_width(n | 1) * 1233) >> 12;
+  const int estimate = (static_cast<int>(std::bit_width(n | 1)) * 1233) >> 12;
   const int count = n == 0 ? 1 : estimate + (estimate < 20 && n >= wholePowersOfTen[estimate] ? 1 : 0);
   char* at = digits + count;
   // Eight digits at a time in 32-bit arithmetic, which is cheaper.
@@ -202,7 +202,7 @@ FreeText printedForm(Extended value) {
 
 Text numberToString(Extended value) {
   FreeText text = printedForm(value);
-  return Text(text.view().substr(0, static_cast<std::size_t>(text.length - 1)));
+  return Text(text.stringForm());
 }
 
 }  // namespace tle

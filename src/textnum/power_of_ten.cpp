@@ -43,7 +43,7 @@ struct RememberedPowers {
     for (int p = -rememberedLimit; p <= rememberedLimit; ++p) powers[p + rememberedLimit] = computedPower(p);
     for (int p = 0; p <= exactPowerLimit; ++p) {
       std::uint64_t power = wholePowersOfTen[p];
-      int q = std::bit_width(power) - 1;
+      int q = static_cast<int>(std::bit_width(power)) - 1;
       // The power is exact in a double, hence in the extended format, and
       // the scaling by a power of two is exact.
       exact[p] = {static_cast<Extended>(power) * powerOfTwo(-q), q};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/line_editor.h"
@@ -121,6 +122,22 @@ TEST(TerminalKeys, TypedLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(typedLine(c.script), c.line);
+  }
+}
+
+// A byte on its own is the same key from a terminal as from a pipe, so a
+// dialogue typed by hand and one piped in give the same lines.
+TEST(TerminalKeys, ALoneByteIsTheKeyAPipeGivesForIt) {
+  struct OneByte : TerminalBytes {  // the byte, then nothing ('|' included)
+    std::optional<unsigned char> byte;
+    std::optional<unsigned char> next(bool) override { return std::exchange(byte, std::nullopt); }
+  };
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    OneByte bytes;
+    bytes.byte = byte;
+    ByteKeyDecoder pipe;
+    EXPECT_EQ(TerminalKeyReader().read(bytes), pipe.decode(byte)) << value;
   }
 }
 

@@ -45,7 +45,9 @@ void expectShown(WindowRun& run, const std::string& text, int rowsAboveCursor) {
   int cursorRow = screen.state().cursorRow;
   ASSERT_GE(cursorRow, top);
   ASSERT_LE(cursorRow, top + std::min(run.terminal.rows, Screen::rows) - 1);
-  if (screen.cursorVisible()) EXPECT_EQ(run.terminal.row, cursorRow - top + 1);
+  if (screen.cursorVisible()) {
+    EXPECT_EQ(run.terminal.row, cursorRow - top + 1);
+  }
   int row = cursorRow - top + 1 - rowsAboveCursor;
   ASSERT_GE(row, 1) << text;
   std::string shown;

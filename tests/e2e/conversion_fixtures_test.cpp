@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "7"},
         FixtureCase{"bare-two-line.tle", 0, {"00005", "11111", "22222"}, {"Catalog number: 11111"}, {}, "3"},
         FixtureCase{"alpha5.tle", 0, {"NEW OBJECT", "LAST ONE"}, {"Catalog number: A0001", "Catalog number: Z9999"}, {}, "2"}),
-    [](const ::testing::TestParamInfo<FixtureCase>& info) {
-      std::string name = info.param.file;
+    [](const ::testing::TestParamInfo<FixtureCase>& testCase) {
+      std::string name = testCase.param.file;
       for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;

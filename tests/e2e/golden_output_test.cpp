@@ -32,8 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenOutputTest,
                          ::testing::Values("catalogue-sample", "worked-example", "alpha5", "bare-two-line",
                                            "damaged", "decay-overflow", "edges", "end-mark-after-line",
                                            "end-mark-in-line", "ends-with-crlf", "lf-only", "names"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string id = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& testCase) {
+                           std::string id = testCase.param;
                            for (char& c : id)
                              if (c == '-') c = '_';
                            return id;

@@ -525,7 +525,7 @@ TEST_P(HostileRunTest, EndsWithItsOwnMessageAndKeepsWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileRunTest, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<Row>& testCase) { return testCase.param.label; });
 
 }  // namespace
 }  // namespace tle

@@ -85,8 +85,8 @@ TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalInterruptTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "Term" : info.param == SIGHUP ? "Hup" : "Int");
+                         [](const ::testing::TestParamInfo<int>& testCase) {
+                           return std::string(testCase.param == SIGTERM ? "Term" : testCase.param == SIGHUP ? "Hup" : "Int");
                          });
 
 }  // namespace

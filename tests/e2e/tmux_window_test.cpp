@@ -187,8 +187,8 @@ TEST_P(TmuxWindow, TheDialogueOfSixFilesStaysVisible) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TmuxWindow, ::testing::Values(Size{60, 20}, Size{80, 24}, Size{80, 25}, Size{132, 43}),
-                         [](const ::testing::TestParamInfo<Size>& info) {
-                           return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                         [](const ::testing::TestParamInfo<Size>& size) {
+                           return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
                          });
 
 // A resize in the middle of a conversion redraws the window from the
