@@ -7,6 +7,7 @@
 #include "conversion/block_writer.h"
 #include "conversion/element_fields.h"
 #include "files/file_table.h"
+#include "omm/omm_reader.h"
 #include "textnum/extended.h"
 
 namespace tle {
@@ -170,11 +171,23 @@ void Driver::showRunningLine() {
 
 void Driver::scan() {
   AcceptedSet set;
-  while (scanner_->nextSet(set)) {
+  auto convert = [&] {
     ElementFields fields = extractFields(set.window);
     writeBlock(files_, fileNumber::output, pictures_, set.satelliteName, fields, set.blockSum);
     redrawCount();
-  }
+  };
+  // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
+  // of their two-line sets; from the scanner's checks on, one road.
+  const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
+    if (!object.complete) {
+      scanner_->skipObject(object.nameLine);
+    } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+      convert();
+    }
+    return true;
+  });
+  if (message) return;
+  while (scanner_->nextSet(set)) convert();
 }
 
 // The count is redrawn at the place recorded on the running line, even when

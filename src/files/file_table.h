@@ -73,6 +73,16 @@ class FileTable {
 
   bool isOpen(int fileNumber) const { return find(fileNumber) != nullptr; }
 
+  // The bytes of an input file as they stand, for readers of whole
+  // documents (files/document_bytes.cpp). Both start where the reads left
+  // off and stop at the end of the data (the first ^Z or the physical end).
+  // peekBlock shows the unread bytes of the current 128-byte block and
+  // consumes nothing, so a later readField sees the same bytes; readBytes
+  // takes up to `count` bytes and returns how many, 0 at the end of the
+  // data. A failing read raises its code, as readField does.
+  std::string_view peekBlock(int fileNumber);
+  std::size_t readBytes(int fileNumber, char* into, std::size_t count);
+
  private:
   FileSlot* find(int fileNumber);
   const FileSlot* find(int fileNumber) const;

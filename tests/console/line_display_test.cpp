@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/plain_transcript.h"
 #include "console_test_support.h"
+#include "support/messages.h"
 
 namespace tle {
 namespace {
@@ -51,7 +52,7 @@ TEST(LineDisplay, ThePromptShowsBeforeAKeyAndTheKeysAsTheyAreTyped) {
     SCOPED_TRACE(c.name);
     LineRun run(c.keys);
     consoletest::showBanner(run.console);
-    EXPECT_EQ(run.take(), "\nConversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e\n");
+    EXPECT_EQ(run.take(), "\n" + testing::banner + "\n");
     run.console.printLineEnd();
     ASSERT_TRUE(run.console.promptLine(" Name of the 2 line element file  "));
     EXPECT_EQ(run.take(), "\n Name of the 2 line element file  ? " + c.shown);

@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "console_test_support.h"
-#include "replay_terminal.h"
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console_test_support.h"
+#include "replay_terminal.h"
 
 namespace tle {
 namespace {
@@ -38,16 +37,19 @@ struct TerminalRun {
 void banner(Console& c) { consoletest::showBanner(c); }
 
 TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
-  TerminalRun run("sat.txt\r" "abc\x1b" "y\r");
+  TerminalRun run(
+      "sat.txt\r"
+      "abc\x1b"
+      "y\r");
   ReplayTerminal terminal;
   Console& c = run.console;
   banner(c);
   c.printLineEnd();
-  ASSERT_TRUE(c.promptLine(" Name of the 2 line element file  "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::namePrompt));
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
   c.printLineEnd();
-  c.printText(" Running...  Number of satellites: ");
+  c.printText(consoletest::message::running);
   c.printNumber(0);
   int countRow = c.cursorRowNow(), countColumn = c.cursorColumnNow() - 3;
   for (int n = 1; n <= 40; ++n) {
@@ -65,7 +67,7 @@ TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
   c.printText("row 25");
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
-  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
   c.restoreScreen();
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
@@ -97,7 +99,8 @@ TEST(TerminalDisplay, PaletteNumbersBecomeTheMatchingAnsiColours) {
       TerminalRun run;
       run.console.setColours(f, b);
       run.console.printText("x");
-      EXPECT_NE(run.take().find(std::string("\x1b[0;") + foregrounds[f] + ";" + backgrounds[b] + "mx"), std::string::npos)
+      EXPECT_NE(run.take().find(std::string("\x1b[0;") + foregrounds[f] + ";" + backgrounds[b] + "mx"),
+                std::string::npos)
           << f << " on " << b;
     }
   TerminalRun run;
@@ -110,7 +113,10 @@ TEST(TerminalDisplay, ANameHoldingAnEraseSequenceDoesNotReachTheTerminal) {
   TerminalRun run;
   run.console.clearScreen();
   run.take();
-  run.console.printText(std::string("ISS \x1b[2J\x1b]0;title\x07 \x9b" "2J\x0d\x0a end", 27));
+  run.console.printText(
+      std::string("ISS \x1b[2J\x1b]0;title\x07 \x9b"
+                  "2J\x0d\x0a end",
+                  27));
   std::string frame = run.take();
   EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(frame.find("\x1b]"), std::string::npos);
@@ -138,7 +144,7 @@ TEST(TerminalDisplay, RedrawingTheCountSendsOnlyTheChangedCells) {
   TerminalRun run;
   banner(run.console);
   run.console.printLineEnd();
-  run.console.printText(" Running...  Number of satellites: ");
+  run.console.printText(consoletest::message::running);
   run.console.printNumber(0);
   run.take();
   run.console.placeCursor(4, 36);
@@ -250,14 +256,14 @@ TEST(TerminalDisplay, FramesAreSpacedOutUntilALineIsAskedFor) {
   EXPECT_FALSE(first.empty());
   terminal.replay(first);
   c.printLineEnd();
-  c.printText(" Running...  Number of satellites: ");
+  c.printText(consoletest::message::running);
   for (int n = 1; n <= 100; ++n) {
     c.placeCursor(4, 36);
     c.printNumber(n);
     c.printLineEnd();  // the rows scroll
   }
   EXPECT_EQ(run.take(), "");  // held back: the model alone has changed
-  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
   std::string shown = run.take();
   terminal.replay(shown);
   // The frame of the prompt carries every change held back.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +19,6 @@ namespace {
 using namespace tle::testing;
 
 const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
-const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 
 bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -70,7 +70,7 @@ TEST(OptionsTest, AFileNamedLikeAnOptionIsConvertedThroughItsPath) {
     ProgramResult r = runProgram(dir.path(), {"./" + option});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(contains(r.output, banner)) << r.output;
-    EXPECT_TRUE(contains(r.output, " Result in the file ORBEL.KEL")) << r.output;
+    EXPECT_TRUE(contains(r.output, shown(message::result))) << r.output;
     EXPECT_EQ(readAll(dir.file(option)), workedExample + "\r\n");
     EXPECT_EQ(readAll(dir.file("ORBEL.KEL")).rfind("Satellite: ISS (ZARYA)\r\nCatalog number: 25544\r\n", 0), 0u);
   }
@@ -106,9 +106,9 @@ TEST(OptionsTest, StatusTable) {
       {{"--"}, 0, Kind::dialogue},
   };
   for (const Case& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.arguments) shown += "[" + a + "]";
-    SCOPED_TRACE(shown);
+    std::string traced;
+    for (const std::string& a : c.arguments) traced += "[" + a + "]";
+    SCOPED_TRACE(traced);
     TempDir dir;
     for (const char* name : {"a.tle", "b.tle", "-h"}) dir.write(name, workedExample);
     dir.write("ORBEL.KEL", "from an earlier run");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/catalogue.h"
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +27,7 @@ namespace {
 using testing::readAll;
 
 const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
-const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
+using testing::banner;
 
 std::string shellQuoted(const std::string& text) {
   std::string out = "'";
