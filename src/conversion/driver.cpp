@@ -1,6 +1,8 @@
 #include "conversion/driver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "console/console.h"
 #include "conversion/block_writer.h"
@@ -170,14 +172,51 @@ Driver::Step Driver::perform(Step step) {
   return Step::end;
 }
 
+// Blocks are gathered and written many at a time; the screen still shows
+// what writing each block on its own would show at a failure. Scanner
+// messages wait for the blocks before them (Scanner::redMessage), and
+// after a failure whatever is gathered is written first; should that
+// write fail, its failure is the one reported, and the count goes back to
+// the last block that reached the file.
 void Driver::scan() {
   Scanner scanner(files_, console_, satelliteCount_);
+  const float firstCount = satelliteCount_;
+  const std::uint64_t writtenBefore = files_.blocksWritten(outputFile);
+  std::uint64_t handed = 0;  // blocks given to the writer
   AcceptedSet set;
-  while (scanner.nextSet(set)) {
-    ElementFields fields = extractFields(set.window);
-    writeBlock(files_, outputFile, pictures_, set.satelliteName, fields, set.blockSum);
-    redrawCount();
+  try {
+    while (scanner.nextSet(set)) {
+      ElementFields fields = extractFields(set.window);
+      ++handed;
+      writeBlock(files_, outputFile, pictures_, set.satelliteName, fields, set.blockSum);
+      redrawCount();
+    }
+    files_.flush(outputFile);
+  } catch (const RaisedError&) {
+    std::exception_ptr failure = std::current_exception();
+    try {
+      files_.flush(outputFile);
+    } catch (const RaisedError&) {
+      failure = std::current_exception();
+    }
+    const std::uint64_t written = files_.blocksWritten(outputFile) - writtenBefore;
+    if (written < handed) {
+      // As when the block after the written ones failed on its own: the
+      // set was counted, the count on the screen is that of the block before.
+      satelliteCount_ = countAfter(firstCount, written);
+      redrawCount();
+      satelliteCount_ = countAfter(firstCount, written + 1);
+    }
+    std::rethrow_exception(failure);
   }
+}
+
+// The count after `sets` more sets: each adds 1 in single precision, which
+// no longer changes a count of 2^24.
+float Driver::countAfter(float first, std::uint64_t sets) {
+  constexpr double stuck = 16777216.0;
+  const double count = static_cast<double>(first) + static_cast<double>(sets);
+  return static_cast<float>(static_cast<double>(first) >= stuck ? static_cast<double>(first) : std::min(count, stuck));
 }
 
 // The count is redrawn at the place recorded on the running line, even when

@@ -54,6 +54,7 @@ class Driver {
 
   Step perform(Step step);
   void scan();
+  static float countAfter(float first, std::uint64_t sets);
   void redrawCount();
   void showHandlerMessage(Handler handler);
   int fatalReport();

@@ -53,7 +53,10 @@ void Scanner::fillWindow() {
   }
 }
 
+// The blocks of the sets before go to the file first: should that write
+// fail, the screen shows no message of a set after the failing block.
 void Scanner::redMessage(std::string_view before, const Text& nameLine, std::string_view after) {
+  files_.flushGathered();
   console_.setBackground(4);
   console_.printText(before);
   console_.printText(nameLine);
