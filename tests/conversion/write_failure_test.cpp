@@ -38,21 +38,6 @@ std::size_t afterBlocks(const std::string& blocks, int count) {
 // failure cuts it), and the program's own.
 const std::vector<std::size_t> gatherLimits = {700, FileTable::manyBlocks};
 
-// Four valid sets, one with a long name, then a flagged one and one with
-// a line of 70 characters (a message each, the first before its block,
-// the second without a block), then one more. A file-size limit can only
-// cut ORBEL.KEL beyond the source's own length (the source grows by CR LF
-// first), so the messages come late, where the limits reach.
-std::string smallRun() {
-  std::string flagged = exampleLine1;
-  flagged.back() = '7';
-  return threeLines("ISS (ZARYA)", exampleLine1, exampleLine2) + numberedSet(7) +
-         threeLines("A NAME OF MORE THAN FOURTEEN CHARACTERS", withField(exampleLine1, 3, "04793"),
-                    withField(exampleLine2, 3, "04793")) +
-         numberedSet(8) + threeLines("COSMOS 2251 DEB (LONG NAME)", flagged, exampleLine2) +
-         threeLines("TOO LONG", exampleLine1 + " ", exampleLine2) + numberedSet(9);
-}
-
 // Runs `run` one block per request, then with each gathering limit, and
 // expects the same outcome; returns the reference outcome.
 DriverOutcome expectSameBothWays(const fs::path& folder, DriverRun run, const std::string& label) {
@@ -72,7 +57,7 @@ DriverOutcome expectSameBothWays(const fs::path& folder, DriverRun run, const st
 
 TEST(GatheredWritesTest, AFileSizeLimitAtEveryByteLeavesWhatAWritePerBlockLeaves) {
   TempDir dir;
-  DriverRun run{"sat.tle", smallRun()};
+  DriverRun run{"sat.tle", setsWithLateMessages()};
   const std::string whole = run.in(dir.path()).kel;
   ASSERT_EQ(countBlocks(whole).blocks, 6);
   const rlim_t sourceLimit = run.source.size() + 2;  // below it the source cannot grow: nothing is converted
@@ -90,7 +75,7 @@ TEST(GatheredWritesTest, AFullDeviceAsTheOutputFailsTheFirstBlockBothWays) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   TempDir dir;
   fs::create_symlink("/dev/full", dir.file("ORBEL.KEL"));
-  DriverRun run{"sat.tle", smallRun()};
+  DriverRun run{"sat.tle", setsWithLateMessages()};
   run.keepOutput = true;
   const DriverOutcome once = expectSameBothWays(dir.path(), run, "/dev/full");
   EXPECT_EQ(once.status, exitStatus::failed);
@@ -109,11 +94,11 @@ TEST(GatheredWritesTest, EveryOtherEndingLeavesWhatAWritePerBlockLeaves) {
   };
   const std::string sets = catalogue(30);
   const std::vector<Case> cases = {
-      {"the whole small run", {"sat.tle", smallRun()}},
+      {"the whole small run", {"sat.tle", setsWithLateMessages()}},
       {"an end mark inside the last line", {"sat.tle", sets + "LAST\r\n" + exampleLine1.substr(0, 30) + "\x1a"}},
       {"an unclosed quote after the sets", {"sat.tle", sets + "\"SAT unclosed\r\n" + exampleLine1 + "\r\n"}},
       {"no sets at all", {"sat.tle", "nothing here\r\n"}},
-      {"the same file typed twice", {"a.tle", smallRun(), "a.tle\ry\ra.tle\rn\r"}},
+      {"the same file typed twice", {"a.tle", setsWithLateMessages(), "a.tle\ry\ra.tle\rn\r"}},
   };
   for (const Case& c : cases) {
     TempDir dir;

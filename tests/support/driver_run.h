@@ -27,6 +27,8 @@
 #include "console/plain_transcript.h"
 #include "conversion/driver.h"
 #include "files/file_table.h"
+#include "support/catalogue.h"
+#include "support/element_sets.h"
 #include "support/temp_dir.h"
 
 namespace tle::testing {
@@ -106,5 +108,20 @@ struct DriverRun {
     return outcome;
   }
 };
+
+// Four valid sets, one with a long name, then a flagged one and one with
+// a line of 70 characters (a message each, the first before its block,
+// the second without a block), then one more. A file-size limit can only
+// cut ORBEL.KEL beyond the source's own length (the source grows by CR LF
+// first), so the messages come late, where the limits reach.
+inline std::string setsWithLateMessages() {
+  std::string flagged = exampleLine1;
+  flagged.back() = '7';
+  return threeLines("ISS (ZARYA)", exampleLine1, exampleLine2) + numberedSet(7) +
+         threeLines("A NAME OF MORE THAN FOURTEEN CHARACTERS", withField(exampleLine1, 3, "04793"),
+                    withField(exampleLine2, 3, "04793")) +
+         numberedSet(8) + threeLines("COSMOS 2251 DEB (LONG NAME)", flagged, exampleLine2) +
+         threeLines("TOO LONG", exampleLine1 + " ", exampleLine2) + numberedSet(9);
+}
 
 }  // namespace tle::testing
