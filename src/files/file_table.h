@@ -142,8 +142,8 @@ class FileTable {
   // output is well under 2 KiB.
   static constexpr std::size_t blockRoom = 8192;
   std::size_t gatherLimit_;
-  std::unique_ptr<char[]> gathered_;  // gatherLimit_ + blockRoom bytes, made at the first gather
-  std::size_t gatheredLength_ = 0;    // of the one slot that is gathering
+  std::unique_ptr<char[]> gathered_;    // gatherLimit_ + blockRoom bytes, made at the first gather
+  std::size_t gatheredLength_ = 0;      // of the one slot that is gathering
   std::vector<std::size_t> blockEnds_;  // where each whole block gathered ends
   bool holding_ = false;                // the whole blocks are held for a signal (held_blocks.h)
 };

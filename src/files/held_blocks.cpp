@@ -1,10 +1,10 @@
 #include "files/held_blocks.h"
 
-#include <atomic>
-#include <cerrno>
-
 #include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 namespace tle {
 

@@ -4,7 +4,6 @@
 // and the exit status. Each case runs the whole program in this process
 // both ways (support/driver_run.h) and compares.
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -47,8 +46,8 @@ DriverOutcome expectSameBothWays(const fs::path& folder, DriverRun run, const st
     run.gatherLimit = limit;
     const DriverOutcome gathered = run.in(folder);
     EXPECT_EQ(gathered.status, once.status) << label << ", gathering " << limit;
-    EXPECT_TRUE(gathered.kel == once.kel) << label << ", gathering " << limit << ": " << gathered.kel.size()
-                                          << " bytes against " << once.kel.size();
+    EXPECT_TRUE(gathered.kel == once.kel)
+        << label << ", gathering " << limit << ": " << gathered.kel.size() << " bytes against " << once.kel.size();
     EXPECT_EQ(gathered.transcript, once.transcript) << label << ", gathering " << limit;
     EXPECT_TRUE(gathered.screen == once.screen) << label << ", gathering " << limit << "\n" << gathered.screen;
   }
@@ -139,8 +138,7 @@ TEST_F(FullDiskTest, AFullDiskLeavesWhatAWritePerBlockLeaves) {
   for (int fillerPages = 14; fillerPages >= 8; --fillerPages) {
     for (const auto& entry : fs::directory_iterator(disk)) fs::remove(entry.path());
     std::ofstream(disk / "filler", std::ios::binary) << std::string(static_cast<std::size_t>(fillerPages) * 4096, 'x');
-    const DriverOutcome once =
-        expectSameBothWays(disk, run, std::to_string(fillerPages) + " pages of filler");
+    const DriverOutcome once = expectSameBothWays(disk, run, std::to_string(fillerPages) + " pages of filler");
     EXPECT_TRUE(once.kel == whole.substr(0, once.kel.size())) << "not a prefix of the whole output";
     cut += once.status == exitStatus::failed && !once.kel.empty() && once.kel.size() < whole.size();
   }

@@ -3,9 +3,8 @@
 // request per block, at every file-size limit; a file that is not a
 // regular file still gets one request per block; a signal that ends the
 // program writes the whole blocks gathered and nothing of an unfinished one.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

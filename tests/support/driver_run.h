@@ -42,8 +42,7 @@ struct DriverOutcome {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const DriverOutcome& o) {
-  return out << "status " << o.status << ", ORBEL.KEL of " << o.kel.size() << " bytes, transcript:\n"
-             << o.transcript;
+  return out << "status " << o.status << ", ORBEL.KEL of " << o.kel.size() << " bytes, transcript:\n" << o.transcript;
 }
 
 inline std::string screenWithColours(const Screen& screen) {
@@ -69,8 +68,8 @@ struct DriverRun {
   std::string source;
   std::size_t gatherLimit = 0;
   std::optional<rlim_t> fileSizeLimit;
-  std::string typed;         // keys; with keys the name is typed, not given on the command line
-  bool keepOutput = false;   // ORBEL.KEL is left as it is before the run (a link to a device)
+  std::string typed;        // keys; with keys the name is typed, not given on the command line
+  bool keepOutput = false;  // ORBEL.KEL is left as it is before the run (a link to a device)
 
   DriverOutcome in(const std::filesystem::path& folder) const {
     const std::filesystem::path previous = std::filesystem::current_path();
