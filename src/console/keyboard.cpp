@@ -1,18 +1,14 @@
 #include "console/keyboard.h"
 
-#include <cerrno>
-
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace tle {
 
-std::optional<Key> ByteKeyDecoder::decode(unsigned char byte) {
-  bool afterCr = afterCr_;
-  afterCr_ = byte == 13;
+Key keyOfByte(unsigned char byte) {
   switch (byte) {
     case 10:
-      if (afterCr) return std::nullopt;
-      return Key{Key::Kind::enter, 13};
     case 13:
       return Key{Key::Kind::enter, 13};
     case 8:
@@ -24,6 +20,13 @@ std::optional<Key> ByteKeyDecoder::decode(unsigned char byte) {
       if (byte >= 32 && byte <= 126) return Key{Key::Kind::character, byte};
       return Key{Key::Kind::other, byte};
   }
+}
+
+std::optional<Key> ByteKeyDecoder::decode(unsigned char byte) {
+  bool afterCr = afterCr_;
+  afterCr_ = byte == 13;
+  if (byte == 10 && afterCr) return std::nullopt;  // the LF of a CR LF
+  return keyOfByte(byte);
 }
 
 ScriptedKeyboard::ScriptedKeyboard(std::string bytes) {

@@ -32,6 +32,11 @@ class Keyboard {
   virtual void release() {}
 };
 
+// The key of one byte on its own, in a stream and on a terminal alike:
+// 32..126 a character, CR and LF Enter (its byte 13), BS and DEL
+// Backspace, ESC Esc, every other byte a key the line editor ignores.
+Key keyOfByte(unsigned char byte);
+
 // Turns the bytes of a stream into keys by the table above. It remembers
 // one thing: whether the last byte was a CR, so that a CR LF is one Enter
 // without waiting for the byte after a CR.

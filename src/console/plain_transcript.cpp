@@ -1,21 +1,9 @@
 #include "console/plain_transcript.h"
 
-#include "console/cp437.h"
-
 namespace tle {
 
 std::string transcriptRow(const Screen& screen, int row) {
-  std::string text;
-  for (int c = 1; c <= screen.width(); ++c) {
-    unsigned char byte = screen.cell(row, c).character;
-    if (byte >= 32 && byte <= 126)
-      text += static_cast<char>(byte);
-    else
-      text += cp437Glyph(byte);
-  }
-  std::size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
-  return text;
+  return screen.rowText(row, {.glyphs = true, .trailingBlanks = false});
 }
 
 void PlainTranscript::writeRows(const Screen& screen, int lastRow) {

@@ -2,21 +2,31 @@
 
 #include <algorithm>
 
+#include "console/cp437.h"
 #include "trap/error_trap.h"
 
 namespace tle {
 
 Screen::Screen(int width, int startRow, int startColumn)
-    : width_(width),
-      cells_(static_cast<std::size_t>(rows * width)) {
+    : width_(width), cells_(static_cast<std::size_t>(rows * width)) {
   state_.cursorRow = std::clamp(startRow, 1, rows);
   state_.cursorColumn = std::clamp(startColumn, 1, width);
 }
 
-std::string Screen::rowText(int row) const {
-  std::string bytes;
-  for (int c = 1; c <= width_; ++c) bytes += static_cast<char>(cell(row, c).character);
-  return bytes;
+std::string Screen::rowText(int row, RowTextForm form) const {
+  std::string text;
+  for (int c = 1; c <= width_; ++c) {
+    unsigned char byte = cell(row, c).character;
+    if (!form.glyphs || (byte >= 32 && byte <= 126))
+      text += static_cast<char>(byte);
+    else
+      text += cp437Glyph(byte);
+  }
+  if (!form.trailingBlanks) {
+    std::size_t end = text.find_last_not_of(' ');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  return text;
 }
 
 Cell Screen::blankCell() const {
@@ -111,8 +121,7 @@ void Screen::clear() {
   state_.cursorColumn = 1;
 }
 
-void Screen::setColours(std::optional<int> foreground, std::optional<int> background,
-                        std::optional<int> border) {
+void Screen::setColours(std::optional<int> foreground, std::optional<int> background, std::optional<int> border) {
   if (foreground) {
     if (*foreground < 0 || *foreground > 31) raiseError(code::invalidArgument);
     state_.foreground = *foreground % 16;

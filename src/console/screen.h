@@ -23,28 +23,42 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colours.h"
+
 namespace tle {
 
 // One character cell: its byte and the colours it was written with.
 struct Cell {
   unsigned char character = ' ';
-  std::uint8_t foreground = 7;  // 0..15 of the PC text palette
-  std::uint8_t background = 0;  // 0..7
+  std::uint8_t foreground = colour::lightGrey;  // 0..15 of the PC text palette
+  std::uint8_t background = colour::black;      // 0..7
   bool blink = false;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 // The cursor and the colours that cells written from now on take.
 struct ConsoleState {
-  int cursorRow = 1;     // 1..25
-  int cursorColumn = 1;  // 1..width, never beyond width between operations
-  int foreground = 7;    // 0..15
+  int cursorRow = 1;                   // 1..25
+  int cursorColumn = 1;                // 1..width, never beyond width between operations
+  int foreground = colour::lightGrey;  // 0..15
   bool blink = false;
-  int background = 0;  // 0..7
-  int border = 0;      // 0..15
+  int background = colour::black;  // 0..7
+  int border = colour::black;      // 0..15
 };
 
 class Screen;
+
+// How Screen::rowText gives a row, always without its colours: each cell's
+// byte as it is, or (glyphs) the bytes outside 32..126 as their code page
+// 437 glyph in UTF-8, as a transcript writes them; with or without the
+// blanks that end the row (byte 0 shows as a blank and goes with them in
+// glyph form).
+//   cells "AB", byte 27, blanks: {}                   -> the 80 bytes as they are
+//   {.glyphs = true, .trailingBlanks = false}          -> "AB←"
+struct RowTextForm {
+  bool glyphs = false;
+  bool trailingBlanks = true;
+};
 
 // Told by the model just before it throws rows away, so that a transcript
 // can keep them.
@@ -73,8 +87,8 @@ class Screen {
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
   Cell& cell(int row, int column) { return cells_[index(row, column)]; }
 
-  // The bytes of a row, without its colours (for tests and transcripts).
-  std::string rowText(int row) const;
+  // The text of a row in the form asked for (see RowTextForm).
+  std::string rowText(int row, RowTextForm form = {}) const;
 
   // -- Writing ---------------------------------------------------------
   // The text's bytes in turn, control bytes acting. With the fit rule a
@@ -97,8 +111,7 @@ class Screen {
   // Foreground 0..31 (16..31 blink), background 0..15 (kept mod 8),
   // border 0..15; checked and applied in that order, code 5 for a value
   // out of range (the values before it stay applied).
-  void setColours(std::optional<int> foreground, std::optional<int> background,
-                  std::optional<int> border);
+  void setColours(std::optional<int> foreground, std::optional<int> background, std::optional<int> border);
   // Row 1..25 and column 1..width, both checked before the cursor moves;
   // code 5 otherwise. A left-out value keeps the current one.
   void placeCursor(std::optional<int> row, std::optional<int> column);
@@ -119,9 +132,7 @@ class Screen {
   void setObserver(ScreenObserver* observer) { observer_ = observer; }
 
  private:
-  std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * width_ + (column - 1));
-  }
+  std::size_t index(int row, int column) const { return static_cast<std::size_t>((row - 1) * width_ + (column - 1)); }
   Cell blankCell() const;
   void markRow(int row) { dirtyRows_ |= std::uint32_t{1} << (row - 1); }
   void scrollWindow();

@@ -1,8 +1,8 @@
 #include "console/terminal_keyboard.h"
 
-#include <cerrno>
-
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "console/terminal_restore.h"
 
@@ -42,12 +42,7 @@ std::optional<Key> TerminalKeyReader::read(TerminalBytes& bytes) {
   }
   if (!first) return std::nullopt;
   unsigned char byte = *first;
-  if (byte != esc) {
-    if (byte == 13 || byte == 10) return Key{Key::Kind::enter, 13};
-    if (byte == 127 || byte == 8) return Key{Key::Kind::backspace, byte};
-    if (byte >= 32 && byte <= 126) return Key{Key::Kind::character, byte};
-    return Key{Key::Kind::other, byte};
-  }
+  if (byte != esc) return keyOfByte(byte);
   std::optional<unsigned char> second = bytes.next(true);
   if (!second) return Key{Key::Kind::escape, esc};
   if (*second == esc) {

@@ -1,12 +1,14 @@
 #include "console/terminal_restore.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include <termios.h>
-#include <unistd.h>
+#include "console/write_all.h"
 
 namespace tle::terminal {
 
@@ -37,16 +39,6 @@ struct State {
 State state;
 
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
-
-void writeAll(int fd, const char* bytes, int length) {
-  while (length > 0) {
-    ssize_t done = ::write(fd, bytes, static_cast<std::size_t>(length));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    bytes += done;
-    length -= static_cast<int>(done);
-  }
-}
 
 void setDefaultAction(int signal) {
   struct sigaction action {};
@@ -147,7 +139,8 @@ void restoreNow() {
     tcsetattr(state.rawFd, TCSANOW, &state.saved);
   }
   const ExitSequence& sequence = state.exitSequences[state.exitIndex];
-  if (state.exitFd >= 0 && sequence.length > 0) writeAll(state.exitFd, sequence.bytes, sequence.length);
+  if (state.exitFd >= 0 && sequence.length > 0)
+    writeAll(state.exitFd, std::string_view(sequence.bytes, static_cast<std::size_t>(sequence.length)));
 }
 
 namespace {

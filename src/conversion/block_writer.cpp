@@ -1,8 +1,8 @@
 #include "conversion/block_writer.h"
 
-#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "textnum/number_text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
@@ -41,7 +41,7 @@ void writeLines(FileTable& files, int fileNumber, PictureFormatter& pictures, co
     sum.addText(*t);
   }
   const FreeText eccentricity = printedForm(f.eccentricity);
-  sum.addText(eccentricity.view().substr(0, static_cast<std::size_t>(eccentricity.length - 1)));  // its string form
+  sum.addText(eccentricity.stringForm());
   for (const Text* t : {&f.perigeeText, &f.anomalyText, &f.motionText}) sum.addText(*t);
   sum.addText(decayRate);
   sum.addText(f.revolutionText);

@@ -4,21 +4,14 @@
 #include <cmath>
 #include <exception>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "conversion/block_writer.h"
 #include "conversion/element_fields.h"
-#include "conversion/scanner.h"
 #include "files/file_table.h"
 #include "textnum/extended.h"
 
 namespace tle {
-
-namespace {
-
-constexpr std::string_view outputName = "ORBEL.KEL";
-constexpr int black = 0, blue = 1, red = 4;
-
-}  // namespace
 
 int Driver::run(const Text& tail) {
   tail_ = &tail;
@@ -49,25 +42,19 @@ Driver::Step Driver::perform(Step step) {
   switch (step) {
     case Step::start:
       trap_.setErrorTrap(Handler::general);
-      satelliteCount_ = 0;
-      return Step::banner;
+      return Step::bannerRow;
 
-    case Step::banner:
-      console_.clearScreen();
-      console_.setBackground(blue);
-      console_.printLineEnd();
-      console_.printText(banner);
-      console_.printLineEnd();
-      console_.setBackground(black);
+    case Step::bannerRow:
+      showBanner();
       return Step::takeTail;
 
     case Step::takeTail:
       sourceName_ = *tail_;
-      reply_ = Text("Q");
+      endsAfterThisFile_ = true;
       return Step::resetOutput;
 
     case Step::resetOutput:
-      files_.openFile(outputFile, outputName, "O");
+      files_.openFile(fileNumber::output, outputName, "O");
       files_.closeAllFiles();
       return Step::chooseName;
 
@@ -76,45 +63,40 @@ Driver::Step Driver::perform(Step step) {
 
     case Step::askName:
       console_.printLineEnd();
-      if (!console_.promptLine(" Name of the 2 line element file  ")) return Step::quit;
+      if (!console_.promptLine(prompt::sourceName)) return Step::quit;
       sourceName_ = console_.nextLineField();
       return Step::newName;
 
     case Step::newName:
-      reply_ = Text();
-      satelliteCount_ = 0;
+      endsAfterThisFile_ = false;
       return Step::existenceCheck;
 
     case Step::existenceCheck:
       trap_.setErrorTrap(Handler::notFound);
-      files_.openFile(sourceFile, sourceName_, "I");
+      files_.openFile(fileNumber::source, sourceName_, "I");
       files_.closeAllFiles();
       return Step::writeCheck;
 
     case Step::writeCheck:
       trap_.setErrorTrap(Handler::writeProtected);
-      files_.openFile(sourceFile, sourceName_, "A");
-      files_.writeText(sourceFile, "");
-      files_.writeLineEnd(sourceFile);
+      files_.openFile(fileNumber::source, sourceName_, "A");
+      files_.writeText(fileNumber::source, "");
+      files_.writeLineEnd(fileNumber::source);
       files_.closeAllFiles();
       return Step::conversion;
 
     case Step::conversion:
       trap_.setErrorTrap(Handler::general);
-      files_.openFile(sourceFile, sourceName_, "I");
+      files_.openFile(fileNumber::source, sourceName_, "I");
+      scanner_.emplace(files_, console_);
       return Step::runningLine;
 
     case Step::runningLine:
-      console_.printLineEnd();
-      console_.printText(" Running...");
-      console_.printText("  Number of satellites: ");
-      console_.printNumber(satelliteCount_);
-      countColumn_ = console_.cursorColumnNow() - 3;
-      countRow_ = console_.cursorRowNow();
+      showRunningLine();
       return Step::openOutput;
 
     case Step::openOutput:
-      files_.openFile(outputFile, outputName, "A");
+      files_.openFile(fileNumber::output, outputName, "A");
       return Step::scan;
 
     case Step::scan:
@@ -127,38 +109,16 @@ Driver::Step Driver::perform(Step step) {
       return Step::summary;
 
     case Step::summary:
-      if (satelliteCount_ == 0) {
-        anyFailure_ = true;
-        console_.setBackground(red);
-        console_.printText("  Source file not including orbital  ");
-        console_.setBackground(black);
-        console_.printText(" ");
-        console_.printLineEnd();
-        console_.setBackground(red);
-        console_.printText("  elements in NASA format (2 lines)  ");
-        console_.setBackground(black);
-        console_.printText(" ");
-        console_.printLineEnd();
-      } else {
-        console_.setBackground(blue);
-        console_.printText(" Result in the file ORBEL.KEL ");
-        console_.setBackground(black);
-        console_.printText(" ");
-        console_.printLineEnd();
-      }
+      showSummary();
       return Step::nextFile;
 
     case Step::nextFile:
-      console_.setBackground(black);
+      console_.setBackground(colour::black);
       files_.closeAllFiles();
-      return compareText(reply_, Text("Q")) == 0 ? Step::quit : Step::question;
+      return endsAfterThisFile_ ? Step::quit : Step::question;
 
     case Step::question:
-      if (!console_.promptLine(" Other file to convert  (y/n) ")) return Step::quit;
-      reply_ = console_.nextLineField();
-      if (reply_.view() == "Y" || reply_.view() == "y") return Step::askName;
-      if (reply_.view() == "N" || reply_.view() == "n") return Step::quit;
-      return Step::question;
+      return askAgain();
 
     case Step::quit:
       console_.printLineEnd();
@@ -172,41 +132,56 @@ Driver::Step Driver::perform(Step step) {
   return Step::end;
 }
 
+void Driver::showBanner() {
+  console_.clearScreen();
+  console_.setBackground(colour::blue);
+  console_.printLineEnd();
+  console_.printText(banner);
+  console_.printLineEnd();
+  console_.setBackground(colour::black);
+}
+
+// The place of the count is kept for its redraws: its printed form " 0 "
+// takes the three columns before the cursor.
+void Driver::showRunningLine() {
+  console_.printLineEnd();
+  console_.printText(message::running);
+  console_.printText(message::countLabel);
+  console_.printNumber(satelliteCount());
+  countColumn_ = console_.cursorColumnNow() - 3;
+  countRow_ = console_.cursorRowNow();
+}
+
 // Blocks are gathered and written many at a time; the screen still shows
 // what writing each block on its own would show at a failure. Scanner
-// messages wait for the blocks before them (Scanner::redMessage), and
-// after a failure whatever is gathered is written first; should that
-// write fail, its failure is the one reported, and the count goes back to
-// the last block that reached the file.
+// messages wait for the blocks before them (Scanner::nextSet), and after a
+// failure whatever is gathered is written first; should that write fail,
+// its failure is the one reported, and the count goes back to the last
+// block that reached the file.
 void Driver::scan() {
-  Scanner scanner(files_, console_, satelliteCount_);
-  const float firstCount = satelliteCount_;
-  const std::uint64_t writtenBefore = files_.blocksWritten(outputFile);
+  const float firstCount = satelliteCount();
+  const std::uint64_t writtenBefore = files_.blocksWritten(fileNumber::output);
   std::uint64_t handed = 0;  // blocks given to the writer
   AcceptedSet set;
   try {
-    while (scanner.nextSet(set)) {
+    while (scanner_->nextSet(set)) {
       ElementFields fields = extractFields(set.window);
       ++handed;
-      writeBlock(files_, outputFile, pictures_, set.satelliteName, fields, set.blockSum);
-      redrawCount();
+      writeBlock(files_, fileNumber::output, pictures_, set.satelliteName, fields, set.blockSum);
+      redrawCount(satelliteCount());
     }
-    files_.flush(outputFile);
+    files_.flush(fileNumber::output);
   } catch (const RaisedError&) {
     std::exception_ptr failure = std::current_exception();
     try {
-      files_.flush(outputFile);
+      files_.flush(fileNumber::output);
     } catch (const RaisedError&) {
       failure = std::current_exception();
     }
-    const std::uint64_t written = files_.blocksWritten(outputFile) - writtenBefore;
-    if (written < handed) {
-      // As when the block after the written ones failed on its own: the
-      // set was counted, the count on the screen is that of the block before.
-      satelliteCount_ = countAfter(firstCount, written);
-      redrawCount();
-      satelliteCount_ = countAfter(firstCount, written + 1);
-    }
+    const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
+    // As when the block after the written ones failed on its own: the count
+    // on the screen is that of the block before it.
+    if (written < handed) redrawCount(countAfter(firstCount, written));
     std::rethrow_exception(failure);
   }
 }
@@ -221,29 +196,47 @@ float Driver::countAfter(float first, std::uint64_t sets) {
 
 // The count is redrawn at the place recorded on the running line, even when
 // the screen has scrolled since; the cursor goes back to where it was.
-void Driver::redrawCount() {
+void Driver::redrawCount(float count) {
   int column = console_.cursorColumnNow();
   int row = console_.cursorRowNow();
   console_.placeCursor(static_cast<int>(std::lround(countRow_)), static_cast<int>(std::lround(countColumn_)));
-  console_.printNumber(satelliteCount_);
+  console_.printNumber(count);
   console_.placeCursor(row, column);
+}
+
+void Driver::showSummary() {
+  if (satelliteCount() == 0) {
+    anyFailure_ = true;
+    showMessage(console_, colour::red, message::noElementsFirst);
+    showMessage(console_, colour::red, message::noElementsSecond);
+  } else {
+    showMessage(console_, colour::blue, message::result);
+  }
+}
+
+// " Other file to convert  (y/n) ? ": "y" or "Y" asks for a name, "n" or
+// "N" (or the end of the keys) ends the run, anything else asks again.
+Driver::Step Driver::askAgain() {
+  if (!console_.promptLine(prompt::otherFile)) return Step::quit;
+  Text reply = console_.nextLineField();
+  if (reply.view() == "Y" || reply.view() == "y") return Step::askName;
+  if (reply.view() == "N" || reply.view() == "n") return Step::quit;
+  return Step::question;
 }
 
 void Driver::showHandlerMessage(Handler handler) {
   switch (handler) {
     case Handler::notFound:
+      showMessage(console_, colour::red, message::notFound);
+      break;
     case Handler::writeProtected:
-      console_.setBackground(red);
-      console_.printText(handler == Handler::notFound ? " Cannot find the source file in the directory "
-                                                      : " Source file protected in write ");
-      console_.setBackground(black);
-      console_.printText(" ");
-      console_.printLineEnd();
+      showMessage(console_, colour::red, message::writeProtected);
       break;
     case Handler::general:
-      console_.setBackground(red);
+      // The line stays red until the next file's step puts black back.
+      console_.setBackground(colour::red);
       console_.printLineEnd();
-      console_.printText(" Error ");
+      console_.printText(message::error);
       console_.printLineEnd();
       break;
     case Handler::none:
@@ -252,11 +245,11 @@ void Driver::showHandlerMessage(Handler handler) {
 }
 
 void showFatalReport(Console& console, int code, std::uint32_t location) {
-  console.setColours(7, black);
+  console.setColours(colour::lightGrey, colour::black);
   console.printLineEnd();
-  console.printText("Error");
+  console.printText(message::fatalError);
   console.printNumber(code);
-  console.printText(" at pgm-ctr:");
+  console.printText(message::fatalLocation);
   console.printNumber(location);
 }
 

@@ -9,19 +9,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <optional>
 
-#include "trap/error_trap.h"
+#include "conversion/messages.h"
+#include "conversion/scanner.h"
 #include "textnum/picture.h"
 #include "textnum/text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
 class Console;
 class FileTable;
-
-// The banner on row 2 of the screen.
-inline constexpr std::string_view banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 
 // The program's exit statuses.
 namespace exitStatus {
@@ -37,9 +36,6 @@ void showFatalReport(Console& console, int code, std::uint32_t location);
 
 class Driver {
  public:
-  static constexpr int sourceFile = 1;
-  static constexpr int outputFile = 2;
-
   Driver(Console& console, FileTable& files, ErrorTrap& trap) : console_(console), files_(files), trap_(trap) {}
 
   // Runs the program from its first step to its end and returns the exit
@@ -48,16 +44,38 @@ class Driver {
 
  private:
   enum class Step {
-    start, banner, takeTail, resetOutput, chooseName, askName, newName, existenceCheck, writeCheck,
-    conversion, runningLine, openOutput, scan, done, summary, nextFile, question, quit, end
+    start,
+    bannerRow,
+    takeTail,
+    resetOutput,
+    chooseName,
+    askName,
+    newName,
+    existenceCheck,
+    writeCheck,
+    conversion,
+    runningLine,
+    openOutput,
+    scan,
+    done,
+    summary,
+    nextFile,
+    question,
+    quit,
+    end
   };
 
   Step perform(Step step);
+  void showBanner();
+  void showRunningLine();
   void scan();
   static float countAfter(float first, std::uint64_t sets);
-  void redrawCount();
+  void redrawCount(float count);
+  void showSummary();
   void showHandlerMessage(Handler handler);
+  Step askAgain();
   int fatalReport();
+  float satelliteCount() const { return scanner_ ? scanner_->satelliteCount() : 0.0f; }
 
   Console& console_;
   FileTable& files_;
@@ -66,8 +84,10 @@ class Driver {
 
   const Text* tail_ = nullptr;  // the command tail of the run
   Text sourceName_;
-  Text reply_;
-  float satelliteCount_ = 0;
+  // Set when the command tail is taken, cleared once a name is typed:
+  // while set, the end of a file ends the run instead of asking for another.
+  bool endsAfterThisFile_ = false;
+  std::optional<Scanner> scanner_;  // over the file being converted
   double countRow_ = 0;
   double countColumn_ = 0;
   bool anyFailure_ = false;

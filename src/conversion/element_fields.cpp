@@ -68,7 +68,7 @@ ElementFields extractFields(const LineWindow& window) {
 
 Text decayRateText(float decay) {
   const FreeText printed = printedForm(decay);
-  const std::string_view form = printed.view().substr(0, static_cast<std::size_t>(printed.length - 1));  // the string form
+  const std::string_view form = printed.stringForm();
   std::size_t e = form.find('E');
   if (e == std::string_view::npos) return Text(form.substr(0, 12));
   char kept[16];

@@ -1,7 +1,6 @@
 #include "conversion/scanner.h"
 
-
-#include "console/console.h"
+#include "conversion/messages.h"
 #include "files/file_table.h"
 #include "textnum/text_number.h"
 
@@ -47,23 +46,10 @@ bool lineChecksumOk(std::string_view line) {
 }
 
 void Scanner::fillWindow() {
-  while (lineCount_ < 3 && !files_.atEndOfFile(sourceFile)) {
-    lines_[lineCount_] = files_.readField(sourceFile);
+  while (lineCount_ < 3 && !files_.atEndOfFile(fileNumber::source)) {
+    lines_[lineCount_] = files_.readField(fileNumber::source);
     ++lineCount_;
   }
-}
-
-// The blocks of the sets before go to the file first: should that write
-// fail, the screen shows no message of a set after the failing block.
-void Scanner::redMessage(std::string_view before, const Text& nameLine, std::string_view after) {
-  files_.flushGathered();
-  console_.setBackground(4);
-  console_.printText(before);
-  console_.printText(nameLine);
-  console_.printText(after);
-  console_.printLineEnd();
-  console_.setBackground(0);
-  console_.printLineEnd();
 }
 
 bool Scanner::nextSet(AcceptedSet& set) {
@@ -97,8 +83,11 @@ bool Scanner::nextSet(AcceptedSet& set) {
     }
 
     const LineWindow& w = set.window;
+    // Before a message, the blocks of the sets before it go to the file: should
+    // that write fail, the screen shows no message of a set after the failing block.
     if (w.line1.length() != 69 || w.line2.length() != 69) {
-      redMessage("Checksum error ", w.nameLine, " - next");
+      files_.flushGathered();
+      showSetProblem(console_, message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
       continue;
     }
     set.blockSum.startBlockSum(w.nameLine);
@@ -106,8 +95,9 @@ bool Scanner::nextSet(AcceptedSet& set) {
     if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
       set.satelliteName = leftChars(w.nameLine, 14);
     } else {
-      redMessage("Checksum error in ", w.nameLine, " - flagged");
-      set.satelliteName = concat(w.nameLine, "         (checksum error 2-L)");
+      files_.flushGathered();
+      showSetProblem(console_, message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
+      set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
     }
     return true;
   }

@@ -1,5 +1,5 @@
 // The two-line set scanner: finds each name line, line 1 ("1 ...") and
-// line 2 ("2 ...") in the source file (file 1), checks the element lines'
+// line 2 ("2 ...") in the source file (fileNumber::source), checks the element lines'
 // length (69) and checksums, counts the accepted sets and reports problems
 // on the screen in red.
 //
@@ -42,23 +42,23 @@ struct AcceptedSet {
   BlockSum blockSum;
 };
 
+// Scans the source file from its start; a new scanner for each file.
 class Scanner {
  public:
-  static constexpr int sourceFile = 1;
-
-  Scanner(FileTable& files, Console& console, float& satelliteCount)
-      : files_(files), console_(console), satelliteCount_(satelliteCount) {}
+  Scanner(FileTable& files, Console& console) : files_(files), console_(console) {}
 
   // The next accepted set, already counted; false at the end of the file.
   bool nextSet(AcceptedSet& set);
 
+  // The sets accepted so far (a single, counted up by one).
+  float satelliteCount() const { return satelliteCount_; }
+
  private:
   void fillWindow();
-  void redMessage(std::string_view before, const Text& nameLine, std::string_view after);
 
   FileTable& files_;
   Console& console_;
-  float& satelliteCount_;
+  float satelliteCount_ = 0;
   Text lines_[3];
   int lineCount_ = 0;
 };

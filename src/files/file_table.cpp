@@ -1,39 +1,33 @@
 #include "files/file_table.h"
 
-#include <cerrno>
-#include <algorithm>
-#include <bit>
-#include <array>
-#include <cstring>
 #include <fcntl.h>
-#include <optional>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "console/console.h"
+#include "files/descriptor.h"
+#include "files/errno_codes.h"
+#include "files/field_reader.h"
 #include "files/held_blocks.h"
-#include "trap/error_trap.h"
 #include "textnum/number_text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
 namespace {
-
-constexpr unsigned char endMark = 26;  // ^Z
 
 struct DeviceName {
   const char* name;
   Device device;
 };
 constexpr DeviceName deviceTable[] = {
-    {"KYBD:", Device::keyboard}, {"SCRN:", Device::screen}, {"NULL:", Device::null},
-    {"LPT1:", Device::printer},  {"LPT2:", Device::printer}, {"LPT3:", Device::printer},
-    {"COM1:", Device::serial},   {"COM2:", Device::serial},
+    {"KYBD:", Device::keyboard}, {"SCRN:", Device::screen},  {"NULL:", Device::null},   {"LPT1:", Device::printer},
+    {"LPT2:", Device::printer},  {"LPT3:", Device::printer}, {"COM1:", Device::serial}, {"COM2:", Device::serial},
 };
 
 bool deviceFor(std::string_view name, Device& device) {
@@ -55,23 +49,29 @@ bool deviceFor(std::string_view name, Device& device) {
 bool modeFor(std::string_view modeText, FileMode& mode) {
   if (modeText.empty()) return false;
   switch (modeText[0]) {
-    case 'I': case 'i': mode = FileMode::input; return true;
-    case 'O': case 'o': mode = FileMode::output; return true;
-    case 'A': case 'a': mode = FileMode::append; return true;
-    case 'B': case 'b': mode = FileMode::binary; return true;
-    case 'R': case 'r': mode = FileMode::record; return true;
-    default: return false;
+    case 'I':
+    case 'i':
+      mode = FileMode::input;
+      return true;
+    case 'O':
+    case 'o':
+      mode = FileMode::output;
+      return true;
+    case 'A':
+    case 'a':
+      mode = FileMode::append;
+      return true;
+    case 'B':
+    case 'b':
+      mode = FileMode::binary;
+      return true;
+    case 'R':
+    case 'r':
+      mode = FileMode::record;
+      return true;
+    default:
+      return false;
   }
-}
-
-// The folder part of a path exists as a folder: then a missing file is a
-// missing file, not a missing path.
-bool folderOfExists(std::string_view name) {
-  std::size_t slash = name.rfind('/');
-  if (slash == std::string_view::npos) return true;
-  std::string folder(name.substr(0, slash == 0 ? 1 : slash));
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int openFor(const std::string& path, int flags) {
@@ -83,23 +83,32 @@ int openFor(const std::string& path, int flags) {
   }
 }
 
-}  // namespace
-
-int errorCodeFor(int errnoValue, std::string_view name) {
-  switch (errnoValue) {
-    case ENOENT: return folderOfExists(name) ? code::fileNotFound : code::pathNotFound;
-    case ENOTDIR: return code::pathNotFound;
-    case EMFILE: case ENFILE: return code::tooManyFiles;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: return code::accessDenied;
-    case EROFS: return code::writeProtected;
-    case ENOMEM: return code::outOfMemory;
-    case EXDEV: return code::notSameDevice;
-    case ENOSPC: case EFBIG: case EDQUOT: return code::diskFull;
-    case ENAMETOOLONG: return code::badFileName;
-    case EIO: case ENXIO: case ENODEV: return code::deviceFailure;
-    default: return code::otherFileFailure;
+// A disk file opened for `mode`: output empties or creates it, input needs
+// it, append, binary and record create it when it is missing.
+Descriptor openDiskFile(std::string_view name, FileMode mode) {
+  const std::string path(name);
+  int fd = -1;
+  switch (mode) {
+    case FileMode::output:
+      fd = openFor(path, O_WRONLY | O_CREAT | O_TRUNC);
+      break;
+    case FileMode::input:
+      fd = openFor(path, O_RDONLY);
+      break;
+    case FileMode::append:
+    case FileMode::binary:
+    case FileMode::record: {
+      int access = mode == FileMode::append ? O_WRONLY : O_RDWR;
+      fd = openFor(path, access);
+      if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
+      break;
+    }
   }
+  if (fd < 0) raiseError(errorCodeFor(errno, name));
+  return Descriptor(fd);
 }
+
+}  // namespace
 
 FileTable::~FileTable() { closeAllFiles(); }
 
@@ -143,109 +152,32 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
   if (slot.bufferSize < 1 || slot.bufferSize > 32735) raiseError(code::invalidArgument);
   if (find(fileNumber)) raiseError(code::fileAlreadyOpen);
 
-  const std::string path(name);
-  int fd = -1;
-  switch (mode) {
-    case FileMode::output: fd = openFor(path, O_WRONLY | O_CREAT | O_TRUNC); break;
-    case FileMode::input: fd = openFor(path, O_RDONLY); break;
-    case FileMode::append:
-    case FileMode::binary:
-    case FileMode::record: {
-      int access = mode == FileMode::append ? O_WRONLY : O_RDWR;
-      fd = openFor(path, access);
-      if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
-      break;
-    }
-  }
-  if (fd < 0) raiseError(errorCodeFor(errno, name));
-
+  // Any failure from here on closes the file again on its way out.
+  Descriptor fd = openDiskFile(name, mode);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int failure = errorCodeFor(errno, name);
-    ::close(fd);
-    raiseError(failure);
-  }
-  if (S_ISDIR(st.st_mode)) {  // a folder is no file to read or write
-    ::close(fd);
-    raiseError(code::accessDenied);
-  }
+  if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno, name));
+  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied);  // a folder is no file to read or write
   if (S_ISREG(st.st_mode)) {
     // Ordinary files are read and written with blocking requests.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   }
-  slot.handle = fd;
+  slot.handle = fd.get();
   slot.regularFile = S_ISREG(st.st_mode);
   const std::uint64_t length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 
   if (mode == FileMode::append) {
-    if (::lseek(fd, 0, SEEK_END) < 0 && S_ISREG(st.st_mode)) {
-      int failure = errorCodeFor(errno, name);
-      ::close(fd);
-      raiseError(failure);
-    }
+    if (::lseek(fd.get(), 0, SEEK_END) < 0 && S_ISREG(st.st_mode)) raiseError(errorCodeFor(errno, name));
     slot.transferred = slot.fileSize = length;
   } else if (mode == FileMode::binary || mode == FileMode::record) {
     slot.fileSize = length;
     slot.position = inputBlock;  // nothing read yet
   } else if (mode == FileMode::input) {
     slot.fileSize = length;
-    slot.position = inputBlock;  // used up: the first refill reads the first block
-    try {
-      refill(slot);
-    } catch (const RaisedError&) {
-      ::close(fd);
-      throw;
-    }
+    readNextBlock(slot);  // the first block
   }
   lastOutput_ = nullptr;
   slots_.push_back(std::move(slot));
-}
-
-// The next block of at most 128 bytes, with the end mark after a short one.
-void FileTable::refill(FileSlot& slot) {
-  if (!slot.readAhead) slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(readAheadSize);
-  std::size_t got = 0;
-  while (got < static_cast<std::size_t>(inputBlock)) {
-    if (slot.aheadNext == slot.aheadEnd) {
-      ssize_t n = ::read(slot.handle, slot.readAhead.get(), readAheadSize);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
-        raiseError(errorCodeFor(errno));
-      }
-      if (n == 0) break;
-      slot.aheadNext = 0;
-      slot.aheadEnd = static_cast<std::size_t>(n);
-    }
-    std::size_t take = std::min(slot.aheadEnd - slot.aheadNext, static_cast<std::size_t>(inputBlock) - got);
-    std::memcpy(slot.buffer + got, slot.readAhead.get() + slot.aheadNext, take);
-    slot.aheadNext += take;
-    got += take;
-  }
-  slot.transferred += got;
-  slot.position = 0;
-  if (got < static_cast<std::size_t>(inputBlock)) slot.buffer[got] = endMark;
-}
-
-int FileTable::peekByte(FileSlot& slot) {
-  if (slot.device == Device::keyboard) {
-    if (slot.pendingKey < 0) {
-      std::optional<unsigned char> key = console_->readKeyboardByte();
-      slot.pendingKey = key ? *key : endMark;
-    }
-    return slot.pendingKey == endMark ? -1 : slot.pendingKey;
-  }
-  if (slot.position >= inputBlock) refill(slot);
-  unsigned char b = slot.buffer[slot.position];
-  return b == endMark ? -1 : b;
-}
-
-void FileTable::skipByte(FileSlot& slot) {
-  if (slot.device == Device::keyboard) {
-    slot.pendingKey = -1;
-  } else {
-    ++slot.position;
-  }
+  fd.release();  // the slot owns it now
 }
 
 FileSlot& FileTable::inputSlot(int fileNumber) {
@@ -266,108 +198,7 @@ bool FileTable::atEndOfFile(int fileNumber) {
   return slot->transferred >= slot->fileSize;
 }
 
-Text FileTable::readField(int fileNumber) {
-  FileSlot& slot = inputSlot(fileNumber);
-  const bool device = slot.device != Device::disk;
-  char field[maxField];
-  int length = 0;
-
-  auto next = [&]() {  // a byte of the field, or the end of the data: 62
-    int b = peekByte(slot);
-    if (b < 0) raiseError(code::readPastEnd);
-    skipByte(slot);
-    return b;
-  };
-
-  int b = next();
-  while (b == ' ') b = next();
-
-  int terminator = -1;
-  if (b == '"') {
-    for (;;) {
-      if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
-      b = next();
-      if (b == '"') break;
-      field[length++] = static_cast<char>(b);
-    }
-    terminator = '"';
-  } else {
-    for (;;) {
-      if (b == ',' || b == 13 || b == 10) {
-        terminator = b;
-        break;
-      }
-      field[length++] = static_cast<char>(b);
-      if (!device) {
-        // The rest of the field within the current block, without a call
-        // per byte; a terminator or the end mark is left to next().
-        static constexpr auto endsPlainRun = [] {
-          std::array<bool, 256> ends{};
-          for (unsigned char c : {static_cast<unsigned char>(','), static_cast<unsigned char>(13),
-                                  static_cast<unsigned char>(10), endMark})
-            ends[c] = true;
-          return ends;
-        }();
-        const int run = std::min(inputBlock - slot.position, maxField - length);
-        const unsigned char* from = slot.buffer + slot.position;
-        int taken = 0;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time while they are all inside the run.
-        const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10),
-                      mark = _mm_set1_epi8(static_cast<char>(endMark));
-        while (taken + 16 <= run) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + taken));
-          const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, mark)));
-          const int found = _mm_movemask_epi8(ends);
-          if (found != 0) {
-            taken += std::countr_zero(static_cast<unsigned>(found));
-            break;
-          }
-          taken += 16;
-        }
-#endif
-        while (taken < run && !endsPlainRun[from[taken]]) ++taken;
-        std::memcpy(field + length, from, static_cast<std::size_t>(taken));
-        length += taken;
-        slot.position += taken;
-      }
-      if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
-      b = next();
-    }
-  }
-
-  // Looking past the terminator: the end of the data there is no failure,
-  // it stays in front of the next read.
-  auto lineEnd = [&](int first) {
-    if (device) return;
-    if (first == 13) {
-      while (peekByte(slot) == 10) skipByte(slot);
-      return;
-    }
-    int after = peekByte(slot);
-    if (after == 13 || after == 10) {
-      skipByte(slot);
-      while (peekByte(slot) == 10) skipByte(slot);
-    }
-  };
-  if (terminator == '"') {
-    int after = peekByte(slot);
-    while (after == ' ' || after == 9) {
-      skipByte(slot);
-      after = peekByte(slot);
-    }
-    if (after == ',') {
-      skipByte(slot);
-    } else if (after == 13 || after == 10) {
-      skipByte(slot);
-      lineEnd(after);
-    }
-  } else if (terminator == 13 || terminator == 10) {
-    lineEnd(terminator);
-  }
-  return Text(std::string_view(field, static_cast<std::size_t>(length)));
-}
+Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }
 
 FileSlot& FileTable::outputSlot(int fileNumber) {
   if (lastOutput_ != nullptr && lastOutput_->fileNumber == fileNumber) return *lastOutput_;
@@ -528,8 +359,7 @@ void FileTable::writeLineEnd(int fileNumber) {
 }
 
 void FileTable::writeSpaces(int fileNumber, int count) {
-  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   FileSlot& slot = outputSlot(fileNumber);
   if (count < 0 || count > 255) raiseError(code::invalidArgument);
   while (count > 0) {

@@ -2,7 +2,9 @@
 // tested for their end, written piece by piece and closed all together.
 //
 // Every failure is raised as an error code (src/trap/error_trap.h); no
-// operation returns an error value.
+// operation returns an error value. The slot of a file is in
+// files/file_slot.h, the reading rules in files/field_reader.h, the codes
+// of the operating system's failures in files/errno_codes.h.
 //
 //   openFile(1, "sat.tle", "I")    the file must exist (53 otherwise)
 //   openFile(2, "ORBEL.KEL", "O")  created, or emptied when it exists
@@ -23,11 +25,10 @@
 // "LPT1:" ...) looks at the upper-cased name.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "files/file_slot.h"
 #include "textnum/extended.h"
 #include "textnum/text.h"
 
@@ -35,36 +36,11 @@ namespace tle {
 
 class Console;
 
-enum class FileMode : std::uint8_t { input, output, append, binary, record };
-enum class Device : std::uint8_t { disk, keyboard, screen, null, printer, serial };
-
-struct FileSlot {
-  int fileNumber = 0;
-  int handle = -1;  // the file descriptor; -1 for a device
-  Device device = Device::disk;
-  FileMode mode = FileMode::input;
-  std::uint8_t access = 0;        // 0 read, 1 write, 2 read and write
-  std::uint64_t transferred = 0;  // input: bytes read so far; output: length so far
-  std::uint64_t fileSize = 0;     // input: length at open; output: grows with each write
-  int bufferSize = 1;             // 128 for input, 1 for output and append
-  int position = 0;               // input: next unread byte of buffer; output: bytes since the last line end
-  unsigned char buffer[129] = {};  // input: the bytes read last, and room for the end mark
-  int pendingKey = -1;             // "KYBD:": a byte looked at but not yet read
-  bool gathering = false;          // writes are being gathered (see FileTable::gather)
-  bool regularFile = false;        // a disk file that takes every byte asked unless it fails
-  std::uint64_t blocksWritten = 0;  // whole blocks (endBlock) that reached the file
-  // Input files: the operating system is asked for readAheadSize bytes at
-  // a time, and the 128-byte blocks are taken from here.
-  std::unique_ptr<unsigned char[]> readAhead;
-  std::size_t aheadNext = 0;
-  std::size_t aheadEnd = 0;
-};
-
 class FileTable {
  public:
-  static constexpr int inputBlock = 128;
-  static constexpr int maxField = 255;
-  static constexpr std::size_t readAheadSize = 65536;
+  static constexpr int inputBlock = ::tle::inputBlock;
+  static constexpr int maxField = ::tle::maxField;
+  static constexpr std::size_t readAheadSize = ::tle::readAheadSize;
 
   // Bytes of whole blocks gathered before they are written in one request.
   static constexpr std::size_t manyBlocks = 256 * 1024;
@@ -124,9 +100,6 @@ class FileTable {
   const FileSlot* find(int fileNumber) const;
   FileSlot& inputSlot(int fileNumber);
   FileSlot& outputSlot(int fileNumber);
-  int peekByte(FileSlot& slot);  // the next byte, or -1 at the end of the data
-  void skipByte(FileSlot& slot);  // passes the byte that peekByte showed
-  void refill(FileSlot& slot);
   void writeBytes(FileSlot& slot, const char* bytes, std::size_t count);
 
   void writeOut(FileSlot& slot, const char* bytes, std::size_t count);
@@ -136,7 +109,7 @@ class FileTable {
                 std::size_t blocks);
 
   Console* console_;
-  std::vector<FileSlot> slots_;  // in the order the files were opened
+  std::vector<FileSlot> slots_;     // in the order the files were opened
   FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
   // Room beyond the limit for the block that crosses it; a block of the
   // output is well under 2 KiB.
@@ -147,10 +120,5 @@ class FileTable {
   std::vector<std::size_t> blockEnds_;  // where each whole block gathered ends
   bool holding_ = false;                // the whole blocks are held for a signal (held_blocks.h)
 };
-
-// The error code for an errno value of a failed open, create, read, write or
-// close request. For a missing file, `name` tells a missing file (53) from a
-// missing folder on its path (76).
-int errorCodeFor(int errnoValue, std::string_view name = {});
 
 }  // namespace tle

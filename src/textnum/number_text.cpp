@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "trap/error_trap.h"
 #include "textnum/power_of_ten.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
@@ -202,7 +202,7 @@ FreeText printedForm(Extended value) {
 
 Text numberToString(Extended value) {
   FreeText text = printedForm(value);
-  return Text(text.view().substr(0, static_cast<std::size_t>(text.length - 1)));
+  return Text(text.stringForm());
 }
 
 }  // namespace tle

@@ -84,6 +84,8 @@ struct FreeText {
   char bytes[32];
   int length = 0;
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
+  // The string form: the text without its trailing blank.
+  std::string_view stringForm() const { return {bytes, static_cast<std::size_t>(length - 1)}; }
 };
 
 // Forms the free-format text of value into out. False (and no text) for a
@@ -100,10 +102,10 @@ FreeText printedForm(Extended value);
 
 // The digits behind the free format, for the layout and for tests.
 struct DecimalDigits {
-  char sign = ' ';     // blank, or "-" for a negative value
+  char sign = ' ';       // blank, or "-" for a negative value
   char digits[17] = {};  // 1 to 17 digits, no leading zero ("0" for zero)
   int count = 0;
-  int exponent = 0;    // E: the value is the digits times 10^E
+  int exponent = 0;  // E: the value is the digits times 10^E
 };
 
 // The 16 significant digits of value (17 when the rounding reaches 10^16;

@@ -153,14 +153,12 @@ TEST(ScreenControlBytes, MoveTheCursorAsTheTableSays) {
     int endRow, endColumn;  // after
   };
   const Case cases[] = {
-      {9, 5, 1, 5, 9},     {9, 5, 9, 5, 17},   {9, 5, 8, 5, 9},     {9, 5, 2, 5, 9},
-      {9, 5, 73, 6, 1}, {9, 5, 72, 5, 73}, {9, 5, 77, 6, 1}, {9, 5, 80, 6, 1},
-      {10, 5, 40, 6, 1},   {13, 5, 40, 6, 1},  {11, 17, 40, 1, 1},  {7, 5, 40, 5, 40},
-      {28, 5, 10, 5, 11},  {28, 5, 80, 6, 1},  {28, 23, 80, 24, 1}, {28, 24, 80, 24, 80},
-      {28, 25, 80, 25, 80}, {28, 25, 10, 25, 11},
-      {29, 5, 10, 5, 9},   {29, 5, 1, 4, 80},  {29, 1, 1, 1, 1},    {29, 25, 1, 24, 80},
-      {30, 5, 10, 4, 10},  {30, 1, 10, 1, 10}, {30, 25, 10, 24, 10},
-      {31, 5, 10, 6, 10},  {31, 23, 10, 24, 10}, {31, 24, 10, 24, 10}, {31, 25, 10, 25, 10},
+      {9, 5, 1, 5, 9},      {9, 5, 9, 5, 17},     {9, 5, 8, 5, 9},      {9, 5, 2, 5, 9},      {9, 5, 73, 6, 1},
+      {9, 5, 72, 5, 73},    {9, 5, 77, 6, 1},     {9, 5, 80, 6, 1},     {10, 5, 40, 6, 1},    {13, 5, 40, 6, 1},
+      {11, 17, 40, 1, 1},   {7, 5, 40, 5, 40},    {28, 5, 10, 5, 11},   {28, 5, 80, 6, 1},    {28, 23, 80, 24, 1},
+      {28, 24, 80, 24, 80}, {28, 25, 80, 25, 80}, {28, 25, 10, 25, 11}, {29, 5, 10, 5, 9},    {29, 5, 1, 4, 80},
+      {29, 1, 1, 1, 1},     {29, 25, 1, 24, 80},  {30, 5, 10, 4, 10},   {30, 1, 10, 1, 10},   {30, 25, 10, 24, 10},
+      {31, 5, 10, 6, 10},   {31, 23, 10, 24, 10}, {31, 24, 10, 24, 10}, {31, 25, 10, 25, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("byte " + std::to_string(c.byte) + " at " + std::to_string(c.row) + "," + std::to_string(c.column));
@@ -203,6 +201,27 @@ TEST(ScreenControlBytes, OtherBytesBelow32AndHighBytesAreShown) {
   }
 }
 
+// A row's text in each form: the bytes of the cells, or the transcript's
+// glyphs; byte 0 shows as a blank, so in glyph form it ends with the blanks.
+TEST(ScreenRowText, EachFormOfARow) {
+  Screen s;
+  placeAt(s, 3, 1);
+  const std::string cells = std::string("AB\x1b\xdb \0", 6);
+  for (char byte : cells) s.putCharacter(static_cast<unsigned char>(byte));
+  struct Case {
+    RowTextForm form;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, cells + std::string(74, ' ')},
+      {{.glyphs = false, .trailingBlanks = false}, cells},
+      {{.glyphs = true, .trailingBlanks = true}, "AB\u2190\u2588  " + std::string(74, ' ')},
+      {{.glyphs = true, .trailingBlanks = false}, "AB\u2190\u2588"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s.rowText(3, c.form), c.text) << c.form.glyphs << c.form.trailingBlanks;
+  EXPECT_EQ(s.rowText(4, {.glyphs = true, .trailingBlanks = false}), "");  // a blank row
+}
+
 TEST(ScreenClear, BlanksEveryCellInTheCurrentColoursAndHomesTheCursor) {
   Screen s;
   numberRows(s);
@@ -229,15 +248,15 @@ TEST(ScreenColours, RangesAndTheOrderOfTheChecks) {
       {32, std::nullopt, std::nullopt, 5, {1, 1, 7, false, 0, 0}},
       {-1, std::nullopt, std::nullopt, 5, {1, 1, 7, false, 0, 0}},
       {std::nullopt, 1, std::nullopt, 0, {1, 1, 7, false, 1, 0}},
-      {std::nullopt, 9, std::nullopt, 0, {1, 1, 7, false, 1, 0}},   // kept mod 8
+      {std::nullopt, 9, std::nullopt, 0, {1, 1, 7, false, 1, 0}},  // kept mod 8
       {std::nullopt, 15, std::nullopt, 0, {1, 1, 7, false, 7, 0}},
       {std::nullopt, 16, std::nullopt, 5, {1, 1, 7, false, 0, 0}},
       {std::nullopt, -1, std::nullopt, 5, {1, 1, 7, false, 0, 0}},
       {std::nullopt, std::nullopt, 15, 0, {1, 1, 7, false, 0, 15}},
       {std::nullopt, std::nullopt, 16, 5, {1, 1, 7, false, 0, 0}},
-      {20, 16, 3, 5, {1, 1, 4, true, 0, 0}},     // the foreground before the failing background stays
-      {2, 4, 16, 5, {1, 1, 2, false, 4, 0}},     // both before the failing border stay
-      {40, 4, 3, 5, {1, 1, 7, false, 0, 0}},     // nothing after a failing foreground
+      {20, 16, 3, 5, {1, 1, 4, true, 0, 0}},  // the foreground before the failing background stays
+      {2, 4, 16, 5, {1, 1, 2, false, 4, 0}},  // both before the failing border stay
+      {40, 4, 3, 5, {1, 1, 7, false, 0, 0}},  // nothing after a failing foreground
   };
   for (const Case& c : cases) {
     Screen s;
@@ -267,10 +286,17 @@ TEST(ScreenCursor, PlacingChecksBothBeforeMoving) {
     int raised, endRow, endColumn;
   };
   const Case cases[] = {
-      {25, 1, 0, 25, 1},     {1, 80, 0, 1, 80},       {26, 5, 5, 10, 20},
-      {0, 5, 5, 10, 20},     {5, 0, 5, 10, 20},       {5, 81, 5, 10, 20},
-      {26, 0, 5, 10, 20},    {std::nullopt, 3, 0, 10, 3}, {7, std::nullopt, 0, 7, 20},
-      {std::nullopt, std::nullopt, 0, 10, 20}, {std::nullopt, 81, 5, 10, 20},
+      {25, 1, 0, 25, 1},
+      {1, 80, 0, 1, 80},
+      {26, 5, 5, 10, 20},
+      {0, 5, 5, 10, 20},
+      {5, 0, 5, 10, 20},
+      {5, 81, 5, 10, 20},
+      {26, 0, 5, 10, 20},
+      {std::nullopt, 3, 0, 10, 3},
+      {7, std::nullopt, 0, 7, 20},
+      {std::nullopt, std::nullopt, 0, 10, 20},
+      {std::nullopt, 81, 5, 10, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.row) + " " + ::testing::PrintToString(c.column));

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "console_test_support.h"
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console_test_support.h"
 
 namespace tle {
 namespace {
@@ -42,16 +41,23 @@ struct ReplayTerminal {
     while (start <= parameters.size()) {
       std::size_t end = parameters.find(';', start);
       if (end == std::string::npos) end = parameters.size();
-      values.push_back(parameters.substr(start, end - start).empty() ? 0 : std::stoi(parameters.substr(start, end - start)));
+      values.push_back(
+          parameters.substr(start, end - start).empty() ? 0 : std::stoi(parameters.substr(start, end - start)));
       start = end + 1;
     }
     for (int v : values) {
-      if (v == 0) foreground = background = -1;
-      else if (v >= 30 && v <= 37) foreground = v - 30;
-      else if (v >= 90 && v <= 97) foreground = v - 90 + 8;
-      else if (v >= 40 && v <= 47) background = v - 40;
-      else if (v == 5) continue;
-      else ADD_FAILURE() << "SGR " << v;
+      if (v == 0)
+        foreground = background = -1;
+      else if (v >= 30 && v <= 37)
+        foreground = v - 30;
+      else if (v >= 90 && v <= 97)
+        foreground = v - 90 + 8;
+      else if (v >= 40 && v <= 47)
+        background = v - 40;
+      else if (v == 5)
+        continue;
+      else
+        ADD_FAILURE() << "SGR " << v;
     }
   }
 
@@ -63,7 +69,9 @@ struct ReplayTerminal {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[') << "ESC not followed by [ at " << i;
         std::size_t j = i + 2;
-        while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' || bytes[j] == '?')) ++j;
+        while (j < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' || bytes[j] == '?'))
+          ++j;
         ASSERT_LT(j, bytes.size());
         std::string parameters = bytes.substr(i + 2, j - i - 2);
         char final = bytes[j];
@@ -137,16 +145,19 @@ struct TerminalRun {
 void banner(Console& c) { consoletest::showBanner(c); }
 
 TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
-  TerminalRun run("sat.txt\r" "abc\x1b" "y\r");
+  TerminalRun run(
+      "sat.txt\r"
+      "abc\x1b"
+      "y\r");
   ReplayTerminal terminal;
   Console& c = run.console;
   banner(c);
   c.printLineEnd();
-  ASSERT_TRUE(c.promptLine(" Name of the 2 line element file  "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::namePrompt));
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
   c.printLineEnd();
-  c.printText(" Running...  Number of satellites: ");
+  c.printText(consoletest::message::running);
   c.printNumber(0);
   int countRow = c.cursorRowNow(), countColumn = c.cursorColumnNow() - 3;
   for (int n = 1; n <= 40; ++n) {
@@ -164,7 +175,7 @@ TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
   c.printText("row 25");
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
-  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
   c.restoreScreen();
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
@@ -196,7 +207,8 @@ TEST(TerminalDisplay, PaletteNumbersBecomeTheMatchingAnsiColours) {
       TerminalRun run;
       run.console.setColours(f, b);
       run.console.printText("x");
-      EXPECT_NE(run.take().find(std::string("\x1b[0;") + foregrounds[f] + ";" + backgrounds[b] + "mx"), std::string::npos)
+      EXPECT_NE(run.take().find(std::string("\x1b[0;") + foregrounds[f] + ";" + backgrounds[b] + "mx"),
+                std::string::npos)
           << f << " on " << b;
     }
   TerminalRun run;
@@ -209,7 +221,10 @@ TEST(TerminalDisplay, ANameHoldingAnEraseSequenceDoesNotReachTheTerminal) {
   TerminalRun run;
   run.console.clearScreen();
   run.take();
-  run.console.printText(std::string("ISS \x1b[2J\x1b]0;title\x07 \x9b" "2J\x0d\x0a end", 27));
+  run.console.printText(
+      std::string("ISS \x1b[2J\x1b]0;title\x07 \x9b"
+                  "2J\x0d\x0a end",
+                  27));
   std::string frame = run.take();
   EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(frame.find("\x1b]"), std::string::npos);
@@ -237,7 +252,7 @@ TEST(TerminalDisplay, RedrawingTheCountSendsOnlyTheChangedCells) {
   TerminalRun run;
   banner(run.console);
   run.console.printLineEnd();
-  run.console.printText(" Running...  Number of satellites: ");
+  run.console.printText(consoletest::message::running);
   run.console.printNumber(0);
   run.take();
   run.console.placeCursor(4, 36);
@@ -347,14 +362,14 @@ TEST(TerminalDisplay, FramesAreSpacedOutUntilALineIsAskedFor) {
   EXPECT_FALSE(first.empty());
   terminal.replay(first);
   c.printLineEnd();
-  c.printText(" Running...  Number of satellites: ");
+  c.printText(consoletest::message::running);
   for (int n = 1; n <= 100; ++n) {
     c.placeCursor(4, 36);
     c.printNumber(n);
     c.printLineEnd();  // the rows scroll
   }
   EXPECT_EQ(run.take(), "");  // held back: the model alone has changed
-  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
   std::string shown = run.take();
   terminal.replay(shown);
   // The frame of the prompt carries every change held back.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tle {
@@ -76,6 +77,22 @@ TEST(TerminalKeys, CharacterAndEnterBytes) {
   EXPECT_EQ(reader.read(bytes), (Key{Kind::character, 'q'}));
   EXPECT_EQ(reader.read(bytes), (Key{Kind::enter, 13}));
   EXPECT_EQ(reader.read(bytes), std::nullopt);
+}
+
+// A byte on its own is the same key from a terminal as from a pipe, so a
+// dialogue typed by hand and one piped in give the same lines.
+TEST(TerminalKeys, ALoneByteIsTheKeyAPipeGivesForIt) {
+  struct OneByte : TerminalBytes {  // the byte, then nothing ('|' included)
+    std::optional<unsigned char> byte;
+    std::optional<unsigned char> next(bool) override { return std::exchange(byte, std::nullopt); }
+  };
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    OneByte bytes;
+    bytes.byte = byte;
+    ByteKeyDecoder pipe;
+    EXPECT_EQ(TerminalKeyReader().read(bytes), pipe.decode(byte)) << value;
+  }
 }
 
 }  // namespace

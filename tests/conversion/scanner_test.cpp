@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "support/element_sets.h"
 #include "support/temp_dir.h"
 #include "support/transcript.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 namespace {
@@ -34,10 +34,13 @@ TEST(LineChecksumTest, DigitsCountTheirValueAndMinusCountsOne) {
 }
 
 TEST(CatalogueFieldTest, NumbersOtherThanZeroAndAlpha5Qualify) {
-  struct Row { const char* field; bool ok; };
-  for (Row r : {Row{"25544", true}, Row{"00001", true}, Row{"00000", false}, Row{"A0001", true},
-                Row{"A0000", true}, Row{"Z9999", true}, Row{"I0001", false}, Row{"O0001", false},
-                Row{"a0001", false}, Row{"AB001", false}, Row{"     ", false}, Row{" 1234", true}}) {
+  struct Row {
+    const char* field;
+    bool ok;
+  };
+  for (Row r : {Row{"25544", true}, Row{"00001", true}, Row{"00000", false}, Row{"A0001", true}, Row{"A0000", true},
+                Row{"Z9999", true}, Row{"I0001", false}, Row{"O0001", false}, Row{"a0001", false}, Row{"AB001", false},
+                Row{"     ", false}, Row{" 1234", true}}) {
     EXPECT_EQ(catalogueFieldOk(Text(std::string("1 ") + r.field + "U")), r.ok) << r.field;
   }
 }
@@ -62,7 +65,7 @@ ScanOutcome scanText(const std::string& bytes) {
   FileTable files(&console);
   files.openFile(1, dir.write("src.tle", bytes), "I");
   ScanOutcome out;
-  Scanner scanner(files, console, out.count);
+  Scanner scanner(files, console);
   AcceptedSet set;
   try {
     while (scanner.nextSet(set)) {
@@ -74,6 +77,7 @@ ScanOutcome scanText(const std::string& bytes) {
   } catch (const RaisedError& e) {
     out.errorCode = e.code;
   }
+  out.count = scanner.satelliteCount();
   console.restoreScreen();
   out.screen = display.all();
   return out;
@@ -108,8 +112,8 @@ TEST(ScannerTest, BadChecksumsAreFlaggedCountedAndDelivered) {
   std::string bad2 = l2;
   bad2[68] = '0';
   ScanOutcome out = scanText(threeLines("BAD ONE", bad1, l2) + threeLines("BAD TWO", l1, bad2));
-  EXPECT_EQ(out.names, (std::vector<std::string>{"BAD ONE         (checksum error 2-L)",
-                                                 "BAD TWO         (checksum error 2-L)"}));
+  EXPECT_EQ(out.names,
+            (std::vector<std::string>{"BAD ONE         (checksum error 2-L)", "BAD TWO         (checksum error 2-L)"}));
   EXPECT_EQ(out.count, 2);
   EXPECT_NE(out.screen.find("Checksum error in BAD ONE - flagged"), std::string::npos);
   EXPECT_NE(out.screen.find("Checksum error in BAD TWO - flagged"), std::string::npos);
@@ -124,8 +128,8 @@ TEST(ScannerTest, StrayLinesAndEmptyLinesAreSlidOver) {
 }
 
 TEST(ScannerTest, ACatalogueFieldOfZerosDoesNotQualify) {
-  ScanOutcome out = scanText(threeLines("ZERO", withField(l1, 3, "00000"), withField(l2, 3, "00000")) +
-                             threeLines("AFTER", l1, l2));
+  ScanOutcome out =
+      scanText(threeLines("ZERO", withField(l1, 3, "00000"), withField(l2, 3, "00000")) + threeLines("AFTER", l1, l2));
   EXPECT_EQ(out.names, std::vector<std::string>{"AFTER"});
   EXPECT_EQ(out.count, 1);
 }

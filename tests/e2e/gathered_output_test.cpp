@@ -9,7 +9,7 @@
 
 #include "support/catalogue.h"
 #include "support/driver_run.h"
-#include "support/program_limits.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace tle {
@@ -31,7 +31,7 @@ bool sameAsAWritePerBlock(const std::string& source, rlim_t limit) {
   settings.arguments = {"sat.tle"};
   settings.fileSizeLimit = limit;
   settings.seconds = 120;
-  const WatchedResult r = runWatched(dir.path().string(), settings);
+  const ProgramResult r = runProgram(dir.path().string(), settings);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, once.status) << "limit " << limit;
   EXPECT_EQ(r.output, once.transcript) << "limit " << limit;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +18,6 @@ namespace {
 using namespace tle::testing;
 
 const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
-const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 
 bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -56,8 +56,7 @@ TEST(OptionsTest, HelpShowsTheUsageAndVersionTheBannerVersionAndTheBuild) {
 
   ProgramResult version = runProgram(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_search(version.output, std::regex("^tle2orbel [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.output;
+  EXPECT_TRUE(std::regex_search(version.output, std::regex("^tle2orbel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.output;
   EXPECT_TRUE(contains(version.output, "v2.0e")) << version.output;
   EXPECT_TRUE(namesIn(dir).empty()) << "no ORBEL.KEL is created";
 }
@@ -70,7 +69,7 @@ TEST(OptionsTest, AFileNamedLikeAnOptionIsConvertedThroughItsPath) {
     ProgramResult r = runProgram(dir.path(), {"./" + option});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(contains(r.output, banner)) << r.output;
-    EXPECT_TRUE(contains(r.output, " Result in the file ORBEL.KEL")) << r.output;
+    EXPECT_TRUE(contains(r.output, shown(message::result))) << r.output;
     EXPECT_EQ(readAll(dir.file(option)), workedExample + "\r\n");
     EXPECT_EQ(readAll(dir.file("ORBEL.KEL")).rfind("Satellite: ISS (ZARYA)\r\nCatalog number: 25544\r\n", 0), 0u);
   }
@@ -81,18 +80,18 @@ TEST(OptionsTest, AFileNamedLikeAnOptionIsConvertedThroughItsPath) {
 // having emptied ORBEL.KEL as every run does.
 TEST(OptionsTest, EveryOtherTailIsASourceName) {
   const std::vector<std::vector<std::string>> tails = {
-      {"--help", "--version"}, {"--help", ""}, {"--version", "sat.tle"}, {" --help"},
-      {"--help "},             {"--HELP"},     {"-h"},                   {"--version=1"},
+      {"--help", "--version"}, {"--help", ""}, {"--version", "sat.tle"}, {" --help"}, {"--help "}, {"--HELP"}, {"-h"},
+      {"--version=1"},
   };
   for (const std::vector<std::string>& tail : tails) {
-    std::string shown;
-    for (const std::string& a : tail) shown += "[" + a + "]";
-    SCOPED_TRACE(shown);
+    std::string traced;
+    for (const std::string& a : tail) traced += "[" + a + "]";
+    SCOPED_TRACE(traced);
     TempDir dir;
     ProgramResult r = runProgram(dir.path(), tail);
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(contains(r.output, banner)) << r.output;
-    EXPECT_TRUE(contains(r.output, " Cannot find the source file in the directory")) << r.output;
+    EXPECT_TRUE(contains(r.output, shown(message::notFound))) << r.output;
     EXPECT_FALSE(contains(r.output, "Usage:")) << r.output;
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"ORBEL.KEL"});
   }

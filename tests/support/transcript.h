@@ -10,11 +10,8 @@
 
 namespace tle::testing {
 
-inline std::string rowText(const Screen& screen, int row) {
-  std::string text;
-  for (int c = 1; c <= screen.width(); ++c) text += static_cast<char>(screen.cell(row, c).character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+// The bytes of a row as they are, trailing blanks removed.
+inline std::string rowText(const Screen& screen, int row) { return screen.rowText(row, {.trailingBlanks = false}); }
 
 class TranscriptDisplay : public Display {
  public:
