@@ -9,9 +9,11 @@
 
 #include "console/console.h"
 #include "console/process_console.h"
+#include "console/terminal_restore.h"
 #include "conversion/command_line.h"
 #include "conversion/driver.h"
 #include "files/file_table.h"
+#include "files/held_blocks.h"
 #include "textnum/extended.h"
 #include "trap/error_trap.h"
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
 
   tle::ProcessConsole process;  // restores the terminal on every way out
+  // An ending signal first writes the whole blocks gathered for ORBEL.KEL.
+  tle::terminal::setLastWork(tle::writeHeldBlocks);
   tle::Console& console = process.console();
   tle::FileTable files(&console);
   tle::ErrorTrap trap;

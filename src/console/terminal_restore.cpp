@@ -32,6 +32,8 @@ struct State {
   volatile std::sig_atomic_t exitFd = -1;
   volatile std::sig_atomic_t resumes = 0;
   volatile std::sig_atomic_t resizes = 0;
+  void (*lastWork)() noexcept = nullptr;
+  bool endingInstalled = false;
   bool installed = false;
   bool resizeWatched = false;
 };
@@ -49,6 +51,7 @@ void setDefaultAction(int signal) {
 
 void onEndingSignal(int signal) {
   int savedErrno = errno;
+  if (state.lastWork != nullptr) state.lastWork();
   restoreNow();
   setDefaultAction(signal);
   errno = savedErrno;
@@ -144,15 +147,30 @@ void restoreNow() {
     writeAll(state.exitFd, std::string_view(sequence.bytes, static_cast<std::size_t>(sequence.length)));
 }
 
-void installSignalRestore() {
-  if (state.installed) return;
-  state.installed = true;
+namespace {
+
+void installEndingHandlers() {
+  if (state.endingInstalled) return;
+  state.endingInstalled = true;
   for (int signal : endingSignals) {
     struct sigaction old {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // ignored when we started (nohup): stays ignored
     installHandler(signal, onEndingSignal, 0);
   }
+}
+
+}  // namespace
+
+void setLastWork(void (*work)() noexcept) {
+  state.lastWork = work;
+  installEndingHandlers();
+}
+
+void installSignalRestore() {
+  if (state.installed) return;
+  state.installed = true;
+  installEndingHandlers();
   struct sigaction old {};
   sigaction(SIGTSTP, nullptr, &old);
   if (old.sa_handler != SIG_IGN) {

@@ -7,9 +7,9 @@
 //   - the normal end and the fatal report: restoreScreen (console.h), and
 //     ProcessConsole's exit hook and destructor (process_console.h);
 //   - SIGINT (Ctrl-C), SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGABRT: the
-//     signal handler puts the saved modes back (tcsetattr), writes the
-//     prepared exit sequence (colours reset, cursor shown at the console's
-//     cursor), and raises the signal again with its default action, so
+//     signal handler does the program's last work (setLastWork), puts the
+//     saved modes back (tcsetattr), writes the prepared exit sequence
+//     (colours reset, cursor shown at the console's cursor), and raises the signal again with its default action, so
 //     that the program ends with the status 128 + the signal's number;
 //   - SIGTSTP (Ctrl-Z) gives the terminal back the same way before the
 //     program stops, and SIGCONT takes it again (raw modes, a full redraw
@@ -57,6 +57,12 @@ void installSignalRestore();
 void installResizeWatch();
 // Counts the resizes of the terminal since the start.
 std::uint32_t resizeCount();
+
+// The work the handler of an ending signal does first, before the
+// terminal is given back: it must be async-signal-safe (the output's
+// whole blocks kept back, files/held_blocks.h). Installs the handlers of
+// the ending signals, terminal or not, if they are not there yet.
+void setLastWork(void (*work)() noexcept);
 
 // Counts the times the program was continued after a stop (SIGCONT);
 // a display compares it with the count it saw last and draws everything

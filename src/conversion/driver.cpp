@@ -1,6 +1,8 @@
 #include "conversion/driver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "console/colours.h"
 #include "console/console.h"
@@ -169,34 +171,68 @@ void Driver::showRunningLine() {
   countRow_ = console_.cursorRowNow();
 }
 
+// Blocks are gathered and written many at a time; the screen still shows
+// what writing each block on its own would show at a failure. Scanner
+// messages wait for the blocks before them (Scanner::nextSet), and after a
+// failure whatever is gathered is written first; should that write fail,
+// its failure is the one reported, and the count goes back to the last
+// block that reached the file.
 void Driver::scan() {
+  const float firstCount = satelliteCount();
+  const std::uint64_t writtenBefore = files_.blocksWritten(fileNumber::output);
+  std::uint64_t handed = 0;  // blocks given to the writer
   AcceptedSet set;
   auto convert = [&] {
     ElementFields fields = extractFields(set.window);
+    ++handed;
     writeBlock(files_, fileNumber::output, pictures_, set.satelliteName, fields, set.blockSum);
-    redrawCount();
+    redrawCount(satelliteCount());
   };
-  // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
-  // of their two-line sets; from the scanner's checks on, one road.
-  const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
-    if (!object.complete) {
-      scanner_->skipObject(object.nameLine);
-    } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
-      convert();
+  try {
+    // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
+    // of their two-line sets; from the scanner's checks on, one road.
+    const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
+      if (!object.complete) {
+        scanner_->skipObject(object.nameLine);
+      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+        convert();
+      }
+      return true;
+    });
+    if (!message) {
+      while (scanner_->nextSet(set)) convert();
     }
-    return true;
-  });
-  if (message) return;
-  while (scanner_->nextSet(set)) convert();
+    files_.flush(fileNumber::output);
+  } catch (const RaisedError&) {
+    std::exception_ptr failure = std::current_exception();
+    try {
+      files_.flush(fileNumber::output);
+    } catch (const RaisedError&) {
+      failure = std::current_exception();
+    }
+    const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
+    // As when the block after the written ones failed on its own: the count
+    // on the screen is that of the block before it.
+    if (written < handed) redrawCount(countAfter(firstCount, written));
+    std::rethrow_exception(failure);
+  }
+}
+
+// The count after `sets` more sets: each adds 1 in single precision, which
+// no longer changes a count of 2^24.
+float Driver::countAfter(float first, std::uint64_t sets) {
+  constexpr double stuck = 16777216.0;
+  const double count = static_cast<double>(first) + static_cast<double>(sets);
+  return static_cast<float>(static_cast<double>(first) >= stuck ? static_cast<double>(first) : std::min(count, stuck));
 }
 
 // The count is redrawn at the place recorded on the running line, even when
 // the screen has scrolled since; the cursor goes back to where it was.
-void Driver::redrawCount() {
+void Driver::redrawCount(float count) {
   int column = console_.cursorColumnNow();
   int row = console_.cursorRowNow();
   console_.placeCursor(static_cast<int>(std::lround(countRow_)), static_cast<int>(std::lround(countColumn_)));
-  console_.printNumber(satelliteCount());
+  console_.printNumber(count);
   console_.placeCursor(row, column);
 }
 

@@ -81,7 +81,8 @@ class Driver {
   void showBanner();
   void showRunningLine();
   void scan();
-  void redrawCount();
+  static float countAfter(float first, std::uint64_t sets);
+  void redrawCount(float count);
   void showSummary();
   void showHandlerMessage(Handler handler);
   Step askAgain();
