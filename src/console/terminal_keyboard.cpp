@@ -34,28 +34,21 @@ Key readControlSequence(TerminalBytes& bytes) {
 }  // namespace
 
 std::optional<Key> TerminalKeyReader::read(TerminalBytes& bytes) {
-  std::optional<unsigned char> first;
-  if (pendingEsc_) {
-    first = esc;
-    pendingEsc_ = false;
-  } else {
-    first = bytes.next(false);
-  }
+  std::optional<unsigned char> first = pending_;
+  pending_.reset();
+  if (!first) first = bytes.next(false);
   if (!first) return std::nullopt;
   unsigned char byte = *first;
   if (byte != esc) return keyOfByte(byte);
   std::optional<unsigned char> second = bytes.next(true);
-  if (!second) return Key{Key::Kind::escape, esc};
-  if (*second == esc) {
-    pendingEsc_ = true;
-    return Key{Key::Kind::escape, esc};
-  }
-  if (*second == '[') return readControlSequence(bytes);
-  if (*second == 'O') {
+  if (second && *second == '[') return readControlSequence(bytes);
+  if (second && *second == 'O') {
     std::optional<unsigned char> third = bytes.next(true);
     return third && *third == 'D' ? Key{Key::Kind::left, 0} : ignoredKey;
   }
-  return ignoredKey;  // Alt + a key
+  // The Esc key; a byte that came right after it is the next key.
+  pending_ = second;
+  return Key{Key::Kind::escape, esc};
 }
 
 TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) { terminal::enterRawMode(fd); }
@@ -92,10 +85,12 @@ std::optional<unsigned char> TerminalKeyboard::FdBytes::next(bool timed) {
     ssize_t got = wait == InputWait::ready ? ::read(owner_.fd_, &byte, 1) : -1;
     if (got == 1) return byte;
     if (got == 0 && timed) return std::nullopt;  // nothing within the time
-    // Interrupted (a continue after a stop: draw again), or a terminal
-    // left non-blocking that had no byte after all: wait again.
+    // Interrupted (a continue after a stop or a resize: draw again), or a
+    // terminal left non-blocking that had no byte after all: wait again.
     if (wait == InputWait::interrupted || (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
-      if (terminal::resumeCount() != resumesSeen_ && owner_.resumeHook_) owner_.resumeHook_();
+      bool redraw = terminal::resumeCount() != resumesSeen_ || terminal::resizeCount() != resizesSeen_;
+      resizesSeen_ = terminal::resizeCount();
+      if (redraw && owner_.resumeHook_) owner_.resumeHook_();
       continue;
     }
     return std::nullopt;  // the end of the input, or the terminal is gone

@@ -14,13 +14,15 @@
 //     way out (whole blocks in the files, the final screen shown, the
 //     terminal given back) and endByRequestedSignal ends it with the
 //     signal, for the status 128 + the signal's number. A second signal of
-//     the same kind while it is ending ends it at once, as below;
-//   - the signals that end the program at once (SIGPIPE, SIGABRT, and the
-//     faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ): the
-//     signal handler puts the saved modes back (tcsetattr), writes the
+//     the same kind while it is ending ends it at once, as SIGPIPE does;
+//   - SIGPIPE and SIGABRT: the signal handler does the program's last work
+//     (setLastWork), puts the saved modes back (tcsetattr), writes the
 //     prepared exit sequence (colours reset, cursor shown at the console's
 //     cursor), and raises the signal again with its default action, so
 //     that the program ends with the status 128 + the signal's number;
+//   - the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS and
+//     SIGXFSZ: the same without the last work (the program's state is not
+//     to be trusted);
 //   - a signal that was ignored when the program started stays ignored;
 //   - SIGTSTP (Ctrl-Z) gives the terminal back the same way before the
 //     program stops, and SIGCONT takes it again (raw modes, a full redraw
@@ -63,6 +65,19 @@ void restoreNow();
 
 // Installs the handlers described above (once; later calls do nothing).
 void installSignalRestore();
+
+// Watches for SIGWINCH (once; later calls do nothing). The handler only
+// counts: the display reads the new size and redraws in the normal flow,
+// at its next frame and when a wait for a key is interrupted by it.
+void installResizeWatch();
+// Counts the resizes of the terminal since the start.
+std::uint32_t resizeCount();
+
+// The work the handler of an ending signal does first, before the
+// terminal is given back: it must be async-signal-safe (the output's
+// whole blocks kept back, files/held_blocks.h). Installs the handlers of
+// the ending signals, terminal or not, if they are not there yet.
+void setLastWork(void (*work)() noexcept);
 
 // Counts the times the program was continued after a stop (SIGCONT);
 // a display compares it with the count it saw last and draws everything

@@ -52,11 +52,12 @@ void writeLines(FileTable& files, int fileNumber, PictureFormatter& pictures, co
 
 }  // namespace
 
-// The block goes to the operating system in one write when it is complete.
-// A failure while it is formed first writes what was gathered before it,
-// so the file holds what writing piece by piece would have left; should
-// that write fail too, its failure is the one reported, as it would have
-// come first.
+// The block is gathered with the blocks before it and goes to the
+// operating system with them (FileTable::gather), as if in a request of
+// its own. A failure while it is formed first writes what was gathered
+// before it, so the file holds what writing piece by piece would have
+// left; should that write fail too, its failure is the one reported, as it
+// would have come first.
 void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
                 const ElementFields& fields, BlockSum& sum) {
   files.gather(fileNumber);
@@ -66,7 +67,7 @@ void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, co
     files.flush(fileNumber);
     throw;
   }
-  files.flush(fileNumber);
+  files.endBlock(fileNumber);
 }
 
 }  // namespace tle

@@ -27,8 +27,11 @@ namespace tle {
 
 class FileTable;
 
-// Writes the block of one set and completes its checksum. A failure to
-// write leaves the pieces written before it in the file.
+// Writes the block of one set and completes its checksum. The block may
+// be kept with the blocks after it until the file table writes them
+// (FileTable::gather); the file's bytes are then those of a write per
+// block, also after a failure. A failure to write leaves the pieces
+// written before it in the file.
 void writeBlock(FileTable& files, int fileNumber, PictureFormatter& pictures, const Text& satelliteName,
                 const ElementFields& fields, BlockSum& sum);
 

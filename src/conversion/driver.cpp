@@ -1,6 +1,8 @@
 #include "conversion/driver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -14,8 +16,19 @@
 
 namespace tle {
 
-int Driver::run(const Text& tail) {
-  tail_ = &tail;
+namespace {
+
+// One name of the command line, by the rules of the command tail.
+Text tailOf(const std::string& argument) {
+  const char* alone[] = {"tle2orbel", argument.c_str()};
+  return commandTail(2, alone);
+}
+
+}  // namespace
+
+int Driver::run(std::vector<std::string> sources) {
+  sources_ = std::move(sources);
+  if (sources_.empty()) sources_.emplace_back();
   Step step = Step::start;
   while (step != Step::end) {
     std::optional<RaisedError> failure;
@@ -66,17 +79,19 @@ Driver::Step Driver::perform(Step step) {
       return Step::takeTail;
 
     case Step::takeTail:
-      sourceName_ = *tail_;
+      sourceName_ = tailOf(sources_.front());
+      nextSource_ = 1;
       endsAfterThisFile_ = true;
       return Step::resetOutput;
 
     case Step::resetOutput:
       files_.openFile(fileNumber::output, outputName, "O");
       files_.closeAllFiles();
+      outputReset_ = true;
       return Step::chooseName;
 
     case Step::chooseName:
-      return sourceName_.empty() ? Step::askName : Step::existenceCheck;
+      return sourceName_.empty() && sources_.size() == 1 ? Step::askName : Step::existenceCheck;
 
     case Step::askName:
       console_.printLineEnd();
@@ -131,6 +146,12 @@ Driver::Step Driver::perform(Step step) {
     case Step::nextFile:
       console_.setBackground(colour::black);
       files_.closeAllFiles();
+      if (stopRequested_ && stopRequested_()) return Step::quit;  // no further file after a stop
+      if (outputReset_ && nextSource_ < sources_.size()) {
+        // The next name of the command line, as if it had been given alone.
+        sourceName_ = tailOf(sources_[nextSource_++]);
+        return Step::existenceCheck;
+      }
       return endsAfterThisFile_ ? Step::quit : Step::question;
 
     case Step::question:
@@ -168,37 +189,71 @@ void Driver::showRunningLine() {
   countRow_ = console_.cursorRowNow();
 }
 
+// Blocks are gathered and written many at a time; the screen still shows
+// what writing each block on its own would show at a failure. Scanner
+// messages wait for the blocks before them (Scanner::nextSet), and after a
+// failure whatever is gathered is written first; should that write fail,
+// its failure is the one reported, and the count goes back to the last
+// block that reached the file.
 bool Driver::scan() {
+  const float firstCount = satelliteCount();
+  const std::uint64_t writtenBefore = files_.blocksWritten(fileNumber::output);
+  std::uint64_t handed = 0;  // blocks given to the writer
+  bool stopped = false;
   AcceptedSet set;
   auto convert = [&] {
     ElementFields fields = extractFields(set.window);
+    ++handed;
     writeBlock(files_, fileNumber::output, pictures_, set.satelliteName, fields, set.blockSum);
-    redrawCount();
-    return !(stopRequested_ && stopRequested_());  // a block boundary
+    redrawCount(satelliteCount());
+    stopped = stopRequested_ && stopRequested_();  // a block boundary
   };
-  // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
-  // of their two-line sets; from the scanner's checks on, one road.
-  bool goOn = true;
-  const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
-    if (!object.complete) {
-      scanner_->skipObject(object.nameLine);
-    } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
-      goOn = convert();
+  try {
+    // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
+    // of their two-line sets; from the scanner's checks on, one road.
+    const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
+      if (!object.complete) {
+        scanner_->skipObject(object.nameLine);
+      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+        convert();
+      }
+      return !stopped;
+    });
+    if (!message) {
+      while (!stopped && scanner_->nextSet(set)) convert();
     }
-    return goOn;
-  });
-  if (message) return goOn;
-  while (goOn && scanner_->nextSet(set)) goOn = convert();
-  return goOn;
+    files_.flush(fileNumber::output);
+  } catch (...) {  // a raised error, or memory the system would not give
+    std::exception_ptr failure = std::current_exception();
+    try {
+      files_.flush(fileNumber::output);
+    } catch (const RaisedError&) {
+      failure = std::current_exception();
+    }
+    const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
+    // As when the block after the written ones failed on its own: the count
+    // on the screen is that of the block before it.
+    if (written < handed) redrawCount(countAfter(firstCount, written));
+    std::rethrow_exception(failure);
+  }
+  return !stopped;
+}
+
+// The count after `sets` more sets: each adds 1 in single precision, which
+// no longer changes a count of 2^24.
+float Driver::countAfter(float first, std::uint64_t sets) {
+  constexpr double stuck = 16777216.0;
+  const double count = static_cast<double>(first) + static_cast<double>(sets);
+  return static_cast<float>(static_cast<double>(first) >= stuck ? static_cast<double>(first) : std::min(count, stuck));
 }
 
 // The count is redrawn at the place recorded on the running line, even when
 // the screen has scrolled since; the cursor goes back to where it was.
-void Driver::redrawCount() {
+void Driver::redrawCount(float count) {
   int column = console_.cursorColumnNow();
   int row = console_.cursorRowNow();
   console_.placeCursor(static_cast<int>(std::lround(countRow_)), static_cast<int>(std::lround(countColumn_)));
-  console_.printNumber(satelliteCount());
+  console_.printNumber(count);
   console_.placeCursor(row, column);
 }
 

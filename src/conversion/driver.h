@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversion/messages.h"
 #include "conversion/scanner.h"
@@ -29,6 +32,7 @@ inline constexpr int converted = 0;  // every source file ended with " Result in
 inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements,
                                      // or the run converted no file at all
 inline constexpr int fatal = 2;      // the fatal report
+inline constexpr int usage = 2;      // an unknown option: nothing was touched
 }  // namespace exitStatus
 
 // The fatal report on the screen, light grey on black after a line end:
@@ -43,7 +47,15 @@ class Driver {
   // Runs the program from its first step to its end and returns the exit
   // status. The screen is restored and every file closed on the way out.
   // Memory the system would not give is the error 7, like any raised error.
-  int run(const Text& tail);
+  int run(const Text& tail) { return run(std::vector<std::string>{tail.str()}); }
+  // The same with the names of the command line, one source file each.
+  // Each name is taken as a command tail (commandTail: leading blanks
+  // dropped). One name empty: the names are asked for. With several,
+  // each is converted in turn, as if given alone, into the one ORBEL.KEL
+  // emptied at the start, without the next-file question (an empty name
+  // is a file not found); a failure to empty ORBEL.KEL ends the run
+  // before any of them.
+  int run(std::vector<std::string> sources);
 
   // Asked after every block written: true stops the conversion there, and
   // the run ends through its last step (the blocks so far closed in the
@@ -79,7 +91,8 @@ class Driver {
   void showBanner();
   void showRunningLine();
   bool scan();  // false: stopped at a block boundary
-  void redrawCount();
+  static float countAfter(float first, std::uint64_t sets);
+  void redrawCount(float count);
   void showSummary();
   void showHandlerMessage(Handler handler);
   Step askAgain();
@@ -91,7 +104,9 @@ class Driver {
   ErrorTrap& trap_;
   PictureFormatter pictures_;
 
-  const Text* tail_ = nullptr;  // the command tail of the run
+  std::vector<std::string> sources_;  // the names of the command line
+  std::size_t nextSource_ = 0;        // the next of them to convert
+  bool outputReset_ = false;          // ORBEL.KEL was emptied (step 4 done)
   Text sourceName_;
   // Set when the command tail is taken, cleared once a name is typed:
   // while set, the end of a file ends the run instead of asking for another.

@@ -92,14 +92,18 @@ bool Scanner::acceptObject(LineWindow window, AcceptedSet& set) {
 }
 
 void Scanner::skipObject(const Text& name) {
+  files_.flushGathered();
   showSetProblem(console_, message::incompleteBefore, name, message::incompleteAfter);
 }
 
 // The length check, the start of the block checksum, the count and the
-// line checksums of a window that qualified.
+// line checksums of a window that qualified. Before a message, the blocks of
+// the sets before it go to the file: should that write fail, the screen shows
+// no message of a set after the failing block.
 bool Scanner::accept(AcceptedSet& set) {
   const LineWindow& w = set.window;
   if (w.line1.length() != 69 || w.line2.length() != 69) {
+    files_.flushGathered();
     showSetProblem(console_, message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
     return false;
   }
@@ -108,6 +112,7 @@ bool Scanner::accept(AcceptedSet& set) {
   if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
     set.satelliteName = leftChars(w.nameLine, 14);
   } else {
+    files_.flushGathered();
     showSetProblem(console_, message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
   }

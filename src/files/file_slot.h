@@ -34,6 +34,8 @@ struct FileSlot {
   unsigned char buffer[inputBlock + 1] = {};  // input: the bytes read last, and room for the end mark
   int pendingKey = -1;                        // "KYBD:": a byte looked at but not yet read
   bool gathering = false;                     // writes are being gathered (see FileTable::gather)
+  bool regularFile = false;                   // a disk file that takes every byte asked unless it fails
+  std::uint64_t blocksWritten = 0;            // whole blocks (FileTable::endBlock) that reached the file
   // Input files: the operating system is asked for readAheadSize bytes at
   // a time, and the 128-byte blocks are taken from here.
   std::unique_ptr<unsigned char[]> readAhead;

@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "files/descriptor.h"
 #include "files/errno_codes.h"
 #include "files/field_reader.h"
+#include "files/held_blocks.h"
 #include "textnum/number_text.h"
 #include "trap/error_trap.h"
 
@@ -195,6 +197,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
     if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) raiseError(errorCodeFor(errno, name));
   }
   slot.handle = fd.get();
+  slot.regularFile = S_ISREG(st.st_mode);
   const std::uint64_t length =
       S_ISREG(st.st_mode) && mode != FileMode::output ? static_cast<std::uint64_t>(st.st_size) : 0;
 
@@ -244,9 +247,10 @@ FileSlot& FileTable::outputSlot(int fileNumber) {
 inline void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count) {
   if (count == 0) return;
   if (slot.gathering && slot.device == Device::disk) {
-    if (gatheredLength_ + count > gatherCapacity) writeGathered(slot);
-    if (count <= gatherCapacity) {
-      std::memcpy(gathered_ + gatheredLength_, bytes, count);
+    const std::size_t capacity = gatherLimit_ + blockRoom;
+    if (gatheredLength_ + count > capacity) writeGathered(slot);
+    if (count <= capacity) {
+      std::memcpy(gathered_.get() + gatheredLength_, bytes, count);
       gatheredLength_ += count;
       slot.position += static_cast<int>(count);
       return;
@@ -277,15 +281,46 @@ void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
 
 void FileTable::gather(int fileNumber) {
   FileSlot& slot = outputSlot(fileNumber);
+  if (slot.gathering) return;
   for (FileSlot& other : slots_) {
     if (other.gathering && &other != &slot) flushSlot(other);
   }
+  if (!gathered_) {
+    gathered_ = std::make_unique_for_overwrite<char[]>(gatherLimit_ + blockRoom);
+    blockEnds_.reserve(gatherLimit_ / 256 + 16);
+  }
   slot.gathering = true;
+}
+
+void FileTable::endBlock(int fileNumber) {
+  FileSlot& slot = outputSlot(fileNumber);
+  if (!slot.gathering || slot.device != Device::disk) {
+    ++slot.blocksWritten;  // its pieces went out as they came
+    return;
+  }
+  blockEnds_.push_back(gatheredLength_);
+  if (!slot.regularFile || gatheredLength_ >= gatherLimit_ || blockEnds_.size() == blockEnds_.capacity()) {
+    writeGathered(slot);
+  } else {
+    holdBlocks(slot.handle, gathered_.get(), gatheredLength_);
+    holding_ = true;
+  }
 }
 
 void FileTable::flush(int fileNumber) {
   FileSlot* slot = find(fileNumber);
   if (slot && slot->gathering) flushSlot(*slot);
+}
+
+void FileTable::flushGathered() {
+  for (FileSlot& slot : slots_) {
+    if (slot.gathering) writeGathered(slot);
+  }
+}
+
+std::uint64_t FileTable::blocksWritten(int fileNumber) const {
+  const FileSlot* slot = find(fileNumber);
+  return slot ? slot->blocksWritten : 0;
 }
 
 void FileTable::flushSlot(FileSlot& slot) {
@@ -294,9 +329,47 @@ void FileTable::flushSlot(FileSlot& slot) {
 }
 
 void FileTable::writeGathered(FileSlot& slot) {
-  std::size_t length = gatheredLength_;
-  gatheredLength_ = 0;
-  if (length > 0) writeOut(slot, gathered_, length);
+  if (gatheredLength_ == 0) return;
+  std::optional<Handover> handover;
+  if (holding_) {
+    handover.emplace();  // from here on no signal handler writes these bytes too
+    holding_ = false;
+  }
+  struct Emptied {  // the buffer is empty again, also after a failure, before a signal can come
+    FileTable& table;
+    ~Emptied() {
+      table.gatheredLength_ = 0;
+      table.blockEnds_.clear();
+    }
+  } emptied{*this};
+  handOver(slot, gathered_.get(), gatheredLength_, blockEnds_.data(), blockEnds_.size());
+}
+
+// The gathered bytes in as few requests as the file takes, failing where
+// the request of the block that holds the first byte not taken would have
+// failed: a request cut short inside a block is that block's short write
+// (61); one cut where a block ends is followed by the next block's
+// request, which reports its own failure. blockEnds are the ends of the
+// whole blocks among the bytes; bytes after the last end are the pieces of
+// an unfinished block, which count as a request of their own.
+void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
+                         std::size_t blocks) {
+  std::size_t done = 0;
+  std::size_t whole = 0;  // blocks among the bytes that reached the file
+  while (done < length) {
+    ssize_t n;
+    do {
+      n = ::write(slot.handle, bytes + done, length - done);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) raiseError(errorCodeFor(errno));
+    slot.transferred += static_cast<std::uint64_t>(n);
+    slot.fileSize += static_cast<std::uint64_t>(n);
+    done += static_cast<std::size_t>(n);
+    const std::size_t before = whole;
+    while (whole < blocks && blockEnds[whole] <= done) ++whole;
+    slot.blocksWritten += whole - before;
+    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) raiseError(code::diskFull);
+  }
 }
 
 void FileTable::writeText(int fileNumber, std::string_view text) {

@@ -52,9 +52,14 @@ class FileTable {
   static constexpr int maxField = ::tle::maxField;
   static constexpr std::size_t readAheadSize = ::tle::readAheadSize;
 
+  // Bytes of whole blocks gathered before they are written in one request.
+  static constexpr std::size_t manyBlocks = 256 * 1024;
+
   // console receives "SCRN:" output and gives "KYBD:" input; may be null,
   // and then those devices fail with code 57 like a device that is not there.
-  explicit FileTable(Console* console = nullptr) : console_(console) {}
+  // gatherLimit: see gather(); 0 writes every block as it ends.
+  explicit FileTable(Console* console = nullptr, std::size_t gatherLimit = manyBlocks)
+      : console_(console), gatherLimit_(gatherLimit) {}
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -64,7 +69,8 @@ class FileTable {
   // operating system and never moves the read position.
   bool atEndOfFile(int fileNumber);
   Text readField(int fileNumber);
-  // Each writer hands its bytes to the operating system before it returns.
+  // Each writer hands its bytes to the operating system before it returns,
+  // unless the file gathers them (gather below).
   void writeText(int fileNumber, std::string_view text);
   void printNumberToFile(int fileNumber, Extended value);
   void writeLineEnd(int fileNumber);
@@ -72,14 +78,30 @@ class FileTable {
   void closeAllFiles();
 
   // Gathering: from gather() on, the pieces written to the file are kept
-  // in one fixed buffer and handed to the operating system in one write by
-  // flush() (or earlier, when the buffer is full). A block of the output
-  // costs one write request instead of about forty, and the file ends up
-  // with exactly the bytes that writing piece by piece gives, also after a
-  // failure: flush() after a failure writes what was gathered before it,
-  // and a short write still keeps what was written and raises 61.
+  // in memory, and endBlock() marks where each whole block of the output
+  // ends. Once `gatherLimit` bytes of whole blocks are kept, they go to the
+  // operating system in one write request; flush() writes what is kept at
+  // once. A gatherLimit of 0 writes each block in one request as it ends;
+  // so does a file that is not a regular file (a pipe, a device), which may
+  // take fewer bytes per request than asked.
+  //
+  // Whatever happens, the file ends up with exactly the bytes that writing
+  // each block in a request of its own leaves:
+  //   - a write that takes fewer bytes than asked and stops inside a block
+  //     raises 61 and keeps what it took, as that block's own request
+  //     would have; one that stops where a block ends goes on with the
+  //     next block, whose request is the one that reports the failure;
+  //   - flush() after another failure writes what was kept before it, the
+  //     pieces of an unfinished block included;
+  //   - a signal that ends the program writes the whole blocks kept, and
+  //     nothing of an unfinished one (held_blocks.h).
+  // blocksWritten() tells how many whole blocks reached the file, so that
+  // a failure can be shown for the block whose request it would have been.
   void gather(int fileNumber);
-  void flush(int fileNumber);
+  void endBlock(int fileNumber);
+  void flush(int fileNumber);  // and stops gathering for the file
+  void flushGathered();        // whatever file gathers; gathering goes on
+  std::uint64_t blocksWritten(int fileNumber) const;
 
   bool isOpen(int fileNumber) const { return find(fileNumber) != nullptr; }
 
@@ -103,6 +125,8 @@ class FileTable {
   void writeOut(FileSlot& slot, const char* bytes, std::size_t count);
   void flushSlot(FileSlot& slot);
   void writeGathered(FileSlot& slot);
+  void handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
+                std::size_t blocks);
   void lockForOutput(int fd, const struct stat& st);  // raises 75 when another holds it
 
   Console* console_;
@@ -111,9 +135,14 @@ class FileTable {
   ino_t heldInode_ = 0;
   std::vector<FileSlot> slots_;     // in the order the files were opened
   FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
-  static constexpr std::size_t gatherCapacity = 4096;
-  char gathered_[gatherCapacity];
-  std::size_t gatheredLength_ = 0;  // of the one slot that is gathering
+  // Room beyond the limit for the block that crosses it; a block of the
+  // output is well under 2 KiB.
+  static constexpr std::size_t blockRoom = 8192;
+  std::size_t gatherLimit_;
+  std::unique_ptr<char[]> gathered_;    // gatherLimit_ + blockRoom bytes, made at the first gather
+  std::size_t gatheredLength_ = 0;      // of the one slot that is gathering
+  std::vector<std::size_t> blockEnds_;  // where each whole block gathered ends
+  bool holding_ = false;                // the whole blocks are held for a signal (held_blocks.h)
 };
 
 }  // namespace tle

@@ -76,6 +76,52 @@ TEST_F(DriverTest, AMissingTypedFileShowsItsMessageAndAsksForTheNext) {
   EXPECT_FALSE(std::filesystem::exists("missing.tle"));
 }
 
+// Several names of the command line: each converted in turn into the one
+// ORBEL.KEL, with its own running line and result, no next-file question.
+TEST_F(DriverTest, SeveralCommandLineNamesConvertInTurnIntoOneOutput) {
+  dir_.write("a.tle", workedExample);
+  dir_.write("c d.tle", workedExample);
+  dir_.write("empty.tle", "no sets here\r\n");
+  dir_.write("ORBEL.KEL", "old contents");
+  ProgramRun run("y\r");  // a key that must not be asked for
+  Driver driver(run.console, run.files, run.trap);
+  EXPECT_EQ(driver.run(std::vector<std::string>{"a.tle", "missing.tle", " c d.tle", "", "empty.tle"}),
+            exitStatus::failed);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock);
+  EXPECT_EQ(readAll("c d.tle"), workedExample + "\r\n");
+  EXPECT_EQ(run.display.count(" Running...  Number of satellites:  1"), 2);
+  EXPECT_EQ(run.display.count(" Result in the file ORBEL.KEL"), 2);
+  EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 2);  // missing and ""
+  EXPECT_EQ(run.display.count("  Source file not including orbital"), 1);
+  EXPECT_EQ(run.display.count("Other file to convert"), 0);
+  EXPECT_EQ(run.display.count("Name of the 2 line element file"), 0);
+  EXPECT_TRUE(run.display.finished);
+}
+
+TEST_F(DriverTest, SeveralNamesAllConvertedIsStatusZero) {
+  dir_.write("a.tle", workedExample);
+  dir_.write("b.tle", workedExample);
+  ProgramRun run("");
+  EXPECT_EQ(Driver(run.console, run.files, run.trap).run(std::vector<std::string>{"a.tle", "b.tle"}),
+            exitStatus::converted);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock);
+}
+
+// When ORBEL.KEL cannot be emptied the run ends after its message: no
+// source file is checked, grown or converted.
+TEST_F(DriverTest, SeveralNamesStopWhenTheOutputCannotBeEmptied) {
+  dir_.write("a.tle", workedExample);
+  dir_.write("b.tle", workedExample);
+  std::filesystem::create_directory("ORBEL.KEL");
+  ProgramRun run("");
+  EXPECT_EQ(Driver(run.console, run.files, run.trap).run(std::vector<std::string>{"a.tle", "b.tle"}),
+            exitStatus::failed);
+  EXPECT_EQ(run.display.count(" Error"), 1);
+  EXPECT_EQ(run.display.count(" Running..."), 0);
+  EXPECT_EQ(readAll("a.tle"), workedExample);
+  EXPECT_EQ(readAll("b.tle"), workedExample);
+}
+
 unsigned short x87ControlWord() {
   unsigned short word = 0;
 #if defined(__x86_64__) || defined(__i386__)
