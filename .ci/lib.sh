@@ -4,7 +4,8 @@
 
 # Debian packages that building and testing need.
 tle_build_packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-                    libclang-rt-14-dev clang-format tmux)
+                    libclang-rt-14-dev clang-format tmux
+                    libexpat1-dev rapidjson-dev)  # the readers of element messages (XML, JSON)
 
 # Installs those of the named Debian packages that are not installed; does
 # nothing (and asks no package server) when every one is there.

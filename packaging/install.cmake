@@ -71,7 +71,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "rate, revolution number and a block checksum."
   "Sets whose element lines have the wrong length are skipped; sets with a"
   "bad line checksum are converted and flagged. The program asks for the"
-  "file names on a text screen, or takes one on its command line.")
+  "file names on a text screen, or takes one on its command line."
+  "Elements published as Orbit Mean-Elements Messages (CSV, XML, JSON or"
+  "KVN) are read as well, the form chosen by the file's first bytes, and"
+  "give the blocks of the same objects' two-line sets.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
@@ -79,6 +82,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# expat reads XML element messages at run time (RapidJSON is built in).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libexpat1")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "console/line_display.h"
 #include "console/plain_transcript.h"
 #include "console/terminal_display.h"
 #include "console/terminal_keyboard.h"
@@ -26,12 +28,17 @@ void restoreAtExit() {
   if (active) active->restore();
 }
 
-TerminalOptions terminalOptions(bool colour) {
+// Below this size the screen is shown as lines.
+constexpr int fewestRows = 5;
+constexpr int fewestColumns = 20;
+
+TerminalOptions terminalOptions(bool colour, int fd) {
   TerminalOptions options;
   options.colour = colour;
   options.frameInterval = std::chrono::milliseconds(50);
+  options.sizeFd = fd;
   winsize size{};
-  if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     options.rows = size.ws_row;
     options.columns = size.ws_col;
   }
@@ -42,22 +49,39 @@ TerminalOptions terminalOptions(bool colour) {
 
 ConsoleChoice chooseConsole(bool outputIsTerminal, bool inputIsTerminal, const char* term, const char* noColor) {
   ConsoleChoice choice;
-  choice.terminalDisplay = outputIsTerminal && !(term && std::string_view(term) == "dumb");
-  choice.colour = choice.terminalDisplay && noColor == nullptr;
+  bool dumb = term && std::string_view(term) == "dumb";
+  choice.terminalDisplay = outputIsTerminal && !dumb;
+  choice.lineDisplay = outputIsTerminal && dumb && inputIsTerminal;
+  choice.liveOnTerminal = !outputIsTerminal && inputIsTerminal;
+  choice.colour = (choice.terminalDisplay || (choice.liveOnTerminal && !dumb)) && noColor == nullptr;
   choice.terminalKeyboard = inputIsTerminal;
   return choice;
 }
 
 ProcessConsole::ProcessConsole() {
   choice_ = chooseConsole(isatty(outputFd) == 1, isatty(inputFd) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
-  if (choice_.terminalDisplay || choice_.terminalKeyboard) terminal::installSignalRestore();
+  // Also through pipes: a signal that asks for a stop ends the run through
+  // its normal way out, with the final screen in the transcript.
+  terminal::installSignalRestore();
 
+  const char* term = std::getenv("TERM");
+  bool dumb = term && std::string_view(term) == "dumb";
   if (choice_.terminalDisplay) {
-    auto display = std::make_unique<TerminalDisplay>(output_, terminalOptions(choice_.colour));
-    display->setExitSequenceHook([](std::string_view bytes) { terminal::setExitSequence(outputFd, bytes); });
-    display_ = std::move(display);
+    display_ = terminalScreen(output_, outputFd, false);
+  } else if (choice_.lineDisplay) {
+    display_ = std::make_unique<LineDisplay>(output_);
   } else {
     display_ = std::make_unique<PlainTranscript>(output_);
+  }
+  if (choice_.liveOnTerminal) {
+    ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int liveFd = ttyFd_ >= 0 ? ttyFd_ : isatty(2) == 1 ? 2 : -1;
+    if (liveFd >= 0) {
+      liveSink_ = std::make_unique<FdSink>(liveFd);
+      live_ = ttyFd_ >= 0 ? terminalScreen(*liveSink_, ttyFd_, dumb) : std::make_unique<LineDisplay>(*liveSink_);
+      transcript_ = std::move(display_);
+      display_ = std::make_unique<DisplayPair>(*transcript_, *live_);
+    }
   }
 
   TerminalKeyboard* terminalKeyboard = nullptr;
@@ -83,11 +107,23 @@ ProcessConsole::ProcessConsole() {
 ProcessConsole::~ProcessConsole() {
   restore();
   if (active == this) active = nullptr;
+  if (ttyFd_ >= 0) ::close(ttyFd_);
 }
 
 void ProcessConsole::restore() {
   console_->restoreScreen();
-  terminal::setExitSequence(outputFd, {});  // given back: an abrupt end now writes nothing
+  terminal::setExitSequence(exitFd_, {});  // given back: an abrupt end now writes nothing
+  terminal::endByRequestedSignal();
+}
+
+std::unique_ptr<Display> ProcessConsole::terminalScreen(OutputSink& sink, int fd, bool dumb) {
+  TerminalOptions options = terminalOptions(choice_.colour, fd);
+  if (dumb || options.rows < fewestRows || options.columns < fewestColumns) return std::make_unique<LineDisplay>(sink);
+  terminal::installResizeWatch();
+  exitFd_ = fd;
+  auto display = std::make_unique<TerminalDisplay>(sink, options);
+  display->setExitSequenceHook([fd](std::string_view bytes) { terminal::setExitSequence(fd, bytes); });
+  return display;
 }
 
 }  // namespace tle

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/ioctl.h>
+
 #include "console/cp437.h"
 #include "console/terminal_restore.h"
 
@@ -48,9 +50,38 @@ void appendCursorPosition(std::string& out, int row, int column) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(OutputSink& out, TerminalOptions options)
-    : out_(out), options_(options) {
-  options_.rows = std::clamp(options_.rows, 1, Screen::rows);
-  options_.columns = std::max(options_.columns, 1);
+    : out_(out), options_(options), resizesSeen_(terminal::resizeCount()) {
+  setSize(options.rows, options.columns);
+  resized_ = false;
+}
+
+void TerminalDisplay::setSize(int rows, int columns) {
+  options_.rows = std::max(rows, 1);
+  options_.columns = std::max(columns, 1);
+  resized_ = true;
+}
+
+int TerminalDisplay::shownRows() const { return std::min(options_.rows, Screen::rows); }
+int TerminalDisplay::shownColumns() const {
+  return std::min(options_.columns, width_ > 0 ? width_ : Screen::standardWidth);
+}
+int TerminalDisplay::terminalRow(int modelRow) const { return std::clamp(modelRow - top_ + 1, 1, shownRows()); }
+int TerminalDisplay::terminalColumn(int modelColumn) const {
+  return std::clamp(modelColumn - left_ + 1, 1, shownColumns());
+}
+
+bool TerminalDisplay::followCursor(const Screen& screen, bool holdCursor) {
+  int top = top_, left = left_;
+  int rows = shownRows(), columns = shownColumns();
+  int row = screen.state().cursorRow, column = screen.state().cursorColumn;
+  if (row > top + rows - 1) top = row - rows + 1;
+  if (holdCursor && row < top) top = row;
+  top = std::clamp(top, 1, Screen::rows - rows + 1);
+  left = column > columns ? column - columns + 1 : 1;
+  bool moved = top != top_ || left != left_;
+  top_ = top;
+  left_ = left;
+  return moved;
 }
 
 bool TerminalDisplay::differs(const Cell& a, const Cell& b) const {
@@ -58,6 +89,7 @@ bool TerminalDisplay::differs(const Cell& a, const Cell& b) const {
   return a.character != b.character;
 }
 
+// Terminal row and column.
 void TerminalDisplay::moveTo(int row, int column) {
   if (row == atRow_ && column == atColumn_) return;
   appendCursorPosition(buffer_, row, column);
@@ -67,7 +99,7 @@ void TerminalDisplay::moveTo(int row, int column) {
 
 void TerminalDisplay::drawCell(const Screen& screen, int row, int column) {
   const Cell& cell = screen.cell(row, column);
-  moveTo(row, column);
+  moveTo(row - top_ + 1, column - left_ + 1);
   if (options_.colour && (cell.foreground != attributes_.foreground || cell.background != attributes_.background ||
                           cell.blink != attributes_.blink)) {
     int foreground = cell.foreground & 15;
@@ -82,21 +114,31 @@ void TerminalDisplay::drawCell(const Screen& screen, int row, int column) {
   buffer_ += cp437Glyph(cell.character);
   shown_[at(row, column)] = cell;
   // After the terminal's last column its cursor waits to wrap: not known.
-  if (column >= options_.columns) {
+  if (column - left_ + 1 >= options_.columns) {
     atRow_ = 0;
   } else {
     ++atColumn_;
   }
 }
 
-void TerminalDisplay::frame(const Screen& screen, bool everything) {
+void TerminalDisplay::frame(const Screen& screen, bool everything, bool holdCursor) {
   if (width_ != screen.width()) {
     width_ = screen.width();
     shown_.assign(static_cast<std::size_t>(Screen::rows * width_), Cell{});
   }
   buffer_.clear();
-  if (screen.clearCount() != clearsSeen_) {
+  if (options_.sizeFd >= 0 && terminal::resizeCount() != resizesSeen_) {
+    resizesSeen_ = terminal::resizeCount();
+    winsize size{};
+    if (ioctl(options_.sizeFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+      setSize(size.ws_row, size.ws_col);
+  }
+  bool cleared = screen.clearCount() != clearsSeen_;
+  if (cleared || resized_) {
+    // The terminal may have moved or cut what it showed: start afresh.
     clearsSeen_ = screen.clearCount();
+    if (cleared) top_ = 1;
+    resized_ = false;
     if (options_.colour) buffer_ += "\x1b[0m";
     buffer_ += "\x1b[2J";
     everything = true;
@@ -105,6 +147,7 @@ void TerminalDisplay::frame(const Screen& screen, bool everything) {
     resumesSeen_ = terminal::resumeCount();
     everything = true;
   }
+  if (followCursor(screen, holdCursor || screen.cursorVisible())) everything = true;
   if (everything) {
     attributes_ = Attributes{};
     cursorShown_ = -1;
@@ -112,15 +155,18 @@ void TerminalDisplay::frame(const Screen& screen, bool everything) {
   }
   std::uint32_t dirty = everything ? ~std::uint32_t{0} : pendingRows_ | screen.dirtyRows();
   pendingRows_ = 0;
-  int lastColumn = std::min(width_, options_.columns);
-  for (int row = 1; row <= options_.rows; ++row) {
+  int lastRow = top_ + shownRows() - 1;
+  int lastColumn = left_ + shownColumns() - 1;
+  for (int row = top_; row <= lastRow; ++row) {
     if (!(dirty & (std::uint32_t{1} << (row - 1)))) continue;
-    for (int column = 1; column <= lastColumn; ++column) {
+    int onTerminal = row - top_ + 1;
+    for (int column = left_; column <= lastColumn; ++column) {
       if (!everything && !differs(screen.cell(row, column), shown_[at(row, column)])) continue;
       // A short run of unchanged cells is cheaper to write again than to
       // jump over with a cursor position.
-      if (atRow_ == row && atColumn_ < column && column - atColumn_ <= shortGap)
-        for (int between = atColumn_; between < column; ++between) drawCell(screen, row, between);
+      int here = column - left_ + 1;
+      if (atRow_ == onTerminal && atColumn_ < here && here - atColumn_ <= shortGap)
+        for (int between = atColumn_; between < here; ++between) drawCell(screen, row, between + left_ - 1);
       drawCell(screen, row, column);
     }
   }
@@ -129,8 +175,8 @@ void TerminalDisplay::frame(const Screen& screen, bool everything) {
     buffer_ += '\a';
   }
   const ConsoleState& st = screen.state();
-  int cursorRow = std::min(st.cursorRow, options_.rows);
-  int cursorColumn = std::min(st.cursorColumn, options_.columns);
+  int cursorRow = terminalRow(st.cursorRow);
+  int cursorColumn = terminalColumn(st.cursorColumn);
   if (screen.cursorVisible()) {
     moveTo(cursorRow, cursorColumn);
     if (cursorShown_ != 1) buffer_ += "\x1b[?25h";
@@ -158,24 +204,23 @@ void TerminalDisplay::changed(const Screen& screen) {
     lastFrame_ = now;
     anyFrame_ = true;
   }
-  frame(screen, false);
+  frame(screen, false, false);
 }
 
 void TerminalDisplay::redrawAll(const Screen& screen) {
-  if (!finished_) frame(screen, true);
+  if (!finished_) frame(screen, true, false);
 }
 
 std::string TerminalDisplay::exitSequence(const Screen& screen) const {
   std::string sequence = options_.colour ? "\x1b[0m" : "";
   sequence += "\x1b[?25h";
-  appendCursorPosition(sequence, std::min(screen.state().cursorRow, options_.rows),
-                       std::min(screen.state().cursorColumn, options_.columns));
+  appendCursorPosition(sequence, terminalRow(screen.state().cursorRow), terminalColumn(screen.state().cursorColumn));
   return sequence;
 }
 
 void TerminalDisplay::finish(const Screen& screen) {
   if (finished_) return;
-  frame(screen, false);
+  frame(screen, false, true);
   finished_ = true;
   out_.write(exitSequence(screen));
 }

@@ -1,5 +1,19 @@
-// The screen model drawn on an ANSI terminal, in its top-left 25 x 80
-// cells.
+// The screen model drawn on an ANSI terminal of any size.
+//
+// A terminal of 25 x 80 cells or more shows the model in its top-left
+// cells. A smaller one shows a window over the model:
+//   - fewer than 25 rows: a run of the model's rows that holds the
+//     cursor's row. It follows the cursor down as the model fills and goes
+//     back to row 1 when the model is cleared; while the cursor is hidden
+//     (a conversion running, the count redrawn on an earlier row) it only
+//     follows down, and it comes back up to the cursor when a line is typed
+//     and at the end;
+//   - fewer than 80 columns: columns 1 on, panned right just enough to keep
+//     the cursor's cell visible when it passes the right edge.
+//   80 x 25 model, terminal of 20 rows, cursor on row 24 -> rows 5..24
+//   terminal of 60 columns, cursor at column 70       -> columns 11..70
+// A new size (setSize, or a resize reported by the terminal) redraws the
+// whole window from the model at the next frame; the model never changes.
 //
 // Each operation's changes go out as one frame, built in one buffer and
 // written at once; a frame draws only the cells that changed since the
@@ -29,9 +43,12 @@ namespace tle {
 
 struct TerminalOptions {
   bool colour = true;
-  // The terminal's size: cells beyond it are not drawn.
+  // The terminal's size at start.
   int rows = 25;
   int columns = 80;
+  // Where a new size is read (TIOCGWINSZ) when the terminal reports a
+  // resize (terminal::resizeCount); -1: the size never changes.
+  int sizeFd = -1;
   // While no line is being typed, frames go out at most this often; the
   // changes in between are drawn with the next frame. A long conversion
   // thus redraws its count some twenty times a second, not once a set,
@@ -53,6 +70,12 @@ class TerminalDisplay : public Display {
   // them; the hook receives them after every frame that moved the cursor,
   // for a signal handler to write on an abrupt end.
   std::string exitSequence(const Screen& screen) const;
+
+  // The terminal's new size; the next frame draws the whole window again.
+  void setSize(int rows, int columns);
+  // The model's row and column shown in the terminal's top-left cell.
+  int windowTop() const { return top_; }
+  int windowLeft() const { return left_; }
   void setExitSequenceHook(std::function<void(std::string_view)> hook) { exitHook_ = std::move(hook); }
 
  private:
@@ -61,8 +84,15 @@ class TerminalDisplay : public Display {
     int background = -1;
     bool blink = false;
   };
-  void frame(const Screen& screen, bool everything);
-  void drawCell(const Screen& screen, int row, int column);
+  void frame(const Screen& screen, bool everything, bool holdCursor);
+  // Moves the window to show the cursor; true when it moved.
+  bool followCursor(const Screen& screen, bool holdCursor);
+  int shownRows() const;
+  int shownColumns() const;
+  // The cursor's cell on the terminal, inside the window.
+  int terminalRow(int modelRow) const;
+  int terminalColumn(int modelColumn) const;
+  void drawCell(const Screen& screen, int row, int column);  // model row and column
   void moveTo(int row, int column);
   bool differs(const Cell& a, const Cell& b) const;
   std::size_t at(int row, int column) const {
@@ -76,6 +106,10 @@ class TerminalDisplay : public Display {
   std::uint64_t clearsSeen_ = 0;
   std::uint64_t beepsSeen_ = 0;
   std::uint32_t resumesSeen_ = 0;
+  std::uint32_t resizesSeen_ = 0;
+  bool resized_ = false;
+  int top_ = 1;  // the model's row and column in the terminal's top-left cell
+  int left_ = 1;
   Attributes attributes_;
   int cursorShown_ = -1;  // -1 not known, 0 hidden, 1 shown
   int atRow_ = 0;         // where the terminal's cursor stands; 0: not known

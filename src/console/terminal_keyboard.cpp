@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "console/input_wait.h"
 #include "console/terminal_restore.h"
 
 namespace tle {
@@ -33,28 +34,21 @@ Key readControlSequence(TerminalBytes& bytes) {
 }  // namespace
 
 std::optional<Key> TerminalKeyReader::read(TerminalBytes& bytes) {
-  std::optional<unsigned char> first;
-  if (pendingEsc_) {
-    first = esc;
-    pendingEsc_ = false;
-  } else {
-    first = bytes.next(false);
-  }
+  std::optional<unsigned char> first = pending_;
+  pending_.reset();
+  if (!first) first = bytes.next(false);
   if (!first) return std::nullopt;
   unsigned char byte = *first;
   if (byte != esc) return keyOfByte(byte);
   std::optional<unsigned char> second = bytes.next(true);
-  if (!second) return Key{Key::Kind::escape, esc};
-  if (*second == esc) {
-    pendingEsc_ = true;
-    return Key{Key::Kind::escape, esc};
-  }
-  if (*second == '[') return readControlSequence(bytes);
-  if (*second == 'O') {
+  if (second && *second == '[') return readControlSequence(bytes);
+  if (second && *second == 'O') {
     std::optional<unsigned char> third = bytes.next(true);
     return third && *third == 'D' ? Key{Key::Kind::left, 0} : ignoredKey;
   }
-  return ignoredKey;  // Alt + a key
+  // The Esc key; a byte that came right after it is the next key.
+  pending_ = second;
+  return Key{Key::Kind::escape, esc};
 }
 
 TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) { terminal::enterRawMode(fd); }
@@ -64,7 +58,7 @@ TerminalKeyboard::~TerminalKeyboard() { release(); }
 void TerminalKeyboard::release() { terminal::leaveRawMode(); }
 
 std::optional<Key> TerminalKeyboard::nextKey() {
-  if (ended_) return std::nullopt;
+  if (ended_ || interrupted_) return std::nullopt;
   std::optional<Key> key = reader_.read(bytes_);
   if (!key) ended_ = true;
   return key;
@@ -81,12 +75,22 @@ std::optional<unsigned char> TerminalKeyboard::FdBytes::next(bool timed) {
       terminal::setTimedReads(timed);
       timed_ = timed;
     }
+    InputWait wait = waitForInput(owner_.fd_, timed ? 100 : -1);
+    if (wait == InputWait::stopped) {
+      owner_.interrupted_ = true;
+      return std::nullopt;
+    }
+    if (wait == InputWait::timedOut) return std::nullopt;  // nothing within the time
     unsigned char byte = 0;
-    ssize_t got = ::read(owner_.fd_, &byte, 1);
+    ssize_t got = wait == InputWait::ready ? ::read(owner_.fd_, &byte, 1) : -1;
     if (got == 1) return byte;
     if (got == 0 && timed) return std::nullopt;  // nothing within the time
-    if (got < 0 && errno == EINTR) {
-      if (terminal::resumeCount() != resumesSeen_ && owner_.resumeHook_) owner_.resumeHook_();
+    // Interrupted (a continue after a stop or a resize: draw again), or a
+    // terminal left non-blocking that had no byte after all: wait again.
+    if (wait == InputWait::interrupted || (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
+      bool redraw = terminal::resumeCount() != resumesSeen_ || terminal::resizeCount() != resizesSeen_;
+      resizesSeen_ = terminal::resizeCount();
+      if (redraw && owner_.resumeHook_) owner_.resumeHook_();
       continue;
     }
     return std::nullopt;  // the end of the input, or the terminal is gone

@@ -4,16 +4,18 @@
 //   32..126                  -> character keys
 //   CR (13), LF (10)         -> Enter
 //   DEL (127), BS (8)        -> Backspace
-//   ESC, then nothing within a tenth of a second -> Esc
 //   ESC [ D, ESC O D         -> Left arrow
-//   ESC ESC                  -> Esc, and the second ESC starts anew
-//   any other ESC sequence (the other arrows, Home, Delete, F1..F12,
-//   modified arrows like ESC [ 1 ; 5 D) and ESC + a byte (Alt + key)
+//   any other ESC [ ... final byte, ESC O + a byte (the other arrows,
+//   Home, Delete, F1..F12, modified arrows like ESC [ 1 ; 5 D)
 //                            -> one key the line editor ignores
+//   ESC followed by anything else, or by nothing within a tenth of a
+//   second               -> Esc; the byte that followed starts the next
+//                            key (ESC a b c typed fast is Esc, a, b, c)
 //   anything else (other control bytes, bytes of UTF-8 characters)
 //                            -> keys the line editor ignores
-// A lone Esc is told apart from the start of a sequence by a timed read:
-// after an ESC the terminal is read with VMIN = 0, VTIME = 1.
+// A lone Esc acts without a second key: it is told apart from the start of
+// a sequence by a timed read (after an ESC the terminal is read with
+// VMIN = 0, VTIME = 1).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,7 @@ class TerminalKeyReader {
   std::optional<Key> read(TerminalBytes& bytes);
 
  private:
-  bool pendingEsc_ = false;  // an ESC that followed an ESC starts the next key
+  std::optional<unsigned char> pending_;  // the byte that followed an Esc: the next key
 };
 
 // The keyboard of the terminal on fd (standard input): raw mode from
@@ -52,11 +54,15 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
+  // Waits for the next key, also on a terminal left non-blocking; nothing
+  // at the end of the input or once a signal asked the program to stop.
   std::optional<Key> nextKey() override;
   void release() override;
+  bool interrupted() const override { return interrupted_; }
 
   // Called when a wait for a key was interrupted by the program being
-  // continued after a stop, so that the screen can be drawn again.
+  // continued after a stop or by a resize of the terminal, so that the
+  // screen can be drawn again.
   void setResumeHook(std::function<void()> hook) { resumeHook_ = std::move(hook); }
 
  private:
@@ -69,10 +75,12 @@ class TerminalKeyboard : public Keyboard {
     TerminalKeyboard& owner_;
     bool timed_ = false;
     std::uint32_t resumesSeen_ = 0;
+    std::uint32_t resizesSeen_ = 0;
   };
 
   int fd_;
   bool ended_ = false;
+  bool interrupted_ = false;
   FdBytes bytes_{*this};
   TerminalKeyReader reader_;
   std::function<void()> resumeHook_;

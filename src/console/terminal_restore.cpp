@@ -31,12 +31,24 @@ struct State {
   volatile std::sig_atomic_t exitIndex = 0;
   volatile std::sig_atomic_t exitFd = -1;
   volatile std::sig_atomic_t resumes = 0;
+  volatile std::sig_atomic_t resizes = 0;
+  volatile std::sig_atomic_t stopSignal = 0;  // the signal that asked for a stop, or 0
+  void (*lastWork)() noexcept = nullptr;
+  bool endingInstalled = false;
   bool installed = false;
+  bool resizeWatched = false;
 };
 
 State state;
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
+// Signals that ask the program to stop: recorded, acted on by the program.
+constexpr int stopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
+                               SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+// Signals that end the program at once, after its last work.
+constexpr int endingSignals[] = {SIGPIPE, SIGABRT};
+// Faults: the program's state is not to be trusted; the terminal is given
+// back, nothing more.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ};
 
 void setDefaultAction(int signal) {
   struct sigaction action {};
@@ -47,10 +59,27 @@ void setDefaultAction(int signal) {
 
 void onEndingSignal(int signal) {
   int savedErrno = errno;
+  if (state.lastWork != nullptr) state.lastWork();
   restoreNow();
   setDefaultAction(signal);
   errno = savedErrno;
   raise(signal);  // delivered with the default action once the handler returns
+}
+
+void onFault(int signal) {
+  restoreNow();
+  setDefaultAction(signal);
+  raise(signal);  // delivered with the default action once the handler returns
+}
+
+// The first stop signal is recorded; a second of the same kind ends the
+// program at once, as an ending signal does.
+void onStopRequest(int signal) {
+  if (state.stopSignal == signal) {
+    onEndingSignal(signal);
+    return;
+  }
+  if (state.stopSignal == 0) state.stopSignal = signal;
 }
 
 void onStopSignal(int signal);
@@ -84,6 +113,8 @@ void onContinue(int) {
   state.resumes = state.resumes + 1;
   errno = savedErrno;
 }
+
+void onResize(int) { state.resizes = state.resizes + 1; }
 
 }  // namespace
 
@@ -137,18 +168,39 @@ void restoreNow() {
   }
   const ExitSequence& sequence = state.exitSequences[state.exitIndex];
   if (state.exitFd >= 0 && sequence.length > 0)
-    writeAll(state.exitFd, std::string_view(sequence.bytes, static_cast<std::size_t>(sequence.length)));
+    writeAll(state.exitFd, std::string_view(sequence.bytes, static_cast<std::size_t>(sequence.length)), 100);
+}
+
+namespace {
+
+void installEndingHandlers() {
+  if (state.endingInstalled) return;
+  state.endingInstalled = true;
+  // A signal ignored when we started (nohup) stays ignored. No SA_RESTART:
+  // a wait for a key returns to look at the stop request.
+  auto install = [](const auto& signals, void (*handler)(int)) {
+    for (int signal : signals) {
+      struct sigaction old {};
+      sigaction(signal, nullptr, &old);
+      if (old.sa_handler != SIG_IGN) installHandler(signal, handler, 0);
+    }
+  };
+  install(stopSignals, onStopRequest);
+  install(endingSignals, onEndingSignal);
+  install(faultSignals, onFault);
+}
+
+}  // namespace
+
+void setLastWork(void (*work)() noexcept) {
+  state.lastWork = work;
+  installEndingHandlers();
 }
 
 void installSignalRestore() {
   if (state.installed) return;
   state.installed = true;
-  for (int signal : endingSignals) {
-    struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // ignored when we started (nohup): stays ignored
-    installHandler(signal, onEndingSignal, 0);
-  }
+  installEndingHandlers();
   struct sigaction old {};
   sigaction(SIGTSTP, nullptr, &old);
   if (old.sa_handler != SIG_IGN) {
@@ -158,5 +210,34 @@ void installSignalRestore() {
 }
 
 std::uint32_t resumeCount() { return static_cast<std::uint32_t>(state.resumes); }
+
+void installResizeWatch() {
+  if (state.resizeWatched) return;
+  state.resizeWatched = true;
+  installHandler(SIGWINCH, onResize, 0);  // no SA_RESTART: a waiting read returns to redraw
+}
+
+std::uint32_t resizeCount() { return static_cast<std::uint32_t>(state.resizes); }
+
+int stopRequested() { return state.stopSignal; }
+
+sigset_t stopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : stopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void endByRequestedSignal() {
+  int signal = state.stopSignal;
+  if (signal == 0) return;
+  restoreNow();
+  setDefaultAction(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
 
 }  // namespace tle::terminal

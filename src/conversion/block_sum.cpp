@@ -14,7 +14,8 @@ void BlockSum::addText(std::string_view text) {
   static constexpr auto addsToBlockSum = [] {
     std::array<unsigned char, 256> value{};
     for (int byte = 0; byte < 256; ++byte)
-      value[static_cast<std::size_t>(byte)] = static_cast<unsigned char>(blockSumValue(static_cast<unsigned char>(byte)));
+      value[static_cast<std::size_t>(byte)] =
+          static_cast<unsigned char>(blockSumValue(static_cast<unsigned char>(byte)));
     return value;
   }();
   int sum = blockSum;

@@ -102,11 +102,12 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   c.end();
 }
 
-// The block goes to the operating system in one write when it is complete.
-// A failure while it is formed first writes what was gathered before it,
-// so the file holds what writing piece by piece would have left; should
-// that write fail too, its failure is the one reported, as it would have
-// come first.
+// The block is gathered with the blocks before it and goes to the
+// operating system with them (FileTable::gather), as if in a request of
+// its own. A failure while it is formed first writes what was gathered
+// before it, so the file holds what writing piece by piece would have
+// left; should that write fail too, its failure is the one reported, as it
+// would have come first.
 void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, const ElementFields& fields,
                 BlockSum& sum) {
   BlockBytes block;
@@ -137,7 +138,7 @@ void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, con
     files.flush(fileNumber);
     throw;
   }
-  files.flush(fileNumber);
+  files.endBlock(fileNumber);
 }
 
 }  // namespace tle

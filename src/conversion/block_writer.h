@@ -50,8 +50,11 @@ struct BlockBytes {
 // rate through "&". Raises nothing for the fields extractFields makes.
 void composeBlock(const Text& satelliteName, const ElementFields& fields, BlockSum& sum, BlockBytes& out);
 
-// Writes the block of one set and completes its checksum. A failure to
-// write leaves the pieces written before it in the file.
+// Writes the block of one set and completes its checksum. The block may
+// be kept with the blocks after it until the file table writes them
+// (FileTable::gather); the file's bytes are then those of a write per
+// block, also after a failure. A failure to write leaves the pieces
+// written before it in the file.
 void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, const ElementFields& fields,
                 BlockSum& sum);
 

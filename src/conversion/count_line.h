@@ -10,7 +10,9 @@
 //   - every drawEvery sets, which is what a terminal's frames show while
 //     the conversion runs (a frame goes out only when the model changes).
 // So whenever the model is shown or changed by anything else, it holds
-// the last noted count, exactly as drawing after every set leaves it.
+// the last noted count, exactly as drawing after every set leaves it. The
+// first drawOneByOne sets of a file are drawn one by one all the same: a
+// short file shows every count as it grows, and costs next to nothing.
 //
 // Anything that writes to the screen in the middle of a scan (a redraw of
 // the whole terminal, a message) calls show() first. After a failed write
@@ -25,6 +27,7 @@ namespace tle {
 class CountLine {
  public:
   static constexpr int drawEvery = 1024;
+  static constexpr int drawOneByOne = 1024;
 
   explicit CountLine(Console& console) : console_(console) {}
 
@@ -36,7 +39,7 @@ class CountLine {
   void note(float count) {
     noted_ = count;
     pending_ = true;
-    if (++sinceDrawn_ >= drawEvery) show();
+    if (count <= static_cast<float>(drawOneByOne) || ++sinceDrawn_ >= drawEvery) show();
   }
 
   // Puts the last noted count into the screen model, unless it is there.

@@ -1,38 +1,70 @@
 #include "conversion/driver.h"
 
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <optional>
 
 #include "console/colours.h"
 #include "console/console.h"
 #include "conversion/block_writer.h"
 #include "conversion/element_fields.h"
 #include "files/file_table.h"
+#include "omm/omm_reader.h"
 #include "textnum/extended.h"
 
 namespace tle {
 
-int Driver::run(const Text& tail) {
-  tail_ = &tail;
+namespace {
+
+// One name of the command line, by the rules of the command tail.
+Text tailOf(const std::string& argument) {
+  const char* alone[] = {"tle2orbel", argument.c_str()};
+  return commandTail(2, alone);
+}
+
+}  // namespace
+
+int Driver::run(std::vector<std::string> sources) {
+  sources_ = std::move(sources);
+  if (sources_.empty()) sources_.emplace_back();
   Step step = Step::start;
   while (step != Step::end) {
+    std::optional<RaisedError> failure;
     try {
       step = perform(step);
     } catch (const RaisedError& error) {
-      setArithmeticMode();
-      Handler handler = trap_.enter(error);
-      if (handler == Handler::none) return fatalReport();
-      try {
-        showHandlerMessage(handler);
-        trap_.resumeFromTrap();
-      } catch (const RaisedError& inHandler) {
-        setArithmeticMode();
-        trap_.enter(inHandler);
-        return fatalReport();
-      }
-      anyFailure_ = true;
-      step = Step::nextFile;
+      failure = error;
+    } catch (const std::bad_alloc&) {
+      failure = outOfMemoryError();
     }
+    if (!failure) continue;
+    if (!handle(*failure)) return fatalReport();
+    anyFailure_ = true;
+    step = Step::nextFile;
   }
-  return anyFailure_ ? exitStatus::failed : exitStatus::converted;
+  return anyFailure_ || !anyConverted_ ? exitStatus::failed : exitStatus::converted;
+}
+
+// The selected handler shows its message and resumes; an error on the way
+// (none selected, or one while the message is shown) is for the fatal report.
+bool Driver::handle(const RaisedError& error) {
+  setArithmeticMode();
+  Handler handler = trap_.enter(error);
+  if (handler == Handler::none) return false;
+  std::optional<RaisedError> inHandler;
+  try {
+    showHandlerMessage(handler);
+    trap_.resumeFromTrap();
+  } catch (const RaisedError& raised) {
+    inHandler = raised;
+  } catch (const std::bad_alloc&) {
+    inHandler = outOfMemoryError();
+  }
+  if (!inHandler) return true;
+  setArithmeticMode();
+  trap_.enter(*inHandler);
+  return false;
 }
 
 Driver::Step Driver::perform(Step step) {
@@ -46,17 +78,19 @@ Driver::Step Driver::perform(Step step) {
       return Step::takeTail;
 
     case Step::takeTail:
-      sourceName_ = *tail_;
+      sourceName_ = tailOf(sources_.front());
+      nextSource_ = 1;
       endsAfterThisFile_ = true;
       return Step::resetOutput;
 
     case Step::resetOutput:
       files_.openFile(fileNumber::output, outputName, "O");
       files_.closeAllFiles();
+      outputReset_ = true;
       return Step::chooseName;
 
     case Step::chooseName:
-      return sourceName_.empty() ? Step::askName : Step::existenceCheck;
+      return sourceName_.empty() && sources_.size() == 1 ? Step::askName : Step::existenceCheck;
 
     case Step::askName:
       console_.printLineEnd();
@@ -97,8 +131,7 @@ Driver::Step Driver::perform(Step step) {
       return Step::scan;
 
     case Step::scan:
-      scan();
-      return Step::done;
+      return scan() ? Step::done : Step::quit;
 
     case Step::done:
       console_.printLineEnd();
@@ -112,6 +145,12 @@ Driver::Step Driver::perform(Step step) {
     case Step::nextFile:
       console_.setBackground(colour::black);
       files_.closeAllFiles();
+      if (stopRequested_ && stopRequested_()) return Step::quit;  // no further file after a stop
+      if (outputReset_ && nextSource_ < sources_.size()) {
+        // The next name of the command line, as if it had been given alone.
+        sourceName_ = tailOf(sources_[nextSource_++]);
+        return Step::existenceCheck;
+      }
       return endsAfterThisFile_ ? Step::quit : Step::question;
 
     case Step::question:
@@ -148,22 +187,69 @@ void Driver::showRunningLine() {
   countLine_.placeAtCursor();
 }
 
-// After each set's block the count is noted; the screen receives it before
-// anything else is shown (count_line.h), also when the scan ends by a
-// raised error.
-void Driver::scan() {
+// Blocks are gathered and written many at a time; the screen still shows
+// what writing each block on its own would show at a failure. Scanner
+// messages wait for the blocks before them (Scanner::nextSet), and after a
+// failure whatever is gathered is written first; should that write fail,
+// its failure is the one reported, and the count goes back to the last
+// block that reached the file. After each block the count is only noted;
+// the screen receives it before anything else is shown (count_line.h): at
+// a message, at the end of the scan, after a failure.
+bool Driver::scan() {
+  const float firstCount = satelliteCount();
+  const std::uint64_t writtenBefore = files_.blocksWritten(fileNumber::output);
+  std::uint64_t handed = 0;  // blocks given to the writer
+  bool stopped = false;
   AcceptedSet set;
+  auto convert = [&] {
+    ElementFields fields = extractFields(set.window);
+    ++handed;
+    writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
+    countLine_.note(satelliteCount());
+    stopped = stopRequested_ && stopRequested_();  // a block boundary
+  };
   try {
-    while (scanner_->nextSet(set)) {
-      ElementFields fields = extractFields(set.window);
-      writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
-      countLine_.note(satelliteCount());
+    // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
+    // of their two-line sets; from the scanner's checks on, one road.
+    const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
+      if (!object.complete) {
+        scanner_->skipObject(object.nameLine);
+      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+        convert();
+      }
+      return !stopped;
+    });
+    if (!message) {
+      while (!stopped && scanner_->nextSet(set)) convert();
     }
-  } catch (const RaisedError&) {
-    countLine_.show();
-    throw;
+    files_.flush(fileNumber::output);
+  } catch (...) {  // a raised error, or memory the system would not give
+    std::exception_ptr failure = std::current_exception();
+    try {
+      files_.flush(fileNumber::output);
+    } catch (const RaisedError&) {
+      failure = std::current_exception();
+    }
+    const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
+    // As when the block after the written ones failed on its own: the count
+    // on the screen is that of the block before it.
+    if (written < handed) {
+      countLine_.draw(countAfter(firstCount, written));
+    } else {
+      countLine_.show();
+    }
+    std::rethrow_exception(failure);
   }
   countLine_.show();
+  return !stopped;
+}
+
+// The count after `sets` more sets: each adds 1 in single precision, which
+// no longer changes a count of 2^24.
+float Driver::countAfter(float first, std::uint64_t sets) {
+  constexpr double stuck = 16777216.0;
+  const double count = static_cast<double>(first) + static_cast<double>(sets);
+  return static_cast<float>(static_cast<double>(first) >= stuck ? static_cast<double>(first) : std::min(count, stuck));
 }
 
 void Driver::showSummary() {
@@ -172,6 +258,7 @@ void Driver::showSummary() {
     showMessage(console_, colour::red, message::noElementsFirst);
     showMessage(console_, colour::red, message::noElementsSecond);
   } else {
+    anyConverted_ = true;
     showMessage(console_, colour::blue, message::result);
   }
 }
@@ -221,6 +308,7 @@ int Driver::fatalReport() {
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
+  } catch (const std::bad_alloc&) {
   }
   files_.closeAllFiles();
   console_.restoreScreen();

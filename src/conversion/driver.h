@@ -9,7 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversion/count_line.h"
 #include "conversion/messages.h"
@@ -25,8 +29,10 @@ class FileTable;
 // The program's exit statuses.
 namespace exitStatus {
 inline constexpr int converted = 0;  // every source file ended with " Result in the file ORBEL.KEL "
-inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements
+inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements,
+                                     // or the run converted no file at all
 inline constexpr int fatal = 2;      // the fatal report
+inline constexpr int usage = 2;      // an unknown option: nothing was touched
 }  // namespace exitStatus
 
 // The fatal report on the screen, light grey on black after a line end:
@@ -40,7 +46,22 @@ class Driver {
 
   // Runs the program from its first step to its end and returns the exit
   // status. The screen is restored and every file closed on the way out.
-  int run(const Text& tail);
+  // Memory the system would not give is the error 7, like any raised error.
+  int run(const Text& tail) { return run(std::vector<std::string>{tail.str()}); }
+  // The same with the names of the command line, one source file each.
+  // Each name is taken as a command tail (commandTail: leading blanks
+  // dropped). One name empty: the names are asked for. With several,
+  // each is converted in turn, as if given alone, into the one ORBEL.KEL
+  // emptied at the start, without the next-file question (an empty name
+  // is a file not found); a failure to empty ORBEL.KEL ends the run
+  // before any of them.
+  int run(std::vector<std::string> sources);
+
+  // Asked after every block written: true stops the conversion there, and
+  // the run ends through its last step (the blocks so far closed in the
+  // file, the screen restored) without its summary. For a signal that asks
+  // the program to stop.
+  void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
  private:
   enum class Step {
@@ -66,9 +87,11 @@ class Driver {
   };
 
   Step perform(Step step);
+  bool handle(const RaisedError& error);  // false: the fatal report is due
   void showBanner();
   void showRunningLine();
-  void scan();
+  bool scan();  // false: stopped at a block boundary
+  static float countAfter(float first, std::uint64_t sets);
   void showSummary();
   void showHandlerMessage(Handler handler);
   Step askAgain();
@@ -80,13 +103,17 @@ class Driver {
   ErrorTrap& trap_;
   CountLine countLine_{console_};
 
-  const Text* tail_ = nullptr;  // the command tail of the run
+  std::vector<std::string> sources_;  // the names of the command line
+  std::size_t nextSource_ = 0;        // the next of them to convert
+  bool outputReset_ = false;          // ORBEL.KEL was emptied (step 4 done)
   Text sourceName_;
   // Set when the command tail is taken, cleared once a name is typed:
   // while set, the end of a file ends the run instead of asking for another.
   bool endsAfterThisFile_ = false;
   std::optional<Scanner> scanner_;  // over the file being converted
   bool anyFailure_ = false;
+  bool anyConverted_ = false;
+  std::function<bool()> stopRequested_;
 };
 
 }  // namespace tle

@@ -54,6 +54,10 @@ inline constexpr std::string_view wrongLengthAfter = " - next";
 inline constexpr std::string_view badChecksumBefore = "Checksum error in ";
 inline constexpr std::string_view badChecksumAfter = " - flagged";
 // Appended to the name of a set with a bad checksum, in its block's label.
+// An element message's object that cannot be a two-line set: skipped.
+inline constexpr std::string_view incompleteBefore = "Incomplete elements ";
+inline constexpr std::string_view incompleteAfter = " - next";
+
 inline constexpr std::string_view badChecksumMark = "         (checksum error 2-L)";
 // The fatal report: "Error" + code + " at pgm-ctr:" + location.
 inline constexpr std::string_view fatalError = "Error";

@@ -95,23 +95,43 @@ bool Scanner::nextSet(AcceptedSet& set) {
       continue;
     }
 
-    const LineWindow& w = set.window;
-    if (w.line1.length() != 69 || w.line2.length() != 69) {
-      if (countLine_) countLine_->show();
-      showSetProblem(console_, message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
-      continue;
-    }
-    set.blockSum.startBlockSum(w.nameLine);
-    satelliteCount_ = satelliteCount_ + 1.0f;
-    if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
-      set.satelliteName = leftChars(w.nameLine, 14);
-    } else {
-      if (countLine_) countLine_->show();
-      showSetProblem(console_, message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
-      set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
-    }
-    return true;
+    if (accept(set)) return true;
   }
+}
+
+bool Scanner::acceptObject(LineWindow window, AcceptedSet& set) {
+  set.window = std::move(window);
+  return accept(set);
+}
+
+void Scanner::skipObject(const Text& name) { showProblem(message::incompleteBefore, name, message::incompleteAfter); }
+
+// Before a message, the blocks of the sets before it go to the file (should
+// that write fail, the screen shows no message of a set after the failing
+// block), and the count of the last of them to the screen.
+void Scanner::showProblem(std::string_view before, const Text& name, std::string_view after) {
+  files_.flushGathered();
+  if (countLine_) countLine_->show();
+  showSetProblem(console_, before, name, after);
+}
+
+// The length check, the start of the block checksum, the count and the
+// line checksums of a window that qualified.
+bool Scanner::accept(AcceptedSet& set) {
+  const LineWindow& w = set.window;
+  if (w.line1.length() != 69 || w.line2.length() != 69) {
+    showProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
+    return false;
+  }
+  set.blockSum.startBlockSum(w.nameLine);
+  satelliteCount_ = satelliteCount_ + 1.0f;
+  if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
+    set.satelliteName = leftChars(w.nameLine, 14);
+  } else {
+    showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
+    set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
+  }
+  return true;
 }
 
 }  // namespace tle

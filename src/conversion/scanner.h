@@ -53,10 +53,19 @@ class Scanner {
   // The next accepted set, already counted; false at the end of the file.
   bool nextSet(AcceptedSet& set);
 
+  // An element message's object, as the lines of its two-line set, takes
+  // the same checks as a window read from a file of two-line sets: true
+  // when it is accepted (counted, into `set`).
+  bool acceptObject(LineWindow window, AcceptedSet& set);
+  // An object that cannot be a two-line set: "Incomplete elements " + its
+  // name + " - next" in red, not counted.
+  void skipObject(const Text& name);
   // The sets accepted so far (a single, counted up by one).
   float satelliteCount() const { return satelliteCount_; }
 
  private:
+  bool accept(AcceptedSet& set);
+  void showProblem(std::string_view before, const Text& name, std::string_view after);
   void fillWindow();
 
   FileTable& files_;

@@ -1,37 +1,34 @@
 #include "files/file_table.h"
 
-#include <cerrno>
-#include <algorithm>
-#include <bit>
-#include <array>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "console/console.h"
-#include "trap/error_trap.h"
+#include "files/descriptor.h"
+#include "files/errno_codes.h"
+#include "files/field_reader.h"
+#include "files/held_blocks.h"
 #include "textnum/number_text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
 namespace {
-
-constexpr unsigned char endMark = 26;  // ^Z
 
 struct DeviceName {
   const char* name;
   Device device;
 };
 constexpr DeviceName deviceTable[] = {
-    {"KYBD:", Device::keyboard}, {"SCRN:", Device::screen}, {"NULL:", Device::null},
-    {"LPT1:", Device::printer},  {"LPT2:", Device::printer}, {"LPT3:", Device::printer},
-    {"COM1:", Device::serial},   {"COM2:", Device::serial},
+    {"KYBD:", Device::keyboard}, {"SCRN:", Device::screen},  {"NULL:", Device::null},   {"LPT1:", Device::printer},
+    {"LPT2:", Device::printer},  {"LPT3:", Device::printer}, {"COM1:", Device::serial}, {"COM2:", Device::serial},
 };
 
 bool deviceFor(std::string_view name, Device& device) {
@@ -53,23 +50,29 @@ bool deviceFor(std::string_view name, Device& device) {
 bool modeFor(std::string_view modeText, FileMode& mode) {
   if (modeText.empty()) return false;
   switch (modeText[0]) {
-    case 'I': case 'i': mode = FileMode::input; return true;
-    case 'O': case 'o': mode = FileMode::output; return true;
-    case 'A': case 'a': mode = FileMode::append; return true;
-    case 'B': case 'b': mode = FileMode::binary; return true;
-    case 'R': case 'r': mode = FileMode::record; return true;
-    default: return false;
+    case 'I':
+    case 'i':
+      mode = FileMode::input;
+      return true;
+    case 'O':
+    case 'o':
+      mode = FileMode::output;
+      return true;
+    case 'A':
+    case 'a':
+      mode = FileMode::append;
+      return true;
+    case 'B':
+    case 'b':
+      mode = FileMode::binary;
+      return true;
+    case 'R':
+    case 'r':
+      mode = FileMode::record;
+      return true;
+    default:
+      return false;
   }
-}
-
-// The folder part of a path exists as a folder: then a missing file is a
-// missing file, not a missing path.
-bool folderOfExists(std::string_view name) {
-  std::size_t slash = name.rfind('/');
-  if (slash == std::string_view::npos) return true;
-  std::string folder(name.substr(0, slash == 0 ? 1 : slash));
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int openFor(const std::string& path, int flags) {
@@ -81,25 +84,64 @@ int openFor(const std::string& path, int flags) {
   }
 }
 
-}  // namespace
-
-int errorCodeFor(int errnoValue, std::string_view name) {
-  switch (errnoValue) {
-    case ENOENT: return folderOfExists(name) ? code::fileNotFound : code::pathNotFound;
-    case ENOTDIR: return code::pathNotFound;
-    case EMFILE: case ENFILE: return code::tooManyFiles;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: return code::accessDenied;
-    case EROFS: return code::writeProtected;
-    case ENOMEM: return code::outOfMemory;
-    case EXDEV: return code::notSameDevice;
-    case ENOSPC: case EFBIG: case EDQUOT: return code::diskFull;
-    case ENAMETOOLONG: return code::badFileName;
-    case EIO: case ENXIO: case ENODEV: return code::deviceFailure;
-    default: return code::otherFileFailure;
+// A disk file opened for `mode`: output creates it (it is emptied once it
+// is locked, FileTable::lockForOutput), input needs it, append, binary and
+// record create it when it is missing. Appending is O_APPEND: every write
+// lands at the end of the file as it is then, also after another program
+// cut it, and a file that may only grow (append-only) can be appended to.
+Descriptor openDiskFile(std::string_view name, FileMode mode) {
+  const std::string path(name);
+  int fd = -1;
+  switch (mode) {
+    case FileMode::output:
+      fd = openFor(path, O_WRONLY | O_CREAT);
+      break;
+    case FileMode::input:
+      fd = openFor(path, O_RDONLY);
+      break;
+    case FileMode::append:
+    case FileMode::binary:
+    case FileMode::record: {
+      int access = mode == FileMode::append ? O_WRONLY | O_APPEND : O_RDWR;
+      fd = openFor(path, access);
+      if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
+      break;
+    }
   }
+  if (fd < 0) raiseError(errorCodeFor(errno, name));
+  return Descriptor(fd);
 }
 
+}  // namespace
+
 FileTable::~FileTable() { closeAllFiles(); }
+
+// The exclusive advisory lock (flock) of a file about to be emptied. It is
+// held on a descriptor of its own, so that it outlives closeAllFiles and
+// lasts as long as the table. A file this table holds locked already needs
+// no new lock; one that another holds is refused with 75 before anything
+// in it changes. Where the file system has no locks, the file is emptied
+// without one.
+void FileTable::lockForOutput(int fd, const struct stat& st) {
+  if (heldLock_.valid() && st.st_dev == heldDevice_ && st.st_ino == heldInode_) return;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    if (errno == EWOULDBLOCK) raiseError(code::accessDenied);
+    return;
+  }
+  Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  if (!kept.valid()) {
+    int failure = errorCodeFor(errno);
+    ::flock(fd, LOCK_UN);
+    raiseError(failure);
+  }
+  heldLock_ = std::move(kept);
+  heldDevice_ = st.st_dev;
+  heldInode_ = st.st_ino;
+}
 
 FileSlot* FileTable::find(int fileNumber) {
   for (FileSlot& slot : slots_)
@@ -141,108 +183,36 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
   if (slot.bufferSize < 1 || slot.bufferSize > 32735) raiseError(code::invalidArgument);
   if (find(fileNumber)) raiseError(code::fileAlreadyOpen);
 
-  const std::string path(name);
-  int fd = -1;
-  switch (mode) {
-    case FileMode::output: fd = openFor(path, O_WRONLY | O_CREAT | O_TRUNC); break;
-    case FileMode::input: fd = openFor(path, O_RDONLY); break;
-    case FileMode::append:
-    case FileMode::binary:
-    case FileMode::record: {
-      int access = mode == FileMode::append ? O_WRONLY : O_RDWR;
-      fd = openFor(path, access);
-      if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
-      break;
-    }
-  }
-  if (fd < 0) raiseError(errorCodeFor(errno, name));
-
+  // Any failure from here on closes the file again on its way out.
+  Descriptor fd = openDiskFile(name, mode);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int failure = errorCodeFor(errno, name);
-    ::close(fd);
-    raiseError(failure);
-  }
-  if (S_ISDIR(st.st_mode)) {  // a folder is no file to read or write
-    ::close(fd);
-    raiseError(code::accessDenied);
-  }
+  if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno, name));
+  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied);  // a folder is no file to read or write
   if (S_ISREG(st.st_mode)) {
     // Ordinary files are read and written with blocking requests.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   }
-  slot.handle = fd;
-  const std::uint64_t length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (mode == FileMode::output) {
+    lockForOutput(fd.get(), st);
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) raiseError(errorCodeFor(errno, name));
+  }
+  slot.handle = fd.get();
+  slot.regularFile = S_ISREG(st.st_mode);
+  const std::uint64_t length =
+      S_ISREG(st.st_mode) && mode != FileMode::output ? static_cast<std::uint64_t>(st.st_size) : 0;
 
   if (mode == FileMode::append) {
-    if (::lseek(fd, 0, SEEK_END) < 0 && S_ISREG(st.st_mode)) {
-      int failure = errorCodeFor(errno, name);
-      ::close(fd);
-      raiseError(failure);
-    }
     slot.transferred = slot.fileSize = length;
   } else if (mode == FileMode::binary || mode == FileMode::record) {
     slot.fileSize = length;
     slot.position = inputBlock;  // nothing read yet
   } else if (mode == FileMode::input) {
     slot.fileSize = length;
-    slot.position = inputBlock;  // used up: the first refill reads the first block
-    try {
-      refill(slot);
-    } catch (const RaisedError&) {
-      ::close(fd);
-      throw;
-    }
+    readNextBlock(slot);  // the first block
   }
   lastOutput_ = nullptr;
   slots_.push_back(std::move(slot));
-}
-
-// The next block of at most 128 bytes, with the end mark after a short one.
-void FileTable::refill(FileSlot& slot) {
-  if (!slot.readAhead) slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(readAheadSize);
-  std::size_t got = 0;
-  while (got < static_cast<std::size_t>(inputBlock)) {
-    if (slot.aheadNext == slot.aheadEnd) {
-      ssize_t n = ::read(slot.handle, slot.readAhead.get(), readAheadSize);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
-        raiseError(errorCodeFor(errno));
-      }
-      if (n == 0) break;
-      slot.aheadNext = 0;
-      slot.aheadEnd = static_cast<std::size_t>(n);
-    }
-    std::size_t take = std::min(slot.aheadEnd - slot.aheadNext, static_cast<std::size_t>(inputBlock) - got);
-    std::memcpy(slot.buffer + got, slot.readAhead.get() + slot.aheadNext, take);
-    slot.aheadNext += take;
-    got += take;
-  }
-  slot.transferred += got;
-  slot.position = 0;
-  if (got < static_cast<std::size_t>(inputBlock)) slot.buffer[got] = endMark;
-}
-
-int FileTable::peekByte(FileSlot& slot) {
-  if (slot.device == Device::keyboard) {
-    if (slot.pendingKey < 0) {
-      std::optional<unsigned char> key = console_->readKeyboardByte();
-      slot.pendingKey = key ? *key : endMark;
-    }
-    return slot.pendingKey == endMark ? -1 : slot.pendingKey;
-  }
-  if (slot.position >= inputBlock) refill(slot);
-  unsigned char b = slot.buffer[slot.position];
-  return b == endMark ? -1 : b;
-}
-
-void FileTable::skipByte(FileSlot& slot) {
-  if (slot.device == Device::keyboard) {
-    slot.pendingKey = -1;
-  } else {
-    ++slot.position;
-  }
+  fd.release();  // the slot owns it now
 }
 
 FileSlot& FileTable::inputSlot(int fileNumber) {
@@ -263,108 +233,7 @@ bool FileTable::atEndOfFile(int fileNumber) {
   return slot->transferred >= slot->fileSize;
 }
 
-Text FileTable::readField(int fileNumber) {
-  FileSlot& slot = inputSlot(fileNumber);
-  const bool device = slot.device != Device::disk;
-  char field[maxField];
-  int length = 0;
-
-  auto next = [&]() {  // a byte of the field, or the end of the data: 62
-    int b = peekByte(slot);
-    if (b < 0) raiseError(code::readPastEnd);
-    skipByte(slot);
-    return b;
-  };
-
-  int b = next();
-  while (b == ' ') b = next();
-
-  int terminator = -1;
-  if (b == '"') {
-    for (;;) {
-      if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
-      b = next();
-      if (b == '"') break;
-      field[length++] = static_cast<char>(b);
-    }
-    terminator = '"';
-  } else {
-    for (;;) {
-      if (b == ',' || b == 13 || b == 10) {
-        terminator = b;
-        break;
-      }
-      field[length++] = static_cast<char>(b);
-      if (!device) {
-        // The rest of the field within the current block, without a call
-        // per byte; a terminator or the end mark is left to next().
-        static constexpr auto endsPlainRun = [] {
-          std::array<bool, 256> ends{};
-          for (unsigned char c : {static_cast<unsigned char>(','), static_cast<unsigned char>(13),
-                                  static_cast<unsigned char>(10), endMark})
-            ends[c] = true;
-          return ends;
-        }();
-        const int run = std::min(inputBlock - slot.position, maxField - length);
-        const unsigned char* from = slot.buffer + slot.position;
-        int taken = 0;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time while they are all inside the run.
-        const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10),
-                      mark = _mm_set1_epi8(static_cast<char>(endMark));
-        while (taken + 16 <= run) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + taken));
-          const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, mark)));
-          const int found = _mm_movemask_epi8(ends);
-          if (found != 0) {
-            taken += std::countr_zero(static_cast<unsigned>(found));
-            break;
-          }
-          taken += 16;
-        }
-#endif
-        while (taken < run && !endsPlainRun[from[taken]]) ++taken;
-        std::memcpy(field + length, from, static_cast<std::size_t>(taken));
-        length += taken;
-        slot.position += taken;
-      }
-      if (length == maxField) return Text(std::string_view(field, static_cast<std::size_t>(length)));
-      b = next();
-    }
-  }
-
-  // Looking past the terminator: the end of the data there is no failure,
-  // it stays in front of the next read.
-  auto lineEnd = [&](int first) {
-    if (device) return;
-    if (first == 13) {
-      while (peekByte(slot) == 10) skipByte(slot);
-      return;
-    }
-    int after = peekByte(slot);
-    if (after == 13 || after == 10) {
-      skipByte(slot);
-      while (peekByte(slot) == 10) skipByte(slot);
-    }
-  };
-  if (terminator == '"') {
-    int after = peekByte(slot);
-    while (after == ' ' || after == 9) {
-      skipByte(slot);
-      after = peekByte(slot);
-    }
-    if (after == ',') {
-      skipByte(slot);
-    } else if (after == 13 || after == 10) {
-      skipByte(slot);
-      lineEnd(after);
-    }
-  } else if (terminator == 13 || terminator == 10) {
-    lineEnd(terminator);
-  }
-  return Text(std::string_view(field, static_cast<std::size_t>(length)));
-}
+Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }
 
 FileSlot& FileTable::outputSlot(int fileNumber) {
   if (lastOutput_ != nullptr && lastOutput_->fileNumber == fileNumber) return *lastOutput_;
@@ -378,9 +247,10 @@ FileSlot& FileTable::outputSlot(int fileNumber) {
 inline void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count) {
   if (count == 0) return;
   if (slot.gathering && slot.device == Device::disk) {
-    if (gatheredLength_ + count > gatherCapacity) writeGathered(slot);
-    if (count <= gatherCapacity) {
-      std::memcpy(gathered_ + gatheredLength_, bytes, count);
+    const std::size_t capacity = gatherLimit_ + blockRoom;
+    if (gatheredLength_ + count > capacity) writeGathered(slot);
+    if (count <= capacity) {
+      std::memcpy(gathered_.get() + gatheredLength_, bytes, count);
       gatheredLength_ += count;
       slot.position += static_cast<int>(count);
       return;
@@ -411,15 +281,46 @@ void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
 
 void FileTable::gather(int fileNumber) {
   FileSlot& slot = outputSlot(fileNumber);
+  if (slot.gathering) return;
   for (FileSlot& other : slots_) {
     if (other.gathering && &other != &slot) flushSlot(other);
   }
+  if (!gathered_) {
+    gathered_ = std::make_unique_for_overwrite<char[]>(gatherLimit_ + blockRoom);
+    blockEnds_.reserve(gatherLimit_ / 256 + 16);
+  }
   slot.gathering = true;
+}
+
+void FileTable::endBlock(int fileNumber) {
+  FileSlot& slot = outputSlot(fileNumber);
+  if (!slot.gathering || slot.device != Device::disk) {
+    ++slot.blocksWritten;  // its pieces went out as they came
+    return;
+  }
+  blockEnds_.push_back(gatheredLength_);
+  if (!slot.regularFile || gatheredLength_ >= gatherLimit_ || blockEnds_.size() == blockEnds_.capacity()) {
+    writeGathered(slot);
+  } else {
+    holdBlocks(slot.handle, gathered_.get(), gatheredLength_);
+    holding_ = true;
+  }
 }
 
 void FileTable::flush(int fileNumber) {
   FileSlot* slot = find(fileNumber);
   if (slot && slot->gathering) flushSlot(*slot);
+}
+
+void FileTable::flushGathered() {
+  for (FileSlot& slot : slots_) {
+    if (slot.gathering) writeGathered(slot);
+  }
+}
+
+std::uint64_t FileTable::blocksWritten(int fileNumber) const {
+  const FileSlot* slot = find(fileNumber);
+  return slot ? slot->blocksWritten : 0;
 }
 
 void FileTable::flushSlot(FileSlot& slot) {
@@ -428,9 +329,47 @@ void FileTable::flushSlot(FileSlot& slot) {
 }
 
 void FileTable::writeGathered(FileSlot& slot) {
-  std::size_t length = gatheredLength_;
-  gatheredLength_ = 0;
-  if (length > 0) writeOut(slot, gathered_, length);
+  if (gatheredLength_ == 0) return;
+  std::optional<Handover> handover;
+  if (holding_) {
+    handover.emplace();  // from here on no signal handler writes these bytes too
+    holding_ = false;
+  }
+  struct Emptied {  // the buffer is empty again, also after a failure, before a signal can come
+    FileTable& table;
+    ~Emptied() {
+      table.gatheredLength_ = 0;
+      table.blockEnds_.clear();
+    }
+  } emptied{*this};
+  handOver(slot, gathered_.get(), gatheredLength_, blockEnds_.data(), blockEnds_.size());
+}
+
+// The gathered bytes in as few requests as the file takes, failing where
+// the request of the block that holds the first byte not taken would have
+// failed: a request cut short inside a block is that block's short write
+// (61); one cut where a block ends is followed by the next block's
+// request, which reports its own failure. blockEnds are the ends of the
+// whole blocks among the bytes; bytes after the last end are the pieces of
+// an unfinished block, which count as a request of their own.
+void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
+                         std::size_t blocks) {
+  std::size_t done = 0;
+  std::size_t whole = 0;  // blocks among the bytes that reached the file
+  while (done < length) {
+    ssize_t n;
+    do {
+      n = ::write(slot.handle, bytes + done, length - done);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) raiseError(errorCodeFor(errno));
+    slot.transferred += static_cast<std::uint64_t>(n);
+    slot.fileSize += static_cast<std::uint64_t>(n);
+    done += static_cast<std::size_t>(n);
+    const std::size_t before = whole;
+    while (whole < blocks && blockEnds[whole] <= done) ++whole;
+    slot.blocksWritten += whole - before;
+    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) raiseError(code::diskFull);
+  }
 }
 
 void FileTable::writeText(int fileNumber, std::string_view text) {
@@ -455,8 +394,7 @@ void FileTable::writeLineEnd(int fileNumber) {
 }
 
 void FileTable::writeSpaces(int fileNumber, int count) {
-  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   FileSlot& slot = outputSlot(fileNumber);
   if (count < 0 || count > 255) raiseError(code::invalidArgument);
   while (count > 0) {

@@ -2,11 +2,19 @@
 // tested for their end, written piece by piece and closed all together.
 //
 // Every failure is raised as an error code (src/trap/error_trap.h); no
-// operation returns an error value.
+// operation returns an error value. The slot of a file is in
+// files/file_slot.h, the reading rules in files/field_reader.h, the codes
+// of the operating system's failures in files/errno_codes.h.
 //
 //   openFile(1, "sat.tle", "I")    the file must exist (53 otherwise)
 //   openFile(2, "ORBEL.KEL", "O")  created, or emptied when it exists
 //   openFile(1, "sat.tle", "a")    appended to; created when missing
+//
+// A file opened with "O" is locked (an exclusive advisory lock, flock(2))
+// before it is emptied, and stays locked until the table ends, also after
+// closeAllFiles: another run that opens it with "O" while the lock is held
+// fails with 75 and changes nothing. "A" appends with O_APPEND: every
+// write lands at the end of the file as it is at that moment.
 //
 // A source line arrives from readField as one field: leading blanks
 // dropped, trailing blanks kept, ended by CR, LF or a comma outside double
@@ -23,11 +31,14 @@
 // "LPT1:" ...) looks at the upper-cased name.
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include <sys/stat.h>
+
 #include <string_view>
 #include <vector>
 
+#include "files/descriptor.h"
+
+#include "files/file_slot.h"
 #include "textnum/extended.h"
 #include "textnum/text.h"
 
@@ -35,38 +46,20 @@ namespace tle {
 
 class Console;
 
-enum class FileMode : std::uint8_t { input, output, append, binary, record };
-enum class Device : std::uint8_t { disk, keyboard, screen, null, printer, serial };
-
-struct FileSlot {
-  int fileNumber = 0;
-  int handle = -1;  // the file descriptor; -1 for a device
-  Device device = Device::disk;
-  FileMode mode = FileMode::input;
-  std::uint8_t access = 0;        // 0 read, 1 write, 2 read and write
-  std::uint64_t transferred = 0;  // input: bytes read so far; output: length so far
-  std::uint64_t fileSize = 0;     // input: length at open; output: grows with each write
-  int bufferSize = 1;             // 128 for input, 1 for output and append
-  int position = 0;               // input: next unread byte of buffer; output: bytes since the last line end
-  unsigned char buffer[129] = {};  // input: the bytes read last, and room for the end mark
-  int pendingKey = -1;             // "KYBD:": a byte looked at but not yet read
-  bool gathering = false;          // writes are being gathered (see FileTable::gather)
-  // Input files: the operating system is asked for readAheadSize bytes at
-  // a time, and the 128-byte blocks are taken from here.
-  std::unique_ptr<unsigned char[]> readAhead;
-  std::size_t aheadNext = 0;
-  std::size_t aheadEnd = 0;
-};
-
 class FileTable {
  public:
-  static constexpr int inputBlock = 128;
-  static constexpr int maxField = 255;
-  static constexpr std::size_t readAheadSize = 65536;
+  static constexpr int inputBlock = ::tle::inputBlock;
+  static constexpr int maxField = ::tle::maxField;
+  static constexpr std::size_t readAheadSize = ::tle::readAheadSize;
+
+  // Bytes of whole blocks gathered before they are written in one request.
+  static constexpr std::size_t manyBlocks = 256 * 1024;
 
   // console receives "SCRN:" output and gives "KYBD:" input; may be null,
   // and then those devices fail with code 57 like a device that is not there.
-  explicit FileTable(Console* console = nullptr) : console_(console) {}
+  // gatherLimit: see gather(); 0 writes every block as it ends.
+  explicit FileTable(Console* console = nullptr, std::size_t gatherLimit = manyBlocks)
+      : console_(console), gatherLimit_(gatherLimit) {}
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -76,7 +69,8 @@ class FileTable {
   // operating system and never moves the read position.
   bool atEndOfFile(int fileNumber);
   Text readField(int fileNumber);
-  // Each writer hands its bytes to the operating system before it returns.
+  // Each writer hands its bytes to the operating system before it returns,
+  // unless the file gathers them (gather below).
   void writeText(int fileNumber, std::string_view text);
   void printNumberToFile(int fileNumber, Extended value);
   void writeLineEnd(int fileNumber);
@@ -84,42 +78,71 @@ class FileTable {
   void closeAllFiles();
 
   // Gathering: from gather() on, the pieces written to the file are kept
-  // in one fixed buffer and handed to the operating system in one write by
-  // flush() (or earlier, when the buffer is full). A block of the output
-  // costs one write request instead of about forty, and the file ends up
-  // with exactly the bytes that writing piece by piece gives, also after a
-  // failure: flush() after a failure writes what was gathered before it,
-  // and a short write still keeps what was written and raises 61.
+  // in memory, and endBlock() marks where each whole block of the output
+  // ends. Once `gatherLimit` bytes of whole blocks are kept, they go to the
+  // operating system in one write request; flush() writes what is kept at
+  // once. A gatherLimit of 0 writes each block in one request as it ends;
+  // so does a file that is not a regular file (a pipe, a device), which may
+  // take fewer bytes per request than asked.
+  //
+  // Whatever happens, the file ends up with exactly the bytes that writing
+  // each block in a request of its own leaves:
+  //   - a write that takes fewer bytes than asked and stops inside a block
+  //     raises 61 and keeps what it took, as that block's own request
+  //     would have; one that stops where a block ends goes on with the
+  //     next block, whose request is the one that reports the failure;
+  //   - flush() after another failure writes what was kept before it, the
+  //     pieces of an unfinished block included;
+  //   - a signal that ends the program writes the whole blocks kept, and
+  //     nothing of an unfinished one (held_blocks.h).
+  // blocksWritten() tells how many whole blocks reached the file, so that
+  // a failure can be shown for the block whose request it would have been.
   void gather(int fileNumber);
-  void flush(int fileNumber);
+  void endBlock(int fileNumber);
+  void flush(int fileNumber);  // and stops gathering for the file
+  void flushGathered();        // whatever file gathers; gathering goes on
+  std::uint64_t blocksWritten(int fileNumber) const;
 
   bool isOpen(int fileNumber) const { return find(fileNumber) != nullptr; }
+
+  // The bytes of an input file as they stand, for readers of whole
+  // documents (files/document_bytes.cpp). Both start where the reads left
+  // off and stop at the end of the data (the first ^Z or the physical end).
+  // peekBlock shows the unread bytes of the current 128-byte block and
+  // consumes nothing, so a later readField sees the same bytes; readBytes
+  // takes up to `count` bytes and returns how many, 0 at the end of the
+  // data. A failing read raises its code, as readField does.
+  std::string_view peekBlock(int fileNumber);
+  std::size_t readBytes(int fileNumber, char* into, std::size_t count);
 
  private:
   FileSlot* find(int fileNumber);
   const FileSlot* find(int fileNumber) const;
   FileSlot& inputSlot(int fileNumber);
   FileSlot& outputSlot(int fileNumber);
-  int peekByte(FileSlot& slot);  // the next byte, or -1 at the end of the data
-  void skipByte(FileSlot& slot);  // passes the byte that peekByte showed
-  void refill(FileSlot& slot);
   void writeBytes(FileSlot& slot, const char* bytes, std::size_t count);
 
   void writeOut(FileSlot& slot, const char* bytes, std::size_t count);
   void flushSlot(FileSlot& slot);
   void writeGathered(FileSlot& slot);
+  void handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
+                std::size_t blocks);
+  void lockForOutput(int fd, const struct stat& st);  // raises 75 when another holds it
 
   Console* console_;
-  std::vector<FileSlot> slots_;  // in the order the files were opened
+  Descriptor heldLock_;  // holds the lock of the file emptied last
+  dev_t heldDevice_ = 0;
+  ino_t heldInode_ = 0;
+  std::vector<FileSlot> slots_;     // in the order the files were opened
   FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
-  static constexpr std::size_t gatherCapacity = 4096;
-  char gathered_[gatherCapacity];
-  std::size_t gatheredLength_ = 0;  // of the one slot that is gathering
+  // Room beyond the limit for the block that crosses it; a block of the
+  // output is well under 2 KiB.
+  static constexpr std::size_t blockRoom = 8192;
+  std::size_t gatherLimit_;
+  std::unique_ptr<char[]> gathered_;    // gatherLimit_ + blockRoom bytes, made at the first gather
+  std::size_t gatheredLength_ = 0;      // of the one slot that is gathering
+  std::vector<std::size_t> blockEnds_;  // where each whole block gathered ends
+  bool holding_ = false;                // the whole blocks are held for a signal (held_blocks.h)
 };
-
-// The error code for an errno value of a failed open, create, read, write or
-// close request. For a missing file, `name` tells a missing file (53) from a
-// missing folder on its path (76).
-int errorCodeFor(int errnoValue, std::string_view name = {});
 
 }  // namespace tle

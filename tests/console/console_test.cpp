@@ -12,7 +12,9 @@
 namespace tle {
 namespace {
 
+using consoletest::banner;
 using consoletest::raisedCode;
+namespace message = consoletest::message;
 
 struct Session {
   explicit Session(std::string keys = "") : keyboard(std::move(keys)) {}
@@ -21,8 +23,6 @@ struct Session {
   Console console{keyboard, display};
   const Screen& screen() const { return console.screen(); }
 };
-
-const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 
 TEST(ConsoleOutput, BannerStandsLightGreyOnBlueToColumn69) {
   Session s;
@@ -51,13 +51,13 @@ TEST(ConsoleOutput, RunningLineLeavesTheCursorAtColumn39) {
   s.console.printNumber(0);
   EXPECT_EQ(s.console.cursorColumnNow(), 39);
   EXPECT_EQ(s.console.cursorRowNow(), 1);
-  EXPECT_EQ(s.screen().rowText(1).substr(0, 39), " Running...  Number of satellites:  0  ");
+  EXPECT_EQ(s.screen().rowText(1).substr(0, 39), message::running + " 0  ");
 }
 
 TEST(ConsoleOutput, CountRedrawnInPlace) {
   Session s;
   s.console.printLineEnd();
-  s.console.printText(" Running...  Number of satellites: ");
+  s.console.printText(message::running);
   s.console.printNumber(0);
   int countRow = s.console.cursorRowNow(), countColumn = s.console.cursorColumnNow() - 3;
   for (int n = 1; n <= 100; ++n) {
@@ -66,7 +66,7 @@ TEST(ConsoleOutput, CountRedrawnInPlace) {
     s.console.printNumber(n);
     s.console.placeCursor(row, column);
   }
-  EXPECT_EQ(s.screen().rowText(2).substr(0, 41), " Running...  Number of satellites:  100  ");
+  EXPECT_EQ(s.screen().rowText(2).substr(0, 41), message::running + " 100  ");
   EXPECT_EQ(s.console.cursorColumnNow(), 39);
 }
 
@@ -92,8 +92,8 @@ TEST(ConsoleOutput, PlaceCursorAndColoursRaiseCode5) {
 TEST(ConsolePrompt, ShowsThePromptWithQuestionMarkAndTheTypedText) {
   Session s("sat.txt\r");
   s.console.placeCursor(4, 1);
-  ASSERT_TRUE(s.console.promptLine(" Name of the 2 line element file  "));
-  EXPECT_EQ(s.screen().rowText(4).substr(0, 44), " Name of the 2 line element file  ? sat.txt ");
+  ASSERT_TRUE(s.console.promptLine(message::namePrompt));
+  EXPECT_EQ(s.screen().rowText(4).substr(0, 44), message::namePrompt + "? sat.txt ");
   EXPECT_EQ(s.console.cursorRowNow(), 5);
   EXPECT_EQ(s.console.cursorColumnNow(), 1);
   EXPECT_EQ(s.console.nextLineField().str(), "sat.txt");
@@ -103,7 +103,7 @@ TEST(ConsolePrompt, ShowsThePromptWithQuestionMarkAndTheTypedText) {
 TEST(ConsolePrompt, PromptHasNoFitRule) {
   Session s("\r");
   s.console.placeCursor(4, 70);
-  ASSERT_TRUE(s.console.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(s.console.promptLine(message::otherFile));
   // From column 70 the prompt runs on into row 5 instead of starting there.
   EXPECT_EQ(s.screen().rowText(4).substr(69), " Other file");
   EXPECT_EQ(s.screen().rowText(5).substr(0, 21), " to convert  (y/n) ? ");
@@ -115,10 +115,18 @@ TEST(ConsolePrompt, TypedLinesAndTheirFields) {
     std::string field;
   };
   const Case cases[] = {
-      {"ab\bc\r", "ac"},          {"\x1b\r", ""},          {"xyz\x1b\r", ""},
-      {"  sat.txt\r", "sat.txt"}, {"sat.txt  \r", "sat.txt  "}, {"A,B\r", "A"},
-      {"\"A,B\"\r", "A,B"},       {" y\n", "y"},           {"y,x\r\n", "y"},
-      {"y \r", "y "},             {"\r", ""},              {"a\tb\r", "ab"},  // TAB is not a typed key
+      {"ab\bc\r", "ac"},
+      {"\x1b\r", ""},
+      {"xyz\x1b\r", ""},
+      {"  sat.txt\r", "sat.txt"},
+      {"sat.txt  \r", "sat.txt  "},
+      {"A,B\r", "A"},
+      {"\"A,B\"\r", "A,B"},
+      {" y\n", "y"},
+      {"y,x\r\n", "y"},
+      {"y \r", "y "},
+      {"\r", ""},
+      {"a\tb\r", "ab"},  // TAB is not a typed key
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));

@@ -1,17 +1,21 @@
 // Helpers shared by the console tests.
 #pragma once
 
-#include "support/raised_code.h"
-
 #include <functional>
 #include <string>
 
 #include "console/console.h"
+#include "support/messages.h"
+#include "support/raised_code.h"
 #include "trap/error_trap.h"
 
 namespace tle::consoletest {
 
+using tle::testing::banner;
+using tle::testing::prompted;
 using tle::testing::raisedCode;
+using tle::testing::shown;
+namespace message = tle::testing::message;
 
 // The program's banner as the driver draws it: the screen cleared, then the
 // banner light grey on blue on row 2, the background black again.
@@ -19,7 +23,7 @@ inline void showBanner(Console& c) {
   c.clearScreen();
   c.setBackground(1);
   c.printLineEnd();
-  c.printText("Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e");
+  c.printText(banner);
   c.printLineEnd();
   c.setBackground(0);
 }

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "console_test_support.h"
-
 #include <string>
 
 #include "console/console.h"
+#include "console_test_support.h"
 
 namespace tle {
 namespace {
@@ -21,27 +20,26 @@ struct TranscriptRun {
 };
 
 TEST(PlainTranscript, ScriptedSession) {
-  TranscriptRun run("nosuch.txt\r" "n\r");
+  TranscriptRun run(
+      "nosuch.txt\r"
+      "n\r");
   Console& c = run.console;
   consoletest::showBanner(c);
   c.printLineEnd();
-  ASSERT_TRUE(c.promptLine(" Name of the 2 line element file  "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::namePrompt));
   c.setBackground(4);
-  c.printText(" Cannot find the source file in the directory ");
+  c.printText(consoletest::message::notFound);
   c.setBackground(0);
   c.printText(" ");
   c.printLineEnd();
-  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
   c.printLineEnd();
   EXPECT_EQ(run.sink.text, "");  // nothing has left the screen yet
   c.restoreScreen();
-  EXPECT_EQ(run.sink.text,
-            "\n"
-            "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e\n"
-            "\n"
-            " Name of the 2 line element file  ? nosuch.txt\n"
-            " Cannot find the source file in the directory\n"
-            " Other file to convert  (y/n) ? n\n");
+  EXPECT_EQ(run.sink.text, "\n" + consoletest::banner + "\n" + "\n" +
+                               consoletest::prompted(consoletest::message::namePrompt, "nosuch.txt") + "\n" +
+                               consoletest::shown(consoletest::message::notFound) + "\n" +
+                               consoletest::prompted(consoletest::message::otherFile, "n") + "\n");
   c.restoreScreen();  // idempotent
   c.printText("late");
   EXPECT_EQ(run.sink.text.find("late"), std::string::npos);
@@ -70,7 +68,7 @@ TEST(PlainTranscript, RowsAsTheyScrollOffThenTheFinalScreen) {
 TEST(PlainTranscript, CountRedrawnInPlaceShowsOnlyItsLastValue) {
   TranscriptRun run;
   Console& c = run.console;
-  c.printText(" Running...  Number of satellites: ");
+  c.printText(consoletest::message::running);
   c.printNumber(0);
   for (int n = 1; n <= 3; ++n) {
     c.placeCursor(1, 36);
@@ -79,7 +77,7 @@ TEST(PlainTranscript, CountRedrawnInPlaceShowsOnlyItsLastValue) {
   }
   c.printLineEnd();
   c.restoreScreen();
-  EXPECT_EQ(run.sink.text, " Running...  Number of satellites:  3\n");
+  EXPECT_EQ(run.sink.text, consoletest::message::running + " 3\n");
 }
 
 TEST(PlainTranscript, CellBytesOutsidePrintableAsciiAreGlyphs) {

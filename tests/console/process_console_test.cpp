@@ -28,9 +28,14 @@ TEST(ProcessConsoleChoice, DisplayFollowsOutputAndKeyboardFollowsInput) {
       {true, true, "xterm-256color", nullptr, {true, true, true}},
       {true, true, "xterm", "1", {true, false, true}},
       {true, true, "xterm", "", {true, false, true}},  // set, even empty
-      {true, true, "dumb", nullptr, {false, false, true}},
+      {true, true, "dumb", nullptr, {false, false, true, true, false}},  // the line display
+      {true, false, "dumb", nullptr, {false, false, false}},             // no one typing: the transcript
       {true, true, nullptr, nullptr, {true, true, true}},
-      {false, true, "xterm", nullptr, {false, false, true}},  // output into a pipe, keys typed
+      // Output into a pipe, keys typed: the transcript, and the live screen
+      // on the terminal.
+      {false, true, "xterm", nullptr, {false, true, true, false, true}},
+      {false, true, "xterm", "1", {false, false, true, false, true}},
+      {false, true, "dumb", nullptr, {false, false, true, false, true}},
       {true, false, "screen", nullptr, {true, true, false}},  // keys from a pipe, screen shown
       {false, false, "xterm", nullptr, {false, false, false}},
   };
@@ -154,7 +159,9 @@ TEST(ProcessConsole, OnATerminalTheModesComeBackAfterTheEndAndAfterASignal) {
       tcgetattr(slave, &after);
       EXPECT_EQ(after.c_lflag, before.c_lflag);
       EXPECT_EQ(after.c_iflag, before.c_iflag);
-      EXPECT_NE(rest.find("\x1b[0m\x1b[?25h\x1b[3;9H"), std::string::npos) << rest;  // at the prompt's cursor
+      // The stop ends the dialogue as the end of the keys does: a line end
+      // after the prompt, and the cursor shown there.
+      EXPECT_NE(rest.find("\x1b[0m\x1b[?25h\x1b[4;1H"), std::string::npos) << rest;
     } else {
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);

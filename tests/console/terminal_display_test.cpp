@@ -1,11 +1,9 @@
 // The terminal display: what the terminal receives, replayed on a small
 // model of a terminal that understands exactly the sequences the display
-// says it uses.
+// says it uses (replay_terminal.h).
 #include "console/terminal_display.h"
 
 #include <gtest/gtest.h>
-
-#include "console_test_support.h"
 
 #include <map>
 #include <string>
@@ -13,111 +11,13 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console_test_support.h"
+#include "replay_terminal.h"
 
 namespace tle {
 namespace {
 
-// A terminal of 25 x 80 cells that replays a byte stream: cursor
-// positions, SGR colour sequences, erase, cursor show/hide, BEL and UTF-8
-// glyphs. Anything else fails the test.
-struct ReplayTerminal {
-  struct Shown {
-    std::string glyph = " ";
-    int foreground = -1;  // -1: the terminal's own colour
-    int background = -1;
-  };
-  int rows = 25, columns = 80;
-  std::vector<Shown> cells = std::vector<Shown>(25 * 80);
-  int row = 1, column = 1;
-  int foreground = -1, background = -1;
-  bool cursorShown = true;
-  int beeps = 0;
-  int erases = 0;
-
-  Shown& at(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * columns + (c - 1))]; }
-
-  void sgr(const std::string& parameters) {
-    std::vector<int> values;
-    std::size_t start = 0;
-    while (start <= parameters.size()) {
-      std::size_t end = parameters.find(';', start);
-      if (end == std::string::npos) end = parameters.size();
-      values.push_back(parameters.substr(start, end - start).empty() ? 0 : std::stoi(parameters.substr(start, end - start)));
-      start = end + 1;
-    }
-    for (int v : values) {
-      if (v == 0) foreground = background = -1;
-      else if (v >= 30 && v <= 37) foreground = v - 30;
-      else if (v >= 90 && v <= 97) foreground = v - 90 + 8;
-      else if (v >= 40 && v <= 47) background = v - 40;
-      else if (v == 5) continue;
-      else ADD_FAILURE() << "SGR " << v;
-    }
-  }
-
-  void replay(const std::string& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "ESC not followed by [ at " << i;
-        std::size_t j = i + 2;
-        while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' || bytes[j] == '?')) ++j;
-        ASSERT_LT(j, bytes.size());
-        std::string parameters = bytes.substr(i + 2, j - i - 2);
-        char final = bytes[j];
-        if (final == 'H') {
-          std::size_t semicolon = parameters.find(';');
-          ASSERT_NE(semicolon, std::string::npos);
-          row = std::stoi(parameters.substr(0, semicolon));
-          column = std::stoi(parameters.substr(semicolon + 1));
-          EXPECT_TRUE(row >= 1 && row <= rows && column >= 1 && column <= columns) << row << "," << column;
-        } else if (final == 'm') {
-          sgr(parameters);
-        } else if (final == 'J' && parameters == "2") {
-          for (Shown& s : cells) s = Shown{" ", -1, background};
-          ++erases;
-        } else if (final == 'h' && parameters == "?25") {
-          cursorShown = true;
-        } else if (final == 'l' && parameters == "?25") {
-          cursorShown = false;
-        } else {
-          ADD_FAILURE() << "unknown sequence ESC [ " << parameters << final;
-        }
-        i = j + 1;
-        continue;
-      }
-      if (b == 7) {
-        ++beeps;
-        ++i;
-        continue;
-      }
-      ASSERT_GE(b, 32) << "raw control byte " << int(b) << " at " << i;
-      std::size_t length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-      ASSERT_LE(i + length, bytes.size());
-      ASSERT_LE(column, columns) << "written past the last column";
-      at(row, column) = Shown{bytes.substr(i, length), foreground, background};
-      ++column;
-      i += length;
-    }
-  }
-
-  // Compares every cell with the model.
-  void expectShows(const Screen& screen, bool colour = true) {
-    for (int r = 1; r <= rows; ++r)
-      for (int c = 1; c <= columns; ++c) {
-        const Cell& cell = screen.cell(r, c);
-        Shown& shown = at(r, c);
-        ASSERT_EQ(shown.glyph, std::string(cp437Glyph(cell.character))) << r << "," << c;
-        if (!colour) continue;
-        static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        int expectedForeground = (cell.foreground & 8) + ansi[cell.foreground & 7];
-        ASSERT_EQ(shown.foreground, expectedForeground) << r << "," << c;
-        ASSERT_EQ(shown.background, ansi[cell.background]) << r << "," << c;
-      }
-  }
-};
+using consoletest::ReplayTerminal;
 
 struct TerminalRun {
   explicit TerminalRun(std::string keys = "", TerminalOptions options = {})
@@ -137,16 +37,19 @@ struct TerminalRun {
 void banner(Console& c) { consoletest::showBanner(c); }
 
 TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
-  TerminalRun run("sat.txt\r" "abc\x1b" "y\r");
+  TerminalRun run(
+      "sat.txt\r"
+      "abc\x1b"
+      "y\r");
   ReplayTerminal terminal;
   Console& c = run.console;
   banner(c);
   c.printLineEnd();
-  ASSERT_TRUE(c.promptLine(" Name of the 2 line element file  "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::namePrompt));
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
   c.printLineEnd();
-  c.printText(" Running...  Number of satellites: ");
+  c.printText(consoletest::message::running);
   c.printNumber(0);
   int countRow = c.cursorRowNow(), countColumn = c.cursorColumnNow() - 3;
   for (int n = 1; n <= 40; ++n) {
@@ -164,7 +67,7 @@ TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
   c.printText("row 25");
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
-  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
   c.restoreScreen();
   terminal.replay(run.take());
   terminal.expectShows(c.screen());
@@ -196,7 +99,8 @@ TEST(TerminalDisplay, PaletteNumbersBecomeTheMatchingAnsiColours) {
       TerminalRun run;
       run.console.setColours(f, b);
       run.console.printText("x");
-      EXPECT_NE(run.take().find(std::string("\x1b[0;") + foregrounds[f] + ";" + backgrounds[b] + "mx"), std::string::npos)
+      EXPECT_NE(run.take().find(std::string("\x1b[0;") + foregrounds[f] + ";" + backgrounds[b] + "mx"),
+                std::string::npos)
           << f << " on " << b;
     }
   TerminalRun run;
@@ -209,7 +113,10 @@ TEST(TerminalDisplay, ANameHoldingAnEraseSequenceDoesNotReachTheTerminal) {
   TerminalRun run;
   run.console.clearScreen();
   run.take();
-  run.console.printText(std::string("ISS \x1b[2J\x1b]0;title\x07 \x9b" "2J\x0d\x0a end", 27));
+  run.console.printText(
+      std::string("ISS \x1b[2J\x1b]0;title\x07 \x9b"
+                  "2J\x0d\x0a end",
+                  27));
   std::string frame = run.take();
   EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(frame.find("\x1b]"), std::string::npos);
@@ -237,7 +144,7 @@ TEST(TerminalDisplay, RedrawingTheCountSendsOnlyTheChangedCells) {
   TerminalRun run;
   banner(run.console);
   run.console.printLineEnd();
-  run.console.printText(" Running...  Number of satellites: ");
+  run.console.printText(consoletest::message::running);
   run.console.printNumber(0);
   run.take();
   run.console.placeCursor(4, 36);
@@ -291,20 +198,20 @@ TEST(TerminalDisplay, NoColourMeansNoColourSequences) {
   terminal.expectShows(run.console.screen(), false);
 }
 
-TEST(TerminalDisplay, ASmallerTerminalGetsOnlyTheCellsItHas) {
+TEST(TerminalDisplay, ASmallerTerminalShowsAWindowThatHoldsTheCursor) {
   TerminalRun run("", TerminalOptions{true, 24, 60});
   banner(run.console);
   run.console.placeCursor(25, 1);
-  run.console.printText("row 25 is not shown");
+  run.console.printText("row 25 is shown");
   run.console.restoreScreen();
-  ReplayTerminal terminal;
-  terminal.rows = 24;
-  terminal.columns = 60;
-  terminal.cells.resize(24 * 60);
+  ReplayTerminal terminal(24, 60);
   terminal.replay(run.take());
-  EXPECT_EQ(terminal.at(2, 1).glyph, "C");
-  EXPECT_EQ(terminal.at(2, 60).glyph, "l");  // column 60 of the banner
-  EXPECT_EQ(terminal.row, 24);               // the cursor as near as the terminal allows
+  EXPECT_EQ(terminal.at(1, 1).glyph, "C");   // the banner, model row 2, on the top row
+  EXPECT_EQ(terminal.at(1, 60).glyph, "l");  // column 60 of the banner
+  EXPECT_EQ(terminal.at(24, 1).glyph, "r");  // model row 25
+  EXPECT_EQ(terminal.row, 24);
+  EXPECT_EQ(terminal.column, 16);
+  terminal.expectShowsWindow(run.console.screen(), 2, 1);
 }
 
 TEST(TerminalDisplay, BeepIsSentOncePerFrame) {
@@ -336,6 +243,8 @@ TEST(TerminalDisplay, FinishWritesTheExitSequenceOnceAndTheHookFollowsTheCursor)
 namespace tle {
 namespace {
 
+using consoletest::ReplayTerminal;
+
 TEST(TerminalDisplay, FramesAreSpacedOutUntilALineIsAskedFor) {
   TerminalOptions spaced;
   spaced.frameInterval = std::chrono::hours(1);
@@ -347,14 +256,14 @@ TEST(TerminalDisplay, FramesAreSpacedOutUntilALineIsAskedFor) {
   EXPECT_FALSE(first.empty());
   terminal.replay(first);
   c.printLineEnd();
-  c.printText(" Running...  Number of satellites: ");
+  c.printText(consoletest::message::running);
   for (int n = 1; n <= 100; ++n) {
     c.placeCursor(4, 36);
     c.printNumber(n);
     c.printLineEnd();  // the rows scroll
   }
   EXPECT_EQ(run.take(), "");  // held back: the model alone has changed
-  ASSERT_TRUE(c.promptLine(" Other file to convert  (y/n) "));
+  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
   std::string shown = run.take();
   terminal.replay(shown);
   // The frame of the prompt carries every change held back.

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "console/line_editor.h"
+#include "console/screen.h"
+
 namespace tle {
 namespace {
 
@@ -57,7 +60,14 @@ TEST(TerminalKeys, BytesAndSequences) {
       {"Ctrl-Left is not Left", "\x1b[1;5D", {Kind::other}},
       {"Delete, Home, F5", "\x1b[3~\x1b[H\x1b[15~", {Kind::other, Kind::other, Kind::other}},
       {"F1", "\x1bOP", {Kind::other}},
-      {"Alt + key", "\x1bx", {Kind::other}},
+      // Esc is always the Esc key: what follows it at once is typed as usual.
+      {"Esc then a key at once", "\x1bx", {Kind::escape, Kind::character}},
+      {"Esc then abc at once",
+       "\x1b"
+       "abc",
+       {Kind::escape, Kind::character, Kind::character, Kind::character}},
+      {"Esc then Enter", "\x1b\r", {Kind::escape, Kind::enter}},
+      {"Esc then Backspace", "\x1b\x7f", {Kind::escape, Kind::backspace}},
       {"Esc Esc", "\x1b\x1b|", {Kind::escape, Kind::escape}},
       {"Esc Esc then a sequence", "\x1b\x1b[D", {Kind::escape, Kind::left}},
       {"a cut sequence", "\x1b[|x", {Kind::other, Kind::character}},
@@ -77,6 +87,42 @@ TEST(TerminalKeys, CharacterAndEnterBytes) {
   EXPECT_EQ(reader.read(bytes), (Key{Kind::character, 'q'}));
   EXPECT_EQ(reader.read(bytes), (Key{Kind::enter, 13}));
   EXPECT_EQ(reader.read(bytes), std::nullopt);
+}
+
+// The typed line when the terminal's bytes reach the line editor.
+std::string typedLine(const std::string& script) {
+  ScriptedBytes bytes(script);
+  TerminalKeyReader reader;
+  LineEditor editor;
+  Screen screen;
+  editor.start();
+  while (std::optional<Key> key = reader.read(bytes))
+    if (editor.feed(*key, screen)) break;
+  return std::string(editor.line());
+}
+
+TEST(TerminalKeys, TypedLines) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"Esc then abc at once",
+       "xyz\x1b"
+       "abc\r",
+       "abc"},
+      {"a lone Esc erases", "xyz\x1b|abc\r", "abc"},
+      {"Esc on its own at the end of a line", "xyz\x1b|\r", ""},
+      {"Esc Esc then a key", "xy\x1b\x1bq\r", "q"},
+      {"arrows do nothing but Left", "ab\x1b[A\x1b[B\x1b[C\x1bOAc\r", "abc"},
+      {"Left erases one byte", "ab\x1b[Dc\r", "ac"},
+      {"a sequence's bytes are not typed", "a\x1b[15~b\x1b[1;5Cc\r", "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(typedLine(c.script), c.line);
+  }
 }
 
 // A byte on its own is the same key from a terminal as from a pipe, so a

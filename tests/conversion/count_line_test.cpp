@@ -64,9 +64,9 @@ TEST_F(CountLineTest, AMessageFindsTheCountOfTheBlockBeforeItAndTheEndTheLastCou
   EXPECT_EQ(display.frames[message - 1], label + " 2500");
   EXPECT_EQ(display.frames[message], label + " 25Checksum error in");
   EXPECT_EQ(display.frames.back(), label + " 3000 cksum error in SAT 2501 - flagged");
-  // Between those events the count went to the model now and then, not
-  // after every set.
-  EXPECT_LT(display.frames.size(), 100u);
+  // Past the first sets, drawn one by one, the count went to the model now
+  // and then between those events, not after every set.
+  EXPECT_LT(display.frames.size(), 3u * CountLine::drawOneByOne + 100u);
 }
 
 TEST(CountLineDrawTest, NotedCountsWaitUntilShownOrUntilEnoughSetsHavePassed) {
@@ -81,22 +81,22 @@ TEST(CountLineDrawTest, NotedCountsWaitUntilShownOrUntilEnoughSetsHavePassed) {
   count.placeAtCursor();
   console.placeCursor(5, 3);
 
-  count.note(7);
-  EXPECT_EQ(rowText(console.screen(), 1), "Count: 0");
-  count.show();
+  count.note(7);  // one of the first sets: drawn at once
   EXPECT_EQ(rowText(console.screen(), 1), "Count: 7");
+  const int later = CountLine::drawOneByOne + 1;
+  count.note(later);
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: 7");
+  count.show();
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: " + std::to_string(later));
   EXPECT_EQ(console.cursorRowNow(), 5);  // the cursor goes back where it was
   EXPECT_EQ(console.cursorColumnNow(), 3);
-  count.show();  // nothing new: nothing drawn
-  EXPECT_EQ(rowText(console.screen(), 1), "Count: 7");
+  for (int i = later + 1; i < later + CountLine::drawEvery; ++i) count.note(static_cast<float>(i));
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: " + std::to_string(later));
+  count.note(later + CountLine::drawEvery);
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: " + std::to_string(later + CountLine::drawEvery));
 
-  for (int i = 8; i < 8 + CountLine::drawEvery - 1; ++i) count.note(static_cast<float>(i));
-  EXPECT_EQ(rowText(console.screen(), 1), "Count: 7");
-  count.note(8 + CountLine::drawEvery - 1);
-  EXPECT_EQ(rowText(console.screen(), 1), "Count: " + std::to_string(8 + CountLine::drawEvery - 1));
-
-  count.draw(2000);  // at once, whatever was noted
-  EXPECT_EQ(rowText(console.screen(), 1), "Count: 2000");
+  count.draw(9000);  // at once, whatever was noted
+  EXPECT_EQ(rowText(console.screen(), 1), "Count: 9000");
 }
 
 }  // namespace

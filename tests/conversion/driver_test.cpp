@@ -8,13 +8,17 @@
 
 #include "console/console.h"
 #include "files/file_table.h"
+#include "support/messages.h"
 #include "support/run_in_temp_dir.h"
 #include "support/transcript.h"
 
 namespace tle {
 namespace {
 
+using testing::prompted;
 using testing::readAll;
+using testing::shown;
+namespace message = testing::message;
 using testing::TranscriptDisplay;
 
 const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
@@ -43,7 +47,7 @@ TEST_F(DriverTest, ACommandLineNameConvertsThatFileAndEnds) {
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock);
   EXPECT_EQ(readAll("SAT.TXT"), workedExample + "\r\n");  // grown by CR LF
   EXPECT_EQ(run.display.count("Other file to convert"), 0);
-  EXPECT_EQ(run.display.count(" Result in the file ORBEL.KEL"), 1);
+  EXPECT_EQ(run.display.count(shown(message::result)), 1);
   EXPECT_TRUE(run.display.finished);
 }
 
@@ -52,24 +56,70 @@ TEST_F(DriverTest, TheScreenOfARun) {
   ProgramRun run("sat.tle\rn\r");
   EXPECT_EQ(run(), exitStatus::converted);
   const Screen& s = run.console.screen();
-  EXPECT_EQ(testing::rowText(s, 2), "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e");
+  EXPECT_EQ(testing::rowText(s, 2), testing::banner);
   EXPECT_EQ(s.cell(2, 69).background, 1);
   EXPECT_EQ(s.cell(2, 70).background, 0);
-  EXPECT_EQ(testing::rowText(s, 4), " Name of the 2 line element file  ? sat.tle");
-  EXPECT_EQ(testing::rowText(s, 6), " Running...  Number of satellites:  1");
-  EXPECT_EQ(testing::rowText(s, 7), " Result in the file ORBEL.KEL");
+  EXPECT_EQ(testing::rowText(s, 4), prompted(message::namePrompt, "sat.tle"));
+  EXPECT_EQ(testing::rowText(s, 6), message::running + " 1");
+  EXPECT_EQ(testing::rowText(s, 7), shown(message::result));
   EXPECT_EQ(s.cell(7, 1).background, 1);
   EXPECT_EQ(s.cell(7, 31).background, 0);
-  EXPECT_EQ(testing::rowText(s, 8), " Other file to convert  (y/n) ? n");
+  EXPECT_EQ(testing::rowText(s, 8), prompted(message::otherFile, "n"));
 }
 
 TEST_F(DriverTest, AMissingTypedFileShowsItsMessageAndAsksForTheNext) {
   ProgramRun run("missing.tle\rn\r");
   EXPECT_EQ(run(), exitStatus::failed);
-  EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 1);
-  EXPECT_EQ(run.display.count(" Other file to convert  (y/n) ? n"), 1);
+  EXPECT_EQ(run.display.count(shown(message::notFound)), 1);
+  EXPECT_EQ(run.display.count(prompted(message::otherFile, "n")), 1);
   EXPECT_EQ(readAll("ORBEL.KEL"), "");
   EXPECT_FALSE(std::filesystem::exists("missing.tle"));
+}
+
+// Several names of the command line: each converted in turn into the one
+// ORBEL.KEL, with its own running line and result, no next-file question.
+TEST_F(DriverTest, SeveralCommandLineNamesConvertInTurnIntoOneOutput) {
+  dir_.write("a.tle", workedExample);
+  dir_.write("c d.tle", workedExample);
+  dir_.write("empty.tle", "no sets here\r\n");
+  dir_.write("ORBEL.KEL", "old contents");
+  ProgramRun run("y\r");  // a key that must not be asked for
+  Driver driver(run.console, run.files, run.trap);
+  EXPECT_EQ(driver.run(std::vector<std::string>{"a.tle", "missing.tle", " c d.tle", "", "empty.tle"}),
+            exitStatus::failed);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock);
+  EXPECT_EQ(readAll("c d.tle"), workedExample + "\r\n");
+  EXPECT_EQ(run.display.count(" Running...  Number of satellites:  1"), 2);
+  EXPECT_EQ(run.display.count(" Result in the file ORBEL.KEL"), 2);
+  EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 2);  // missing and ""
+  EXPECT_EQ(run.display.count("  Source file not including orbital"), 1);
+  EXPECT_EQ(run.display.count("Other file to convert"), 0);
+  EXPECT_EQ(run.display.count("Name of the 2 line element file"), 0);
+  EXPECT_TRUE(run.display.finished);
+}
+
+TEST_F(DriverTest, SeveralNamesAllConvertedIsStatusZero) {
+  dir_.write("a.tle", workedExample);
+  dir_.write("b.tle", workedExample);
+  ProgramRun run("");
+  EXPECT_EQ(Driver(run.console, run.files, run.trap).run(std::vector<std::string>{"a.tle", "b.tle"}),
+            exitStatus::converted);
+  EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock);
+}
+
+// When ORBEL.KEL cannot be emptied the run ends after its message: no
+// source file is checked, grown or converted.
+TEST_F(DriverTest, SeveralNamesStopWhenTheOutputCannotBeEmptied) {
+  dir_.write("a.tle", workedExample);
+  dir_.write("b.tle", workedExample);
+  std::filesystem::create_directory("ORBEL.KEL");
+  ProgramRun run("");
+  EXPECT_EQ(Driver(run.console, run.files, run.trap).run(std::vector<std::string>{"a.tle", "b.tle"}),
+            exitStatus::failed);
+  EXPECT_EQ(run.display.count(" Error"), 1);
+  EXPECT_EQ(run.display.count(" Running..."), 0);
+  EXPECT_EQ(readAll("a.tle"), workedExample);
+  EXPECT_EQ(readAll("b.tle"), workedExample);
 }
 
 unsigned short x87ControlWord() {
@@ -96,7 +146,7 @@ TEST_F(DriverTest, EveryRaisedErrorPutsTheArithmeticModeBack) {
 TEST_F(DriverTest, AMissingCommandLineFileEndsTheRun) {
   ProgramRun run("");
   EXPECT_EQ(run("missing.tle"), exitStatus::failed);
-  EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 1);
+  EXPECT_EQ(run.display.count(shown(message::notFound)), 1);
   EXPECT_EQ(run.display.count("Other file"), 0);
 }
 
@@ -104,8 +154,8 @@ TEST_F(DriverTest, AFileWithoutSetsShowsTheNoElementsLines) {
   dir_.write("empty.tle", "");
   ProgramRun run("");
   EXPECT_EQ(run("empty.tle"), exitStatus::failed);
-  EXPECT_EQ(run.display.count("  Source file not including orbital"), 1);
-  EXPECT_EQ(run.display.count("  elements in NASA format (2 lines)"), 1);
+  EXPECT_EQ(run.display.count(shown(message::noElements)), 1);
+  EXPECT_EQ(run.display.count(shown(message::noElementsSecond)), 1);
   EXPECT_EQ(readAll("empty.tle"), "\r\n");
 }
 
@@ -121,23 +171,22 @@ TEST_P(NextFileAnswerTest, AnswersContinueEndOrRepeat) {
   const AnswerCase& c = GetParam();
   ProgramRun run(std::string("missing\r") + c.answers);
   run();
-  EXPECT_EQ(run.display.count("Other file to convert  (y/n) ?"), c.questions) << c.answers;
-  EXPECT_EQ(run.display.count("Name of the 2 line element file  ?"), c.namePrompts) << c.answers;
+  EXPECT_EQ(run.display.count(message::otherFile + "?"), c.questions) << c.answers;
+  EXPECT_EQ(run.display.count(message::namePrompt + "?"), c.namePrompts) << c.answers;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, NextFileAnswerTest,
-    ::testing::Values(AnswerCase{"n\r", 1, 1}, AnswerCase{"N\r", 1, 1}, AnswerCase{"y\rmissing\rn\r", 2, 2},
-                      AnswerCase{"Y\rmissing\rn\r", 2, 2}, AnswerCase{" y\rmissing\rn\r", 2, 2},
-                      AnswerCase{"y,x\rmissing\rn\r", 2, 2}, AnswerCase{"yes\ry \rq\r\rn\r", 5, 1},
-                      AnswerCase{"\"n\"\r", 1, 1}));
+INSTANTIATE_TEST_SUITE_P(Answers, NextFileAnswerTest,
+                         ::testing::Values(AnswerCase{"n\r", 1, 1}, AnswerCase{"N\r", 1, 1},
+                                           AnswerCase{"y\rmissing\rn\r", 2, 2}, AnswerCase{"Y\rmissing\rn\r", 2, 2},
+                                           AnswerCase{" y\rmissing\rn\r", 2, 2}, AnswerCase{"y,x\rmissing\rn\r", 2, 2},
+                                           AnswerCase{"yes\ry \rq\r\rn\r", 5, 1}, AnswerCase{"\"n\"\r", 1, 1}));
 
 TEST_F(DriverTest, TheEndOfTheKeysEndsTheRunAsNWould) {
   for (const char* keys : {"", "missing\r", "missing\ryes\r"}) {
     ProgramRun run(keys);
     int status = run();
     EXPECT_TRUE(run.display.finished) << keys;
-    EXPECT_EQ(status, *keys ? exitStatus::failed : exitStatus::converted) << keys;
+    EXPECT_EQ(status, exitStatus::failed) << keys;  // no file converted: no success either
   }
 }
 
@@ -147,8 +196,8 @@ TEST_F(DriverTest, TwoFilesInOneRunAppendToOneOutputWithTheCountRestarting) {
   ProgramRun run("a.tle\ry\rb.tle\rn\r");
   EXPECT_EQ(run(), exitStatus::converted);
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock + workedBlock);
-  EXPECT_EQ(run.display.count(" Running...  Number of satellites:  1"), 1);
-  EXPECT_EQ(run.display.count(" Running...  Number of satellites:  2"), 1);
+  EXPECT_EQ(run.display.count(message::running + " 1"), 1);
+  EXPECT_EQ(run.display.count(message::running + " 2"), 1);
 }
 
 TEST_F(DriverTest, TypedNamesKeepTrailingBlanksAndStopAtACommaAndOutputIsEmptiedOncePerRun) {
@@ -165,7 +214,7 @@ TEST_F(DriverTest, AnOutputThatCannotBeCreatedEndsTheRunAfterError) {
   dir_.write("sat.tle", workedExample);
   ProgramRun run("");
   EXPECT_EQ(run("sat.tle"), exitStatus::failed);
-  EXPECT_EQ(run.display.count(" Error"), 1);
+  EXPECT_EQ(run.display.count(shown(message::error)), 1);
   EXPECT_EQ(readAll("sat.tle"), workedExample);  // never reached the write check
 }
 
@@ -175,7 +224,7 @@ TEST_F(DriverTest, AFailureWhileConvertingKeepsTheBlocksBefore) {
   ProgramRun run("");
   EXPECT_EQ(run("cut.tle"), exitStatus::failed);
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock);
-  EXPECT_EQ(run.display.count(" Error"), 1);
+  EXPECT_EQ(run.display.count(shown(message::error)), 1);
 }
 
 TEST_F(DriverTest, TheFatalReportEndsTheRun) {

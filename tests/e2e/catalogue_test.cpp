@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +37,7 @@ TEST(CatalogueTest, EveryBlockMatchesItsSourceSet) {
   dir.write("catalogue.tle", source);
   ProgramResult r = runProgram(dir.path(), {"catalogue.tle"}, "", 60);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find(" Running...  Number of satellites:  490"), std::string::npos);
+  EXPECT_NE(r.output.find(message::running + " 490"), std::string::npos);
 
   std::vector<std::string> in = splitLines(source);
   std::vector<std::string> out = splitLines(readAll(dir.file("ORBEL.KEL")));
@@ -55,7 +56,9 @@ TEST(CatalogueTest, EveryBlockMatchesItsSourceSet) {
     EXPECT_EQ(block[2], "Epoch time:      " + epoch);
     EXPECT_EQ(block[4], "Inclination:    " + rightAligned(trimmed(line2.substr(8, 8)), 10) + " deg");
     EXPECT_EQ(block[5], "RA of node:     " + rightAligned(trimmed(line2.substr(17, 8)), 10) + " deg");
-    EXPECT_EQ(block[6], "Eccentricity:    " + std::string(line2[26] == '0' && line2.substr(26, 7) == "0000000" ? "0.0000000" : "0." + line2.substr(26, 7)));
+    EXPECT_EQ(block[6], "Eccentricity:    " + std::string(line2[26] == '0' && line2.substr(26, 7) == "0000000"
+                                                              ? "0.0000000"
+                                                              : "0." + line2.substr(26, 7)));
     EXPECT_EQ(block[7], "Arg of perigee: " + rightAligned(trimmed(line2.substr(34, 8)), 10) + " deg");
     EXPECT_EQ(block[8], "Mean anomaly:   " + rightAligned(trimmed(line2.substr(43, 8)), 10) + " deg");
     EXPECT_EQ(block[9], "Mean motion:" + rightAligned(trimmed(line2.substr(52, 11)), 14) + " rev/day");

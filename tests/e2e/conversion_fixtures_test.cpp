@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +24,7 @@ std::vector<std::string> satelliteLines(const std::string& output) {
 
 // The count as the running line shows it at the end.
 std::string shownCount(const std::string& transcript) {
-  const std::string label = " Running...  Number of satellites:  ";
+  const std::string label = message::running + " ";
   std::size_t at = transcript.rfind(label);
   if (at == std::string::npos) return "";
   at += label.size();
@@ -33,10 +34,10 @@ std::string shownCount(const std::string& transcript) {
 struct FixtureCase {
   const char* file;
   int status;
-  std::vector<std::string> names;       // the "Satellite: " lines in order
-  std::vector<std::string> outputLines; // lines "ORBEL.KEL" must hold (CR LF added)
-  std::vector<std::string> screenTexts; // texts the transcript must hold
-  std::string count;                    // the final count on the running line
+  std::vector<std::string> names;        // the "Satellite: " lines in order
+  std::vector<std::string> outputLines;  // lines "ORBEL.KEL" must hold (CR LF added)
+  std::vector<std::string> screenTexts;  // texts the transcript must hold
+  std::string count;                     // the final count on the running line
 };
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
@@ -65,7 +66,7 @@ const std::string flag = "         (checksum error 2-L)";
 INSTANTIATE_TEST_SUITE_P(
     Sources, FixtureTest,
     ::testing::Values(
-        FixtureCase{"names.tle", 0, {"COSMOS 2251 DE", "NOAA 15", "DEB"}, {}, {" Result in the file ORBEL.KEL"}, "3"},
+        FixtureCase{"names.tle", 0, {"COSMOS 2251 DE", "NOAA 15", "DEB"}, {}, {shown(message::result)}, "3"},
         FixtureCase{"damaged.tle",
                     0,
                     {"BAD LINE 1" + flag, "BAD LINE 2" + flag, "AFTER GAPS", "LAST"},
@@ -75,9 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "4"},
         FixtureCase{"lf-only.tle", 0, {"FIRST", "SECOND"}, {}, {}, "2"},
         FixtureCase{"ends-with-crlf.tle", 0, {"ONLY"}, {}, {}, "1"},
-        FixtureCase{"decay-overflow.tle", 1, {"GOOD"}, {"Checksum:              294", ""}, {" Error\n"}, "1"},
-        FixtureCase{"end-mark-in-line.tle", 1, {"GOOD"}, {}, {" Error\n"}, "1"},
-        FixtureCase{"end-mark-after-line.tle", 0, {"GOOD"}, {}, {" Result in the file ORBEL.KEL"}, "1"},
+        FixtureCase{
+            "decay-overflow.tle", 1, {"GOOD"}, {"Checksum:              294", ""}, {shown(message::error) + "\n"}, "1"},
+        FixtureCase{"end-mark-in-line.tle", 1, {"GOOD"}, {}, {shown(message::error) + "\n"}, "1"},
+        FixtureCase{"end-mark-after-line.tle", 0, {"GOOD"}, {}, {shown(message::result)}, "1"},
         FixtureCase{"edges.tle",
                     0,
                     {"EPOCH 1900S", "EPOCH BLANKS", "NEGATIVE DECAY", "ZERO DECAY", "FAST", "DECAY 1/32", "DECAY BIG"},
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "7"},
         FixtureCase{"bare-two-line.tle", 0, {"00005", "11111", "22222"}, {"Catalog number: 11111"}, {}, "3"},
-        FixtureCase{"alpha5.tle", 0, {"NEW OBJECT", "LAST ONE"}, {"Catalog number: A0001", "Catalog number: Z9999"}, {}, "2"}),
+        FixtureCase{
+            "alpha5.tle", 0, {"NEW OBJECT", "LAST ONE"}, {"Catalog number: A0001", "Catalog number: Z9999"}, {}, "2"}),
     [](const ::testing::TestParamInfo<FixtureCase>& testCase) {
       std::string name = testCase.param.file;
       for (char& ch : name)
@@ -104,8 +107,8 @@ TEST(FixtureRunTest, TwoFilesInOneRunAppendWithTheCountRestarting) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(satelliteLines(readAll(dir.file("ORBEL.KEL"))),
             (std::vector<std::string>{"COSMOS 2251 DE", "NOAA 15", "DEB", "FIRST", "SECOND"}));
-  EXPECT_NE(r.output.find(" Running...  Number of satellites:  3\n"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find(" Running...  Number of satellites:  2\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(message::running + " 3\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(message::running + " 2\n"), std::string::npos) << r.output;
 }
 
 TEST(FixtureRunTest, TheWorkedExampleByteForByte) {

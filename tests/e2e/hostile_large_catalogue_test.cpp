@@ -15,7 +15,8 @@
 #include <string>
 
 #include "support/catalogue.h"
-#include "support/program_limits.h"
+#include "support/messages.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 #if defined(__has_feature)
@@ -42,7 +43,7 @@ bool sanitized() {
 }
 
 struct CatalogueRun {
-  WatchedResult result;
+  ProgramResult result;
   BlockCount blocks;
 };
 
@@ -53,7 +54,7 @@ CatalogueRun convertCatalogue(const TempDir& dir, long sets) {
   settings.arguments = {"catalogue.tle"};
   settings.seconds = 300;
   settings.sampleMemory = true;
-  CatalogueRun run{runWatched(dir.path().string(), settings), countBlocksInFile(dir.file("ORBEL.KEL"))};
+  CatalogueRun run{runProgram(dir.path().string(), settings), countBlocksInFile(dir.file("ORBEL.KEL"))};
   fs::remove(source);
   fs::remove(dir.file("ORBEL.KEL"));
   return run;
@@ -71,8 +72,7 @@ TEST(LargeCatalogueTest, AMillionSetsConvertCompletelyInMemoryThatDoesNotGrow) {
   ASSERT_FALSE(big.result.timedOut);
   EXPECT_EQ(big.result.status, 0) << big.result.output;
   EXPECT_EQ(big.result.errors, "");
-  EXPECT_NE(big.result.output.find(" Running...  Number of satellites:  " + std::to_string(large) + "\n"),
-            std::string::npos)
+  EXPECT_NE(big.result.output.find(message::running + " " + std::to_string(large) + "\n"), std::string::npos)
       << big.result.output;
   EXPECT_EQ(big.blocks.blocks, large);
   EXPECT_EQ(big.blocks.bytesAfter, 0);

@@ -1,5 +1,6 @@
-// "--help" and "--version" as the whole command tail answer on standard
-// output and touch no file; every other tail is a source name.
+// The command line: "--help"/"-h" and "--version"/"-V" alone answer on
+// standard output and touch no file; unknown options are refused before
+// anything is touched; every other argument is one source file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +19,6 @@ namespace {
 using namespace tle::testing;
 
 const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
-const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 
 bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -51,13 +52,12 @@ TEST(OptionsTest, HelpShowsTheUsageAndVersionTheBannerVersionAndTheBuild) {
   TempDir dir;
   ProgramResult help = runProgram(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(contains(help.output, "Usage: tle2orbel [SOURCE-FILE]\n")) << help.output;
+  EXPECT_TRUE(contains(help.output, "Usage: tle2orbel [SOURCE-FILE...]\n")) << help.output;
   EXPECT_TRUE(contains(help.output, "./--help")) << help.output;
 
   ProgramResult version = runProgram(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_search(version.output, std::regex("^tle2orbel [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.output;
+  EXPECT_TRUE(std::regex_search(version.output, std::regex("^tle2orbel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.output;
   EXPECT_TRUE(contains(version.output, "v2.0e")) << version.output;
   EXPECT_TRUE(namesIn(dir).empty()) << "no ORBEL.KEL is created";
 }
@@ -70,32 +70,102 @@ TEST(OptionsTest, AFileNamedLikeAnOptionIsConvertedThroughItsPath) {
     ProgramResult r = runProgram(dir.path(), {"./" + option});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(contains(r.output, banner)) << r.output;
-    EXPECT_TRUE(contains(r.output, " Result in the file ORBEL.KEL")) << r.output;
+    EXPECT_TRUE(contains(r.output, shown(message::result))) << r.output;
     EXPECT_EQ(readAll(dir.file(option)), workedExample + "\r\n");
     EXPECT_EQ(readAll(dir.file("ORBEL.KEL")).rfind("Satellite: ISS (ZARYA)\r\nCatalog number: 25544\r\n", 0), 0u);
   }
 }
 
-// Tails that only look like an option are source names: with no such file
-// the run shows the banner, reports the missing file and ends with status 1,
-// having emptied ORBEL.KEL as every run does.
-TEST(OptionsTest, EveryOtherTailIsASourceName) {
-  const std::vector<std::vector<std::string>> tails = {
-      {"--help", "--version"}, {"--help", ""}, {"--version", "sat.tle"}, {" --help"},
-      {"--help "},             {"--HELP"},     {"-h"},                   {"--version=1"},
+// The status of each kind of command line, and what it leaves behind.
+TEST(OptionsTest, StatusTable) {
+  enum class Kind { usage, version, refused, converted, notFound, dialogue };
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    Kind kind;
   };
-  for (const std::vector<std::string>& tail : tails) {
-    std::string shown;
-    for (const std::string& a : tail) shown += "[" + a + "]";
-    SCOPED_TRACE(shown);
+  const Case cases[] = {
+      {{"-h"}, 0, Kind::usage},
+      {{"--help"}, 0, Kind::usage},
+      {{"-V"}, 0, Kind::version},
+      {{"--version"}, 0, Kind::version},
+      {{"-x"}, 2, Kind::refused},
+      {{"a.tle", "-x"}, 2, Kind::refused},
+      {{"--help", "--version"}, 2, Kind::refused},
+      {{"--help", ""}, 2, Kind::refused},
+      {{"--version", "a.tle"}, 2, Kind::refused},
+      {{"--help "}, 2, Kind::refused},
+      {{"--HELP"}, 2, Kind::refused},
+      {{"--version=1"}, 2, Kind::refused},
+      {{"--", "-h"}, 0, Kind::converted},  // the file named "-h"
+      {{"a.tle", "b.tle"}, 0, Kind::converted},
+      {{"a.tle", "missing.tle", "b.tle"}, 1, Kind::converted},
+      {{" --help"}, 1, Kind::notFound},
+      {{"--", "-x"}, 1, Kind::notFound},
+      // An empty name: asked for, as with none; the input ends at the
+      // prompt, so no file is converted: status 1.
+      {{""}, 1, Kind::dialogue},
+      {{"--"}, 1, Kind::dialogue},
+  };
+  for (const Case& c : cases) {
+    std::string traced;
+    for (const std::string& a : c.arguments) traced += "[" + a + "]";
+    SCOPED_TRACE(traced);
     TempDir dir;
-    ProgramResult r = runProgram(dir.path(), tail);
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_TRUE(contains(r.output, banner)) << r.output;
-    EXPECT_TRUE(contains(r.output, " Cannot find the source file in the directory")) << r.output;
-    EXPECT_FALSE(contains(r.output, "Usage:")) << r.output;
-    EXPECT_EQ(namesIn(dir), std::set<std::string>{"ORBEL.KEL"});
+    for (const char* name : {"a.tle", "b.tle", "-h"}) dir.write(name, workedExample);
+    dir.write("ORBEL.KEL", "from an earlier run");
+    ProgramResult r = runProgram(dir.path(), c.arguments);
+    EXPECT_EQ(r.status, c.status) << r.output << r.errors;
+    EXPECT_FALSE(r.timedOut);
+    const bool touched = c.kind == Kind::converted || c.kind == Kind::notFound || c.kind == Kind::dialogue;
+    EXPECT_EQ(contains(r.output, banner), touched || c.kind == Kind::version) << r.output;
+    EXPECT_EQ(readAll(dir.file("ORBEL.KEL")) == "from an earlier run", !touched);
+    EXPECT_EQ(contains(r.output, "Usage: tle2orbel"), c.kind == Kind::usage) << r.output;
+    EXPECT_EQ(contains(r.output, "tle2orbel 2.") && !touched, c.kind == Kind::version) << r.output;
+    if (c.kind == Kind::refused) {
+      EXPECT_EQ(r.errors.rfind("tle2orbel: unknown option -", 0), 0u) << r.errors;
+      EXPECT_TRUE(contains(r.errors, "Usage: tle2orbel")) << r.errors;
+      EXPECT_EQ(r.output, "");
+    } else {
+      EXPECT_EQ(r.errors, "");
+    }
+    EXPECT_EQ(contains(r.output, " Cannot find the source file in the directory"),
+              c.kind == Kind::notFound || (c.status == 1 && c.kind != Kind::dialogue))
+        << r.output;
+    EXPECT_EQ(contains(r.output, " Name of the 2 line element file"), c.kind == Kind::dialogue) << r.output;
+    EXPECT_FALSE(contains(r.output, "Other file to convert") && c.kind != Kind::dialogue) << r.output;
   }
+}
+
+// The shell's words, one file each, in order: one ORBEL.KEL with the blocks
+// of all of them; a name with a blank is one file.
+TEST(OptionsTest, SeveralFilesGiveOneOutputInTheirOrder) {
+  TempDir dir;
+  std::string sets[3];
+  const char* names[3] = {"a.tle", "b.tle", "c d.tle"};
+  for (int i = 0; i < 3; ++i) {
+    // The worked example under three satellite names.
+    sets[i] = workedExample;
+    sets[i].replace(0, sets[i].find_first_of("\r\n"), std::string("SAT ") + char('A' + i));
+    dir.write(names[i], sets[i]);
+  }
+  std::string each;
+  for (int i = 0; i < 3; ++i) {
+    TempDir alone;
+    alone.write("x.tle", sets[i]);
+    ProgramResult r = runProgram(alone.path(), {"x.tle"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    each += readAll(alone.file("ORBEL.KEL"));
+  }
+  ProgramResult r = runProgram(dir.path(), {"a.tle", "b.tle", "c d.tle"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), each);
+  EXPECT_EQ(r.output.find("Satellite"), std::string::npos);
+  std::size_t results = 0;
+  for (std::size_t at = 0; (at = r.output.find(" Result in the file ORBEL.KEL", at)) != std::string::npos; ++at)
+    ++results;
+  EXPECT_EQ(results, 3u) << r.output;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(readAll(dir.file(names[i])), sets[i] + "\r\n");
 }
 
 TEST(OptionsTest, ATypedOptionIsAFileName) {

@@ -1,7 +1,6 @@
 // The built program run as a user runs it through a pipe: typed lines on
 // standard input, the screen's transcript on standard output.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +19,6 @@ using namespace tle::testing;
 
 const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
 const std::string workedBlock = readAll(std::string(TLE_FIXTURES) + "/worked-example.kel");
-const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
 
 bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -29,9 +28,9 @@ TEST(PipeRunTest, AMissingTypedNameShowsTheMessageAndTheQuestion) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.timedOut);
   EXPECT_TRUE(contains(r.output, banner)) << r.output;
-  EXPECT_TRUE(contains(r.output, " Name of the 2 line element file  ? missing.tle\n")) << r.output;
-  EXPECT_TRUE(contains(r.output, " Cannot find the source file in the directory")) << r.output;
-  EXPECT_TRUE(contains(r.output, " Other file to convert  (y/n) ? n")) << r.output;
+  EXPECT_TRUE(contains(r.output, prompted(message::namePrompt, "missing.tle") + "\n")) << r.output;
+  EXPECT_TRUE(contains(r.output, shown(message::notFound))) << r.output;
+  EXPECT_TRUE(contains(r.output, prompted(message::otherFile, "n"))) << r.output;
   EXPECT_FALSE(contains(r.output, "\x1b")) << "no escape sequences through a pipe";
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), "");
 }
@@ -41,8 +40,8 @@ TEST(PipeRunTest, ACommandLineNameWithALeadingBlankConvertsAndEnds) {
   dir.write("SAT.TXT", workedExample);
   ProgramResult r = runProgram(dir.path(), {" SAT.TXT"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(r.output, " Running...  Number of satellites:  1")) << r.output;
-  EXPECT_TRUE(contains(r.output, " Result in the file ORBEL.KEL")) << r.output;
+  EXPECT_TRUE(contains(r.output, message::running + " 1")) << r.output;
+  EXPECT_TRUE(contains(r.output, shown(message::result))) << r.output;
   EXPECT_FALSE(contains(r.output, "Other file")) << r.output;
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), workedBlock);
   EXPECT_EQ(readAll(dir.file("SAT.TXT")), workedExample + "\r\n");
@@ -64,8 +63,8 @@ TEST(PipeRunTest, AnswersThatRepeatTheQuestion) {
   ProgramResult r = runProgram(dir.path(), {}, "missing\nyes\ny \nq\n\ny,x\nmissing\nn\n");
   EXPECT_EQ(r.status, 1);
   std::size_t questions = 0;
-  for (std::size_t at = r.output.find("Other file to convert"); at != std::string::npos;
-       at = r.output.find("Other file to convert", at + 1))
+  for (std::size_t at = r.output.find(message::otherFile); at != std::string::npos;
+       at = r.output.find(message::otherFile, at + 1))
     ++questions;
   EXPECT_EQ(questions, 6u) << r.output;
 }
@@ -75,7 +74,7 @@ TEST(PipeRunTest, TheEndOfStandardInputEndsTheRunCleanly) {
   for (const char* typed : {"", "missing", "missing\nmaybe\n"}) {
     ProgramResult r = runProgram(dir.path(), {}, typed, 10);
     EXPECT_FALSE(r.timedOut) << typed;
-    EXPECT_EQ(r.status, *typed ? 1 : 0) << typed;
+    EXPECT_EQ(r.status, 1) << typed;  // no file converted
   }
 }
 
@@ -84,8 +83,8 @@ TEST(PipeRunTest, AFileWithoutSetsEndsWithStatusOne) {
   dir.write("none.tle", "just text\r\n");
   ProgramResult r = runProgram(dir.path(), {"none.tle"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.output, "  Source file not including orbital")) << r.output;
-  EXPECT_TRUE(contains(r.output, "  elements in NASA format (2 lines)")) << r.output;
+  EXPECT_TRUE(contains(r.output, shown(message::noElements))) << r.output;
+  EXPECT_TRUE(contains(r.output, shown(message::noElementsSecond))) << r.output;
   EXPECT_EQ(readAll(dir.file("none.tle")), "just text\r\n\r\n");
 }
 
@@ -103,8 +102,8 @@ TEST(PipeRunTest, AProtectedSourceIsLeftUnchanged) {
   ProgramResult r = runProgram(dir.path(), {}, "ro.tle\nn\n");
   if (::geteuid() == 0) std::system(("chattr -i '" + path + "'").c_str());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.output, " Source file protected in write")) << r.output;
-  EXPECT_TRUE(contains(r.output, "Other file to convert")) << r.output;
+  EXPECT_TRUE(contains(r.output, shown(message::protectedSource))) << r.output;
+  EXPECT_TRUE(contains(r.output, prompted(message::otherFile, ""))) << r.output;
   EXPECT_EQ(readAll(path), workedExample);
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), "");
 }

@@ -3,14 +3,14 @@
 // "ORBEL.KEL" holds the blocks written before it, whole, in order, with at
 // most the start of one more block after them.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <filesystem>
 #include <string>
 
 #include "support/catalogue.h"
-#include "support/program_limits.h"
+#include "support/messages.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace tle {
@@ -30,7 +30,7 @@ class SignalInterruptTest : public ::testing::TestWithParam<int> {
     RunSettings settings;
     settings.arguments = {"unharmed.tle"};
     settings.seconds = 300;
-    WatchedResult r = runWatched(dir.path().string(), settings);
+    ProgramResult r = runProgram(dir.path().string(), settings);
     ASSERT_EQ(r.status, 0) << r.output;
     unharmed_ = new std::string(readAll(dir.file("ORBEL.KEL")));
   }
@@ -64,7 +64,7 @@ TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
     ::kill(pid, signal);
     return true;
   };
-  WatchedResult r = runWatched(dir.path().string(), settings);
+  ProgramResult r = runProgram(dir.path().string(), settings);
 
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 128 + signal) << r.output;
@@ -72,7 +72,7 @@ TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
     EXPECT_EQ(r.signal, signal);
   }
   EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(r.output.find(" Result in the file ORBEL.KEL"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(shown(message::result)), std::string::npos) << r.output;
 
   std::string written = readAll(kel);
   ASSERT_GT(written.size(), 0u);
@@ -86,7 +86,9 @@ TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalInterruptTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const ::testing::TestParamInfo<int>& testCase) {
-                           return std::string(testCase.param == SIGTERM ? "Term" : testCase.param == SIGHUP ? "Hup" : "Int");
+                           return std::string(testCase.param == SIGTERM  ? "Term"
+                                              : testCase.param == SIGHUP ? "Hup"
+                                                                         : "Int");
                          });
 
 }  // namespace

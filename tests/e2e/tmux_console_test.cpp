@@ -12,9 +12,6 @@
 // After each program the shell must read and echo a typed line, which it
 // can only do when the terminal's modes were given back.
 #include <gtest/gtest.h>
-
-#include "support/catalogue.h"
-
 #include <unistd.h>
 
 #include <chrono>
@@ -30,11 +27,15 @@
 #include <vector>
 
 #include "console/process_console.h"
+#include "support/catalogue.h"
+#include "support/messages.h"
+#include "support/program.h"
 
 namespace tle {
 namespace {
 
-const std::string banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
+using testing::banner;
+namespace message = testing::message;
 
 // -- The demo dialogue, run when this binary is started by a test below ----
 
@@ -49,7 +50,7 @@ int runConsoleDemo() {
   c.setBackground(0);
   c.printText(std::string("SAT \x1b[2J\x1b[H name"));  // a name line with an erase sequence
   c.printLineEnd();
-  while (c.promptLine(" Name of the 2 line element file  ")) {
+  while (c.promptLine(message::namePrompt)) {
     Text name = c.nextLineField();
     if (name.str() == "quit") break;
     c.setBackground(4);
@@ -125,13 +126,20 @@ Pane parsePane(const std::string& capture) {
         if (values.empty()) values.push_back(0);
         for (std::size_t k = 0; k < values.size(); ++k) {
           int v = values[k];
-          if (v == 0) foreground = background = -1;
-          else if (v >= 30 && v <= 37) foreground = v - 30;
-          else if (v >= 90 && v <= 97) foreground = v - 90 + 8;
-          else if (v == 39) foreground = -1;
-          else if (v >= 40 && v <= 47) background = v - 40;
-          else if (v >= 100 && v <= 107) background = v - 100 + 8;
-          else if (v == 49) background = -1;
+          if (v == 0)
+            foreground = background = -1;
+          else if (v >= 30 && v <= 37)
+            foreground = v - 30;
+          else if (v >= 90 && v <= 97)
+            foreground = v - 90 + 8;
+          else if (v == 39)
+            foreground = -1;
+          else if (v >= 40 && v <= 47)
+            background = v - 40;
+          else if (v >= 100 && v <= 107)
+            background = v - 100 + 8;
+          else if (v == 49)
+            background = -1;
           else if ((v == 38 || v == 48) && k + 2 < values.size() && values[k + 1] == 5) {
             (v == 38 ? foreground : background) = values[k + 2];
             k += 2;
@@ -141,8 +149,9 @@ Pane parsePane(const std::string& capture) {
         continue;
       }
       std::size_t length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-      if (column < 80) pane[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-          PaneCell{line.substr(i, length), foreground, background};
+      if (column < 80)
+        pane[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+            PaneCell{line.substr(i, length), foreground, background};
       ++column;
       i += length;
     }
@@ -167,8 +176,8 @@ class TmuxSession {
     std::filesystem::create_directories(dir_);
     // The shell survives a Ctrl-C meant for the program (a trap with a
     // command, so the program still gets the default action).
-    std::string script = "trap : INT; cd " + shellQuoted(dir_.string()) + " && stty -g > before.txt; env -u NO_COLOR " + environment +
-                         " " + shellQuoted(program) +
+    std::string script = "trap : INT; cd " + shellQuoted(dir_.string()) + " && stty -g > before.txt; env -u NO_COLOR " +
+                         environment + " " + shellQuoted(program) +
                          "; echo $? > status.txt; stty -g > after.txt; printf 'shell>'; read line; "
                          "echo \"echoed:$line\"; sleep 60";
     run("tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 -s t " +
@@ -254,7 +263,7 @@ void expectBannerColours(const Pane& pane) {
 TEST(TmuxConsole, ColoursKeysAndTheNormalEnd) {
   SKIP_WITHOUT_TMUX();
   TmuxSession session(selfPath(), "TERM=screen TLE_CONSOLE_DEMO=1");
-  ASSERT_TRUE(session.waitFor(" Name of the 2 line element file  ? ")) << session.plain();
+  ASSERT_TRUE(session.waitFor(message::namePrompt + "? ")) << session.plain();
   Pane pane = session.pane();
   expectBannerColours(pane);
   // The erase sequence in the name reached the screen as glyphs only.
@@ -294,7 +303,7 @@ TEST(TmuxConsole, ColoursKeysAndTheNormalEnd) {
 TEST(TmuxConsole, CtrlCGivesTheTerminalBackAndEndsWithTheSignal) {
   SKIP_WITHOUT_TMUX();
   TmuxSession session(selfPath(), "TERM=screen TLE_CONSOLE_DEMO=1");
-  ASSERT_TRUE(session.waitFor(" Name of the 2 line element file  ? "));
+  ASSERT_TRUE(session.waitFor(message::namePrompt + "? "));
   session.type("half");
   ASSERT_TRUE(session.waitFor("? half"));
   session.key("C-c");
@@ -307,7 +316,7 @@ TEST(TmuxConsole, CtrlCGivesTheTerminalBackAndEndsWithTheSignal) {
 TEST(TmuxConsole, NoColorSendsNoColours) {
   SKIP_WITHOUT_TMUX();
   TmuxSession session(selfPath(), "TERM=screen NO_COLOR=1 TLE_CONSOLE_DEMO=1");
-  ASSERT_TRUE(session.waitFor(" Name of the 2 line element file  ? "));
+  ASSERT_TRUE(session.waitFor(message::namePrompt + "? "));
   Pane pane = session.pane();
   EXPECT_EQ(rowText(pane, 2).substr(0, banner.size()), banner);
   for (const auto& row : pane)
@@ -319,49 +328,35 @@ TEST(TmuxConsole, NoColorSendsNoColours) {
 
 // -- The program itself ------------------------------------------------------
 
-// Whether the program shows its banner at all (through a pipe, with no
-// keys): until the conversion driver is in place it shows nothing.
-bool programShowsBanner() {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tle2orbel-probe-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string output = run("cd " + shellQuoted(dir.string()) + " && " + shellQuoted(TLE_PROGRAM) + " </dev/null 2>&1");
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  return output.find("Conversion 2 line NASA") != std::string::npos;
-}
-
 TEST(TmuxProgram, BannerPromptAndMissingFileMessage) {
   SKIP_WITHOUT_TMUX();
-  if (!programShowsBanner()) GTEST_SKIP() << "the program shows no banner yet: the conversion driver is not wired";
-  TmuxSession session(TLE_PROGRAM, "TERM=screen");
-  ASSERT_TRUE(session.waitFor(" Name of the 2 line element file  ? ")) << session.plain();
+  TmuxSession session(testing::programPath(), "TERM=screen");
+  ASSERT_TRUE(session.waitFor(message::namePrompt + "? ")) << session.plain();
   expectBannerColours(session.pane());
 
   session.type("nosuch.txt");
   session.key("Enter");
-  const std::string message = " Cannot find the source file in the directory ";
-  ASSERT_TRUE(session.waitFor(message)) << session.plain();
+  const std::string& notFound = message::notFound;
+  ASSERT_TRUE(session.waitFor(notFound)) << session.plain();
   Pane pane = session.pane();
   for (int row = 1; row <= 25; ++row) {
-    std::size_t at = rowText(pane, row).find(message);
+    std::size_t at = rowText(pane, row).find(notFound);
     if (at == std::string::npos) continue;
-    for (std::size_t column = at; column < at + message.size(); ++column)
+    for (std::size_t column = at; column < at + notFound.size(); ++column)
       EXPECT_EQ(pane[static_cast<std::size_t>(row - 1)][column].background, 1) << column + 1;  // ANSI red
   }
-  ASSERT_TRUE(session.waitFor(" Other file to convert  (y/n) ? ")) << session.plain();
+  ASSERT_TRUE(session.waitFor(message::otherFile + "? ")) << session.plain();
   session.type("n");
   session.key("Enter");
   ASSERT_TRUE(session.file("status.txt"));
   session.expectTerminalGivenBack();
 }
 
-
 TEST(TmuxProgram, CtrlCInTheMiddleOfALongConversion) {
   SKIP_WITHOUT_TMUX();
-  if (!programShowsBanner()) GTEST_SKIP() << "the program shows no banner yet";
-  TmuxSession session(TLE_PROGRAM, "TERM=screen");
+  TmuxSession session(testing::programPath(), "TERM=screen");
   testing::writeCatalogue((session.dir() / "big.tle").string(), 200000);
-  ASSERT_TRUE(session.waitFor(" Name of the 2 line element file  ? ")) << session.plain();
+  ASSERT_TRUE(session.waitFor(message::namePrompt + "? ")) << session.plain();
   session.type("big.tle");
   session.key("Enter");
   const std::filesystem::path output = session.dir() / "ORBEL.KEL";

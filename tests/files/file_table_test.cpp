@@ -1,10 +1,7 @@
 #include "files/file_table.h"
 
-#include <gtest/gtest.h>
-
-#include "support/raised_code.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,115 +13,19 @@
 #include <vector>
 
 #include "console/console.h"
-#include "trap/error_trap.h"
+#include "read_fields.h"
+#include "support/raised_code.h"
 #include "support/temp_dir.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 namespace {
 
-using testing::TempDir;
 using testing::readAll;
+using testing::readFields;
+using testing::TempDir;
 
 using testing::raisedCode;
-
-// What reading a file field by field gives: the fields in order, then how
-// the reading ended (0: atEndOfFile turned true; otherwise the code raised).
-struct ReadOutcome {
-  std::vector<std::string> fields;
-  int endCode = 0;
-};
-
-ReadOutcome readFields(const std::string& path) {
-  FileTable files;
-  files.openFile(1, path, "I");
-  ReadOutcome out;
-  try {
-    while (!files.atEndOfFile(1) && out.fields.size() < 100000) out.fields.push_back(files.readField(1).str());
-  } catch (const RaisedError& e) {
-    out.endCode = e.code;
-  }
-  return out;
-}
-
-struct ReaderCase {
-  const char* what;
-  std::string bytes;
-  std::vector<std::string> fields;
-  int endCode;
-};
-
-class ReaderTest : public ::testing::TestWithParam<ReaderCase> {};
-
-TEST_P(ReaderTest, DeliversTheFieldsOfTheFile) {
-  const ReaderCase& c = GetParam();
-  TempDir dir;
-  ReadOutcome out = readFields(dir.write("source.tle", c.bytes));
-  EXPECT_EQ(out.fields, c.fields) << c.what;
-  EXPECT_EQ(out.endCode, c.endCode) << c.what;
-}
-
-const std::string line300(300, 'X');
-
-INSTANTIATE_TEST_SUITE_P(
-    ByteSequences, ReaderTest,
-    ::testing::Values(
-        ReaderCase{"CR LF lines", "ISS\r\n1 25544U\r\n", {"ISS", "1 25544U"}, 0},
-        ReaderCase{"bare LF lines", "ISS\n1 25544U\n", {"ISS", "1 25544U"}, 0},
-        ReaderCase{"bare CR lines", "ISS\r1 25544U\r", {"ISS", "1 25544U"}, 0},
-        ReaderCase{"empty CR LF line is an empty field", "A\r\n\r\nB\r\n", {"A", "", "B"}, 0},
-        ReaderCase{"empty LF lines vanish", "A\n\nB\n", {"A", "B"}, 0},
-        ReaderCase{"LF CR counts as one line end", "A\n\rB\n", {"A", "B"}, 0},
-        ReaderCase{"text ending in an empty CR LF line", "A\r\n\r\n", {"A", ""}, 0},
-        ReaderCase{"leading blanks go, trailing stay", "   ABC  \r\n", {"ABC  "}, 0},
-        ReaderCase{"a leading TAB stays", "\tABC\r\n", {"\tABC"}, 0},
-        ReaderCase{"comma splits a line", "SL-16 R/B, DEB\r\n", {"SL-16 R/B", "DEB"}, 0},
-        ReaderCase{"quotes hold commas and line ends", "\"SL-16 R/B, DEB\"\r\nX\r\n", {"SL-16 R/B, DEB", "X"}, 0},
-        ReaderCase{"quote then blanks, TABs and a comma", "\"A\" \t,B\r\n", {"A", "B"}, 0},
-        ReaderCase{"quote then other text", "\"A\"B\r\n", {"A", "B"}, 0},
-        ReaderCase{"quoted CR LF inside", "\"A\r\nB\"\r\n", {"A\r\nB"}, 0},
-        ReaderCase{"unclosed quote reaches the end", "\"ABC\r\n", {}, 62},
-        ReaderCase{"300-byte line: 255 then 45", line300 + "\r\n", {line300.substr(0, 255), line300.substr(255)}, 0},
-        ReaderCase{"^Z inside a line", "ISS\r\n1 255\x1A" "44\r\n", {"ISS"}, 62},
-        ReaderCase{"^Z right after a line end", "ISS\r\n\x1A" "1 25544\r\n", {"ISS"}, 0},
-        ReaderCase{"last line without a line end", "ISS\r\n1 25544", {"ISS"}, 62},
-        ReaderCase{"empty file", "", {}, 0},
-        ReaderCase{"only blanks", "    ", {}, 62},
-        ReaderCase{"only commas", ",,,", {"", "", ""}, 0},
-        ReaderCase{"exactly 128 bytes ending in CR LF", std::string(126, 'A') + "\r\n", {std::string(126, 'A').substr(0, 255)}, 0}));
-
-TEST(ReaderTest, AFileOfExactly128BytesEndsAfterItsLastField) {
-  TempDir dir;
-  std::string bytes = std::string(60, 'A') + "\r\n" + std::string(64, 'B') + "\r\n";
-  ASSERT_EQ(bytes.size(), 128u);
-  FileTable files;
-  files.openFile(1, dir.write("f", bytes), "I");
-  EXPECT_EQ(files.readField(1).str(), std::string(60, 'A'));
-  EXPECT_FALSE(files.atEndOfFile(1));
-  EXPECT_EQ(files.readField(1).str(), std::string(64, 'B'));
-  EXPECT_TRUE(files.atEndOfFile(1));
-}
-
-TEST(ReaderTest, TheEndMarkIsMetAgainByEveryLaterRead) {
-  TempDir dir;
-  FileTable files;
-  files.openFile(1, dir.write("f", "AB\x1A"), "I");
-  EXPECT_EQ(raisedCode([&] { files.readField(1); }), 62);
-  EXPECT_EQ(raisedCode([&] { files.readField(1); }), 62);
-  EXPECT_TRUE(files.atEndOfFile(1));
-}
-
-TEST(ReaderTest, FieldsAcrossManyBlocks) {
-  TempDir dir;
-  std::string bytes;
-  std::vector<std::string> expected;
-  for (int i = 0; i < 500; ++i) {
-    expected.push_back("line " + std::to_string(i));
-    bytes += expected.back() + (i % 2 ? "\r\n" : "\n");
-  }
-  ReadOutcome out = readFields(dir.write("f", bytes));
-  EXPECT_EQ(out.fields, expected);
-  EXPECT_EQ(out.endCode, 0);
-}
 
 TEST(OpenFileTest, ModeLettersCountByTheirFirstLetterInAnyCase) {
   TempDir dir;
@@ -159,6 +60,34 @@ TEST(OpenFileTest, FailuresRaiseTheirCodes) {
   files.openFile(1, path, "I");
   EXPECT_EQ(raisedCode([&] { files.openFile(1, path, "I"); }), 55);
   EXPECT_EQ(files.readField(1).str(), "X");  // the open slot is unchanged
+}
+
+// The descriptors this process holds, from the kernel's own list.
+int openDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST(OpenFileTest, AFileThatFailsAfterItsOpenIsClosedAgain) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  struct Case {
+    std::string name;
+    const char* mode;
+    int code;
+  };
+  // A folder opens for reading and is refused after; the first read of
+  // /proc/self/mem fails (address 0 is never mapped).
+  std::vector<Case> cases = {{dir.file("folder"), "I", 75}};
+  if (std::filesystem::exists("/proc/self/mem")) cases.push_back({"/proc/self/mem", "I", 57});
+  FileTable files;
+  const int before = openDescriptors();
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(raisedCode([&] { files.openFile(1, c.name, c.mode); }), c.code) << c.name;
+    EXPECT_EQ(openDescriptors(), before) << c.name;
+    EXPECT_FALSE(files.isOpen(1)) << c.name;
+  }
 }
 
 TEST(OpenFileTest, AReadOnlyFileRefusesAppending) {
@@ -213,7 +142,9 @@ TEST(WriteTest, AppendAfterAnEndMarkIsNeverReadBack) {
   files.writeText(1, "B");
   files.writeLineEnd(1);
   files.closeAllFiles();
-  EXPECT_EQ(readAll(path), "A\r\n\x1A" "B\r\n");
+  EXPECT_EQ(readAll(path),
+            "A\r\n\x1A"
+            "B\r\n");
   EXPECT_EQ(readFields(path).fields, std::vector<std::string>{"A"});
 }
 
@@ -272,15 +203,6 @@ TEST(CloseTest, CloseAllFilesFreesEveryNumber) {
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(files.isOpen(2));
   files.openFile(1, path, "I");
-}
-
-TEST(ErrnoTest, FailureKindsMapToCodes) {
-  struct Row { int err; int code; };
-  for (Row r : {Row{EMFILE, 67}, Row{ENFILE, 67}, Row{EACCES, 75}, Row{EISDIR, 75}, Row{ENOSPC, 61},
-                Row{EFBIG, 61}, Row{ENOMEM, 7}, Row{EXDEV, 74}, Row{EROFS, 70}, Row{ENOTDIR, 76},
-                Row{EIO, 57}, Row{EBADF, 51}}) {
-    EXPECT_EQ(errorCodeFor(r.err), r.code) << r.err;
-  }
 }
 
 }  // namespace

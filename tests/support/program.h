@@ -1,32 +1,158 @@
 // Runs the built tle2orbel as a user would: in a folder, with arguments,
-// standard input from a pipe holding the typed bytes and standard output
-// into a pipe, within a time bound.
+// the typed bytes on standard input through a pipe (which ends after them),
+// standard output and standard error into pipes, within a time bound.
+//
+//   ProgramResult r = runProgram(dir.path(), {"sat.tle"});            // the common case
+//   ProgramResult r = runProgram(dir.path(), {}, "sat.tle\nn\n", 10);  // typed keys, 10 s
+//
+// Anything more is an option of RunSettings:
+//
+//   RunSettings s;
+//   s.arguments = {"sat.tle"};
+//   s.fileSizeLimit = 1000;                        // RLIMIT_FSIZE of the program
+//   s.watch = [](pid_t pid) { ...; return true; };  // act on it while it runs
+//   ProgramResult r = runProgram(dir.path(), s);   // r.status 1, r.signalled false
+//
+// The program always starts with SIGINT, SIGHUP, SIGTERM and SIGPIPE at
+// their default actions and no signal blocked, whatever the test runner
+// inherited; SIGXFSZ is ignored unless the settings say otherwise.
+//
+// Adding an option: a field of RunSettings with a default that keeps
+// today's runs as they are, applied in startProgram (in the program's
+// process, before exec) or in the loop of runProgram (in the test, while
+// the program runs). `inChild` is there for a one-off need of a single test
+// (an extra descriptor, a closed standard stream, a pseudo-terminal as
+// standard input...) without a new field.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tle::testing {
 
+struct RunSettings {
+  std::vector<std::string> arguments;
+  std::string typed;  // the keys on standard input; it ends after them
+  int seconds = 30;   // then the program is killed and the result says timedOut
+  // "NAME=value" settings put into the program's environment on top of the
+  // test's own.
+  std::vector<std::string> environment;
+  std::optional<rlim_t> fileSizeLimit;  // bytes; RLIMIT_FSIZE of the program
+  bool ignoreFileSizeSignal = true;     // SIGXFSZ ignored (true) or at its default (false) at the start
+  bool sampleMemory = false;            // read VmHWM while the program runs
+  // Called with the program's process id about every millisecond while it
+  // runs, until it returns true: it can send a signal, stop the program or
+  // change its files while its output is still being drained. It must not
+  // reap the program (no waitpid on it).
+  std::function<bool(pid_t)> watch;
+  // Called in the program's process as the last step before exec, its
+  // standard streams already on the pipes and the folder already entered.
+  // Only what is safe after fork: system calls, no allocation, no locks.
+  std::function<void()> inChild;
+};
+
 struct ProgramResult {
-  int status = -1;      // the exit status, or 128 + the signal that ended it
+  int status = -1;  // the exit status, or 128 + the signal that ended it
   bool timedOut = false;
-  std::string output;   // standard output
-  std::string errors;   // standard error
+  bool signalled = false;  // ended by a signal, `signal`
+  int signal = 0;
+  std::string output;             // standard output
+  std::string errors;             // standard error
+  long peakKilobytes = 0;         // ru_maxrss of the program's process (counts the test's memory copied by fork)
+  long sampledPeakKilobytes = 0;  // the highest VmHWM seen while it ran (sampleMemory): its own memory alone
 };
 
 inline std::string programPath() {
   const char* fromEnvironment = std::getenv("TLE_PROGRAM");
   return fromEnvironment ? fromEnvironment : TLE_PROGRAM;
+}
+
+// -- The program's process from outside -----------------------------------
+
+// The VmHWM line of /proc/<pid>/status in kilobytes, 0 when there is none
+// (the process has ended).
+inline long highWaterKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// True once the process runs `program`: before its exec the child is a
+// copy of the test process, whose memory is not the program's.
+inline bool runsProgram(pid_t pid, const std::string& program) {
+  std::error_code failed;
+  std::filesystem::path running = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", failed);
+  return !failed && running == std::filesystem::canonical(program, failed);
+}
+
+// The state letter of /proc/<pid>/stat ('R', 'S', 'T', 'Z' ...), or 0.
+inline char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? 0 : all[close + 2];
+}
+
+// Stops the program with SIGSTOP and returns once it has stopped (true), or
+// once it is found to have ended (false).
+inline bool stopProgram(pid_t pid) {
+  if (::kill(pid, SIGSTOP) != 0) return false;
+  for (;;) {
+    char state = processState(pid);
+    if (state == 'T' || state == 't') return true;
+    if (state == 0 || state == 'Z' || state == 'X') return false;
+    ::usleep(200);
+  }
+}
+
+// -- The pieces of a run ----------------------------------------------------
+
+// The program's process: pipes on its standard streams, the folder, the
+// signals, limits and environment of the settings, then exec. Exit status
+// 126 when the folder cannot be entered, 125 when a limit cannot be set,
+// 127 when the program cannot be run.
+[[noreturn]] inline void becomeProgram(const std::string& program, const std::string& folder,
+                                       const RunSettings& settings, const int (&in)[2], const int (&out)[2],
+                                       const int (&err)[2]) {
+  ::dup2(in[0], 0);
+  ::dup2(out[1], 1);
+  ::dup2(err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) ::signal(s, SIG_DFL);
+  ::signal(SIGXFSZ, settings.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (settings.fileSizeLimit) {
+    rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+  }
+  for (const std::string& setting : settings.environment) ::putenv(const_cast<char*>(setting.c_str()));
+  if (settings.inChild) settings.inChild();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : settings.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
 }
 
 // Typed bytes go in from a writer child of their own, so that a large
@@ -67,33 +193,23 @@ inline void readReadyPipes(pollfd (&fds)[2], int outputFd, std::string& output, 
   }
 }
 
-inline ProgramResult runProgram(const std::string& folder, const std::vector<std::string>& arguments,
-                                const std::string& typed = "", int seconds = 30,
-                                const std::vector<std::string>& environment = {}) {
+// -- The runner ---------------------------------------------------------------
+
+inline ProgramResult runProgram(const std::string& folder, const RunSettings& settings) {
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  std::string program = programPath();
+  const std::string program = programPath();
   pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
-    std::vector<char*> argv{program.data()};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  if (pid == 0) becomeProgram(program, folder, settings, in, out, err);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  pid_t writer = startTyping(in[1], {out[0], err[0]}, typed);
+  pid_t writer = startTyping(in[1], {out[0], err[0]}, settings.typed);
 
   ProgramResult result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool programStarted = false;  // the child has replaced itself with the program
+  bool watching = static_cast<bool>(settings.watch);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.seconds);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
@@ -103,17 +219,41 @@ inline ProgramResult runProgram(const std::string& folder, const std::vector<std
       ::kill(pid, SIGKILL);
       break;
     }
-    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    if (watching && settings.watch(pid)) watching = false;
+    if (settings.sampleMemory && (programStarted || (programStarted = runsProgram(pid, program)))) {
+      long now = highWaterKilobytes(pid);
+      if (now > result.sampledPeakKilobytes) result.sampledPeakKilobytes = now;
+    }
+    int wait = static_cast<int>(left.count());
+    if (watching)
+      wait = 1;
+    else if (settings.sampleMemory && wait > 10)
+      wait = 10;
+    if (::poll(fds, 2, wait) <= 0) continue;
     readReadyPipes(fds, out[0], result.output, result.errors, open);
   }
   for (pollfd& p : fds)
     if (p.fd >= 0) ::close(p.fd);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
+  result.signalled = WIFSIGNALED(status);
+  result.signal = result.signalled ? WTERMSIG(status) : 0;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakKilobytes = usage.ru_maxrss;
   return result;
+}
+
+// The common case: arguments, typed keys and a time bound.
+inline ProgramResult runProgram(const std::string& folder, std::vector<std::string> arguments, std::string typed = "",
+                                int seconds = 30) {
+  RunSettings settings;
+  settings.arguments = std::move(arguments);
+  settings.typed = std::move(typed);
+  settings.seconds = seconds;
+  return runProgram(folder, settings);
 }
 
 }  // namespace tle::testing

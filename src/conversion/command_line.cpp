@@ -1,0 +1,63 @@
+#include "conversion/command_line.h"
+
+#include <cstring>
+
+namespace tle {
+
+const std::string_view usageText =
+    "Usage: tle2orbel [SOURCE-FILE...]\n"
+    "       tle2orbel -h | --help | -V | --version\n"
+    "\n"
+    "Converts NASA two-line element files into ORBEL.KEL, labelled element\n"
+    "blocks in the current directory. ORBEL.KEL is emptied once per run.\n"
+    "With SOURCE-FILEs it converts each in turn into it and ends; without\n"
+    "one it asks for file names and collects the blocks of every file\n"
+    "converted in the run. Each source file grows by a line end (CR LF).\n"
+    "\n"
+    "  -h, --help     this text\n"
+    "  -V, --version  the version\n"
+    "  --             ends the options: what follows are file names\n"
+    "A file whose name starts with \"-\" is converted when it exists, or\n"
+    "after --, or as ./-name (so ./--help converts a file named --help).\n"
+    "\n"
+    "Exit status: 0 every file converted, 1 a file not converted,\n"
+    "2 an unknown option or the fatal report, 128 + n after signal n.\n"
+    "See tle2orbel(1).\n";
+
+namespace {
+
+bool isOneOf(const char* argument, const char* shortForm, const char* longForm) {
+  return std::strcmp(argument, shortForm) == 0 || std::strcmp(argument, longForm) == 0;
+}
+
+}  // namespace
+
+CommandLine readCommandLine(int argc, const char* const* argv, const std::function<bool(const char*)>& exists) {
+  CommandLine line;
+  if (argc == 2 && isOneOf(argv[1], "-h", "--help")) {
+    line.action = CommandLine::Action::help;
+    return line;
+  }
+  if (argc == 2 && isOneOf(argv[1], "-V", "--version")) {
+    line.action = CommandLine::Action::version;
+    return line;
+  }
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (options && std::strcmp(argument, "--") == 0) {
+      options = false;
+      continue;
+    }
+    if (options && argument[0] == '-' && !exists(argument)) {
+      line.action = CommandLine::Action::unknownOption;
+      line.unknownOption = argument;
+      line.sources.clear();
+      return line;
+    }
+    line.sources.emplace_back(argument);
+  }
+  return line;
+}
+
+}  // namespace tle

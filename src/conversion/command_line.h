@@ -1,0 +1,41 @@
+// What the arguments of the command line ask for.
+//
+//   (none)                     -> the dialogue: names are asked for
+//   -h or --help, alone        -> the usage on standard output
+//   -V or --version, alone     -> the version on standard output
+//   a.tle                      -> that one file, with the rules of the
+//                                 command tail (commandTail): leading
+//                                 blanks dropped, trailing blanks kept
+//   a.tle b.tle "c d.tle"      -> each file in turn, into one ORBEL.KEL
+//   -- -h                      -> "--" ends the options: the file "-h"
+//   -x (no file of that name)  -> refused before any file is touched
+// "-h", "--help", "-V" and "--version" are options only as the one
+// argument, and then even when a file of that name exists (./-h converts
+// it). Any other argument before "--" that starts with "-" is a file name
+// when a file of that name exists, and otherwise an unknown option.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tle {
+
+struct CommandLine {
+  enum class Action { convert, help, version, unknownOption };
+  Action action = Action::convert;
+  // The source names as given, in order (convert only); the driver takes
+  // each as a command tail. Empty: the dialogue asks.
+  std::vector<std::string> sources;
+  // The refused argument (unknownOption only).
+  std::string unknownOption;
+};
+
+// exists tells whether a file of the given name exists.
+CommandLine readCommandLine(int argc, const char* const* argv, const std::function<bool(const char*)>& exists);
+
+// The usage text of --help, and the first lines of the version text.
+extern const std::string_view usageText;
+
+}  // namespace tle

@@ -1,0 +1,221 @@
+#include "files/field_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "console/console.h"
+#include "files/errno_codes.h"
+#include "trap/error_trap.h"
+
+namespace tle {
+
+namespace {
+
+constexpr int cr = 13;
+constexpr int lf = 10;
+constexpr int tab = 9;
+
+constexpr std::array<bool, 256> endsPlainRun = [] {
+  std::array<bool, 256> ends{};
+  for (unsigned char c :
+       {static_cast<unsigned char>(','), static_cast<unsigned char>(cr), static_cast<unsigned char>(lf), endMark})
+    ends[c] = true;
+  return ends;
+}();
+
+// The bytes of one input slot, looked at one at a time.
+struct SlotBytes {
+  FileSlot& slot;
+  Console* console;
+
+  bool isDevice() const { return slot.device != Device::disk; }
+
+  // The next byte, or -1 at the end of the data.
+  int peek() {
+    if (slot.device == Device::keyboard) {
+      if (slot.pendingKey < 0) {
+        std::optional<unsigned char> key = console->readKeyboardByte();
+        slot.pendingKey = key ? *key : endMark;
+      }
+      return slot.pendingKey == endMark ? -1 : slot.pendingKey;
+    }
+    if (slot.position >= inputBlock) readNextBlock(slot);
+    unsigned char b = slot.buffer[slot.position];
+    return b == endMark ? -1 : b;
+  }
+
+  // Passes the byte that peek showed.
+  void skip() {
+    if (slot.device == Device::keyboard) {
+      slot.pendingKey = -1;
+    } else {
+      ++slot.position;
+    }
+  }
+
+  // A byte of the field; the end of the data inside a field raises 62.
+  int take() {
+    int b = peek();
+    if (b < 0) raiseError(code::readPastEnd);
+    skip();
+    return b;
+  }
+};
+
+// The bytes of the field read so far.
+struct FieldBytes {
+  char bytes[maxField];
+  int length = 0;
+
+  bool full() const { return length == maxField; }
+  void add(int b) { bytes[length++] = static_cast<char>(b); }
+  Text text() const { return Text(std::string_view(bytes, static_cast<std::size_t>(length))); }
+};
+
+// What ended a field: its closing quote, a comma, CR or LF, or no byte at
+// all because it filled up.
+constexpr int filledUp = -1;
+
+int firstByteAfterBlanks(SlotBytes& in) {
+  int b = in.take();
+  while (b == ' ') b = in.take();
+  return b;
+}
+
+int readQuotedField(SlotBytes& in, FieldBytes& field) {
+  for (;;) {
+    if (field.full()) return filledUp;
+    int b = in.take();
+    if (b == '"') return '"';
+    field.add(b);
+  }
+}
+
+// The rest of a plain field within the current block of a disk slot,
+// without a call per byte; a terminator or the end mark is left for take().
+void takeRunInBlock(FileSlot& slot, FieldBytes& field) {
+  const int run = std::min(inputBlock - slot.position, maxField - field.length);
+  const unsigned char* from = slot.buffer + slot.position;
+  const int taken = findFieldEnd(from, run);
+  std::memcpy(field.bytes + field.length, from, static_cast<std::size_t>(taken));
+  field.length += taken;
+  slot.position += taken;
+}
+
+int readPlainField(SlotBytes& in, FieldBytes& field, int first) {
+  int b = first;
+  for (;;) {
+    if (b == ',' || b == cr || b == lf) return b;
+    field.add(b);
+    if (!in.isDevice()) takeRunInBlock(in.slot, field);
+    if (field.full()) return filledUp;
+    b = in.take();
+  }
+}
+
+// The rest of the line end that `first` (CR or LF) began. The end of the
+// data here is no failure: it stays in front of the next read.
+void passLineEnd(SlotBytes& in, int first) {
+  if (in.isDevice()) return;
+  if (first == cr) {
+    while (in.peek() == lf) in.skip();
+    return;
+  }
+  int after = in.peek();
+  if (after == cr || after == lf) {
+    in.skip();
+    while (in.peek() == lf) in.skip();
+  }
+}
+
+// After a closing quote: blanks and TABs, then one comma or one line end.
+void passAfterClosingQuote(SlotBytes& in) {
+  int after = in.peek();
+  while (after == ' ' || after == tab) {
+    in.skip();
+    after = in.peek();
+  }
+  if (after == ',') {
+    in.skip();
+  } else if (after == cr || after == lf) {
+    in.skip();
+    passLineEnd(in, after);
+  }
+}
+
+}  // namespace
+
+Text readFieldFrom(FileSlot& slot, Console* console) {
+  SlotBytes in{slot, console};
+  FieldBytes field;
+  const int first = firstByteAfterBlanks(in);
+  const int ended = first == '"' ? readQuotedField(in, field) : readPlainField(in, field, first);
+  if (ended == '"') {
+    passAfterClosingQuote(in);
+  } else if (ended == cr || ended == lf) {
+    passLineEnd(in, ended);
+  }
+  return field.text();
+}
+
+void readNextBlock(FileSlot& slot) {
+  if (!slot.readAhead) slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(readAheadSize);
+  std::size_t got = 0;
+  while (got < static_cast<std::size_t>(inputBlock)) {
+    if (slot.aheadNext == slot.aheadEnd) {
+      ssize_t n = ::read(slot.handle, slot.readAhead.get(), readAheadSize);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
+        raiseError(errorCodeFor(errno));
+      }
+      if (n == 0) break;
+      slot.aheadNext = 0;
+      slot.aheadEnd = static_cast<std::size_t>(n);
+    }
+    std::size_t take = std::min(slot.aheadEnd - slot.aheadNext, static_cast<std::size_t>(inputBlock) - got);
+    std::memcpy(slot.buffer + got, slot.readAhead.get() + slot.aheadNext, take);
+    slot.aheadNext += take;
+    got += take;
+  }
+  slot.transferred += got;
+  slot.position = 0;
+  if (got < static_cast<std::size_t>(inputBlock)) slot.buffer[got] = endMark;
+}
+
+int findFieldEndByteByByte(const unsigned char* bytes, int count) {
+  int taken = 0;
+  while (taken < count && !endsPlainRun[bytes[taken]]) ++taken;
+  return taken;
+}
+
+int findFieldEnd(const unsigned char* bytes, int count) {
+  int taken = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they are all inside the count.
+  const __m128i comma = _mm_set1_epi8(','), crs = _mm_set1_epi8(cr), lfs = _mm_set1_epi8(lf),
+                mark = _mm_set1_epi8(static_cast<char>(endMark));
+  while (taken + 16 <= count) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + taken));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, crs)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(block, lfs), _mm_cmpeq_epi8(block, mark)));
+    const int found = _mm_movemask_epi8(ends);
+    if (found != 0) return taken + std::countr_zero(static_cast<unsigned>(found));
+    taken += 16;
+  }
+#endif
+  return taken + findFieldEndByteByByte(bytes + taken, count - taken);
+}
+
+}  // namespace tle

@@ -1,0 +1,47 @@
+// Whole blocks gathered for the output file and not yet handed to the
+// operating system, kept where the handler of a signal that ends the
+// program can reach them (the one thing that may write them out of turn).
+//
+// The file table holds the bytes of every block it has gathered whole
+// (hold), and hands them over itself while a Handover lives: from its
+// start no signal handler runs and nothing is held, so a handler never
+// writes a byte that the program writes too. A signal that ends the program
+// between two handovers writes the held blocks with writeHeldBlocks and
+// nothing of a block that is only partly formed, so the file then ends
+// with whole blocks, as it would if every block had been written on its
+// own.
+//
+// This is program-wide state by nature: a signal handler can reach nothing
+// else. One gathering file at a time holds blocks; a newer hold replaces
+// the older one.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+
+namespace tle {
+
+// The first `length` bytes at `bytes` are whole blocks for the file `fd`.
+// `bytes` stays valid and unchanged up to `length` until the next hold or
+// Handover.
+void holdBlocks(int fd, const char* bytes, std::size_t length) noexcept;
+
+// Writes the held blocks to their file, once, and holds nothing after.
+// Async-signal-safe: only write(2) and lock-free atomics.
+void writeHeldBlocks() noexcept;
+
+// While it lives: every signal that can be blocked is blocked, and nothing
+// is held. The signals' mask is put back when it ends; a signal that came
+// meanwhile is delivered then.
+class Handover {
+ public:
+  Handover() noexcept;
+  ~Handover();
+  Handover(const Handover&) = delete;
+  Handover& operator=(const Handover&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+}  // namespace tle

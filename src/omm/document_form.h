@@ -1,0 +1,23 @@
+// The form of a source file, chosen by its first bytes, never by its name.
+//
+// After an optional UTF-8 byte-order mark and blanks, TABs and line ends:
+//   "<?xml", "<ndm", "<omm" or "<!--"            an XML element message
+//   "[" then "{" or "]", "{" then '"' or "}"     a JSON array or object
+//   "CCSDS_OMM_VERS" then blanks and "="          a KVN message
+//   a first line of comma-separated capitalised names (A-Z, 0-9, "_"),
+//   quoted or not, at least two of them, one an OMM keyword
+//                                                 a CSV table with a header
+// Anything else is a file of two-line sets, read exactly as before.
+#pragma once
+
+#include <string_view>
+
+namespace tle::omm {
+
+enum class DocumentForm { twoLineSets, csv, xml, json, kvn };
+
+// `firstBytes` is the start of the file (the first block of 128 bytes or
+// less); a CSV header's names are judged only as far as they are complete.
+DocumentForm documentForm(std::string_view firstBytes);
+
+}  // namespace tle::omm

@@ -1,0 +1,115 @@
+#include "omm/epoch_text.h"
+
+#include <cstdint>
+
+namespace tle::omm {
+
+namespace {
+
+bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+int daysInYear(int year) { return isLeap(year) ? 366 : 365; }
+
+int daysInMonth(int year, int month) {
+  static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeap(year) ? 29 : days[month - 1];
+}
+
+// Reads exactly n digits at text[at...] as a number and moves past them.
+bool digits(std::string_view text, std::size_t& at, std::size_t n, int& out) {
+  if (at + n > text.size()) return false;
+  out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[at + i];
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + (c - '0');
+  }
+  at += n;
+  return true;
+}
+
+bool expect(std::string_view text, std::size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+void putDigits(std::string& out, std::uint64_t value, int width) {
+  std::string d(static_cast<std::size_t>(width), '0');
+  for (int i = width - 1; i >= 0; --i, value /= 10)
+    d[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+  out += d;
+}
+
+}  // namespace
+
+std::optional<std::string> epochColumns(std::string_view iso) {
+  while (!iso.empty() && (iso.front() == ' ' || iso.front() == '\t')) iso.remove_prefix(1);
+  while (!iso.empty() && (iso.back() == ' ' || iso.back() == '\t' || iso.back() == '\r' || iso.back() == '\n'))
+    iso.remove_suffix(1);
+  if (!iso.empty() && iso.back() == 'Z') iso.remove_suffix(1);
+
+  std::size_t at = 0;
+  int year = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!digits(iso, at, 4, year) || !expect(iso, at, '-')) return std::nullopt;
+  const std::size_t dash = iso.find('-', at);
+  const std::size_t tee = iso.find('T', at);
+  if (dash != std::string_view::npos && dash < tee) {  // YYYY-MM-DD
+    int month = 0, dayOfMonth = 0;
+    if (!digits(iso, at, 2, month) || !expect(iso, at, '-') || !digits(iso, at, 2, dayOfMonth)) return std::nullopt;
+    if (month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > daysInMonth(year, month)) return std::nullopt;
+    for (int m = 1; m < month; ++m) day += daysInMonth(year, m);
+    day += dayOfMonth;
+  } else {  // YYYY-DDD
+    if (!digits(iso, at, 3, day) || day < 1 || day > daysInYear(year)) return std::nullopt;
+  }
+  if (!expect(iso, at, 'T') || !digits(iso, at, 2, hour) || !expect(iso, at, ':') || !digits(iso, at, 2, minute) ||
+      !expect(iso, at, ':') || !digits(iso, at, 2, second))
+    return std::nullopt;
+  if (hour > 23 || minute > 59 || second > 60) return std::nullopt;  // 60: a leap second
+
+  // Every boundary of the rounding (a multiple of half of 1e-8 day, 0.000432
+  // s) has at most six decimals of a second, so the seventh place need only
+  // tell whether anything follows the sixth.
+  std::uint64_t fraction = 0;  // seven decimals of a second
+  if (at < iso.size() && iso[at] == '.') {
+    ++at;
+    int place = 0;
+    bool more = false;
+    const std::size_t first = at;
+    for (; at < iso.size() && iso[at] >= '0' && iso[at] <= '9'; ++at, ++place) {
+      if (place < 6) {
+        fraction = fraction * 10 + static_cast<std::uint64_t>(iso[at] - '0');
+      } else if (iso[at] != '0') {
+        more = true;
+      }
+    }
+    if (at == first) return std::nullopt;
+    for (; place < 6; ++place) fraction *= 10;
+    fraction = fraction * 10 + (more ? 1 : 0);
+  }
+  if (at != iso.size()) return std::nullopt;
+
+  // Units of 1e-8 day: seconds x 1e8 / 86400 = (seconds x 1e7) x 1e6 / 8.64e9.
+  const std::uint64_t tenMillionths =
+      static_cast<std::uint64_t>((hour * 60 + minute) * 60 + second) * 10000000u + fraction;
+  const std::uint64_t numerator = tenMillionths * 1000000u;
+  constexpr std::uint64_t denominator = 8640000000u;
+  std::uint64_t units = numerator / denominator;
+  const std::uint64_t remainder = numerator % denominator;
+  if (2 * remainder > denominator || (2 * remainder == denominator && units % 2 == 1)) ++units;
+  constexpr std::uint64_t unitsPerDay = 100000000u;
+  while (units >= unitsPerDay) {  // rounded up into the next day (or a leap second past it)
+    units -= unitsPerDay;
+    if (++day > daysInYear(year)) day = 1, ++year;
+  }
+  if (year < firstEpochYear || year > lastEpochYear) return std::nullopt;
+
+  std::string out;
+  putDigits(out, static_cast<std::uint64_t>(year % 100), 2);
+  putDigits(out, static_cast<std::uint64_t>(day), 3);
+  out += '.';
+  putDigits(out, units, 8);
+  return out;
+}
+
+}  // namespace tle::omm

@@ -1,0 +1,27 @@
+// The epoch of an element message as the 14 columns of a two-line set's
+// epoch: the year's last two digits, the day of the year (3 digits) and 8
+// decimals of a day, "YYDDD.DDDDDDDD".
+//
+// The epoch is ISO 8601 in UTC: "YYYY-MM-DDThh:mm:ss" or the day-of-year
+// form "YYYY-DDDThh:mm:ss", with any number of fraction digits of a second
+// (or none) and with or without a final "Z". The time of day is rounded to
+// the nearest 1e-8 of a day, half to even; a day that rounds up to the next
+// day carries over, also at the end of a year. Only years 1958 to 2057 have
+// a two-digit form (57 reads as 2057), so other years give nothing.
+//
+//   "2020-10-13T04:52:48.472320"  -> "20287.20333880"
+//   "2019-12-31T23:59:59.9999999Z" -> "20001.00000000"
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tle::omm {
+
+inline constexpr int firstEpochYear = 1958;
+inline constexpr int lastEpochYear = 2057;
+
+std::optional<std::string> epochColumns(std::string_view iso);
+
+}  // namespace tle::omm

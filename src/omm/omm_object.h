@@ -1,0 +1,72 @@
+// One object of an Orbit Mean-Elements Message (OMM) as its readers collect
+// it: the texts of the keywords a two-line set carries, exactly as the
+// document wrote them. Unknown keywords are not kept.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textnum/text.h"
+
+namespace tle::omm {
+
+enum class Keyword {
+  objectName,
+  objectId,
+  epoch,
+  meanMotion,
+  eccentricity,
+  inclination,
+  raOfAscNode,
+  argOfPericenter,
+  meanAnomaly,
+  ephemerisType,
+  classificationType,
+  noradCatId,
+  elementSetNo,
+  revAtEpoch,
+  bstar,
+  meanMotionDot,
+  meanMotionDdot
+};
+inline constexpr std::size_t keywordCount = 17;
+
+// The keyword a name stands for ("NORAD_CAT_ID"), if it is one of them.
+std::optional<Keyword> keywordNamed(std::string_view name);
+// True for the keywords whose values are numbers (units may follow in KVN).
+bool isNumeric(Keyword keyword);
+
+struct OmmObject {
+  // A value longer than this fits no column of a two-line set; it is kept
+  // cut and marked, so that memory stays small whatever the document holds.
+  static constexpr std::size_t maxValue = 255;
+
+  std::array<std::string, keywordCount> values;
+  std::array<bool, keywordCount> present{};
+  std::array<bool, keywordCount> tooLong{};
+
+  void set(Keyword keyword, std::string_view value);
+  // Appends to a value that arrives in pieces (XML character data).
+  void append(Keyword keyword, std::string_view piece);
+  void clear();
+  bool empty() const;
+};
+
+// What the readers hand over for each object: the three lines of the
+// two-line set it stands for, or, when it cannot be one, the name to show
+// in the message that skips it.
+struct ObjectLines {
+  bool complete = false;
+  Text nameLine;
+  Text line1;
+  Text line2;
+};
+
+// Called once per object in the document's order; returns false to stop
+// reading.
+using ObjectSink = std::function<bool(const ObjectLines&)>;
+
+}  // namespace tle::omm

@@ -1,0 +1,23 @@
+// Elements published as Orbit Mean-Elements Messages (OMM): the entry of
+// the element-message floor. The form is chosen by the source's first bytes
+// (omm/document_form.h); each object is handed over as the three lines of
+// the two-line set with its values (omm/tle_lines.h), so that the scanner,
+// the fields, the block and its checksum are the ones of two-line sets.
+#pragma once
+
+#include "omm/omm_object.h"
+
+namespace tle {
+class FileTable;
+}
+
+namespace tle::omm {
+
+// Reads the open input file `fileNumber` as an element message when its
+// first bytes say it is one, handing each object to `sink`, and returns
+// true; returns false, having read nothing, for a file of two-line sets. A
+// damaged document raises its code (omm/readers.h) after the objects before
+// the damage have been handed over; failures of the file raise theirs.
+bool readElementMessages(FileTable& files, int fileNumber, const ObjectSink& sink);
+
+}  // namespace tle::omm

@@ -1,0 +1,45 @@
+// An element message's object rendered as the three lines of the two-line
+// set with the same values, so that from here on an object and a two-line
+// set take one road (scanner checks, fields, block, block checksum).
+//
+// Each value is rounded half to even at its column's last place, from its
+// decimal text:
+//   name line     OBJECT_NAME as it stands (no blanks added or taken away)
+//   columns 3-7   NORAD_CAT_ID, five digits with leading zeros; 100000 to
+//                 339999 in the Alpha-5 form (a letter for the ten-thousands,
+//                 I and O skipped: 100000 "A0000", 339999 "Z9999")
+//   line 1 19-32  EPOCH (omm/epoch_text.h)
+//   line 1 34-43  MEAN_MOTION_DOT, a sign or blank, a point, 8 digits
+//   line 1 65-68  ELEMENT_SET_NO right-aligned, its last four digits
+//   line 2 9-16, 18-25, 35-42, 44-51
+//                 INCLINATION, RA_OF_ASC_NODE, ARG_OF_PERICENTER,
+//                 MEAN_ANOMALY, 4 decimals
+//   line 2 27-33  ECCENTRICITY, 7 digits without the point
+//   line 2 53-63  MEAN_MOTION, 8 decimals
+//   line 2 64-68  REV_AT_EPOCH right-aligned, its last five digits
+// The other columns (classification, OBJECT_ID as the international
+// designator, MEAN_MOTION_DDOT, BSTAR, EPHEMERIS_TYPE) are filled from their
+// keywords when they are there and readable, as the usual defaults
+// otherwise; column 69 of both lines is the line's checksum digit.
+//
+// An object lacking one of the keywords above, or with a value that cannot
+// be written in its columns (not a number, negative, too large, an epoch
+// outside 1958-2057, an eccentricity of 1 or more, a catalogue number of 0
+// or from 340000, a name holding a line end), gives an incomplete result
+// whose name line is the text to show for it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "omm/omm_object.h"
+
+namespace tle::omm {
+
+ObjectLines twoLineSet(const OmmObject& object);
+
+// The five columns of a catalogue number text, or nothing.
+std::optional<std::string> catalogueColumns(std::string_view text);
+
+}  // namespace tle::omm

@@ -1,0 +1,148 @@
+// Element messages (CSV, XML, JSON, KVN) through the built program: the
+// blocks are those of the same objects' two-line sets, skipped objects show
+// their red line, and a damaged document keeps the blocks before it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::testing;
+
+std::string fixture(const std::string& name) { return readAll(std::string(TLE_FIXTURES) + "/omm/" + name); }
+
+struct Conversion {
+  ProgramResult run;
+  std::string orbel;
+  std::string source;  // the source file afterwards
+};
+
+Conversion convert(const std::string& name, const std::string& bytes) {
+  TempDir dir;
+  dir.write(name, bytes);
+  Conversion c;
+  c.run = runProgram(dir.path(), {name}, "", 60);
+  c.orbel = readAll(dir.file("ORBEL.KEL"));
+  c.source = readAll(dir.file(name));
+  return c;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+    out.push_back(text.substr(start, at - start));
+  return out;
+}
+
+TEST(ElementMessagesTest, EachCatalogueFormGivesTheBlocksOfItsTwoLineSets) {
+  const Conversion reference = convert("sample.tle", fixture("catalogue-sample-checked.tle"));
+  ASSERT_EQ(reference.run.status, 0);
+  for (const char* name : {"catalogue-sample.csv", "catalogue-sample.xml", "catalogue-sample.json",
+                           "catalogue-sample.kvn", "catalogue-sample-strings.json"}) {
+    SCOPED_TRACE(name);
+    const std::string source = fixture(name);
+    const Conversion c = convert(name, source);
+    EXPECT_EQ(c.run.status, 0) << c.run.output;
+    EXPECT_NE(c.run.output.find(" Running...  Number of satellites:  490"), std::string::npos) << c.run.output;
+    EXPECT_NE(c.run.output.find(" Result in the file ORBEL.KEL"), std::string::npos);
+    EXPECT_EQ(c.run.output.find("Incomplete"), std::string::npos);
+    EXPECT_TRUE(c.orbel == reference.orbel) << "ORBEL.KEL differs from the two-line sets' blocks";
+    EXPECT_EQ(c.source, source + "\r\n");
+  }
+}
+
+// The catalogue's two-line file pads the name line to 24 columns, which the
+// block keeps in its first 14 characters; the name of an element message
+// carries no padding, so that line differs by its trailing blanks only.
+TEST(ElementMessagesTest, VanguardInCsvAndXmlGivesTheBlockOfItsTwoLineSet) {
+  const Conversion reference = convert("vanguard-1.tle", fixture("vanguard-1.tle"));
+  std::vector<std::string> expected = lines(reference.orbel);
+  ASSERT_EQ(expected.size(), 14u);
+  ASSERT_EQ(expected[0], "Satellite: VANGUARD 1    ");
+  expected[0] = "Satellite: VANGUARD 1";
+  for (const char* name : {"vanguard-1.csv", "vanguard-1.xml"}) {
+    SCOPED_TRACE(name);
+    const Conversion c = convert(name, fixture(name));
+    EXPECT_EQ(c.run.status, 0);
+    EXPECT_NE(c.run.output.find("Number of satellites:  1"), std::string::npos);
+    EXPECT_EQ(lines(c.orbel), expected);
+  }
+}
+
+// The first n objects of a catalogue document and the rest of its framing.
+std::string firstObjects(const std::string& document, const std::string& end, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) at = document.find(end, at) + end.size();
+  return document.substr(0, at);
+}
+
+TEST(ElementMessagesTest, ADamagedDocumentEndsWithErrorAndKeepsTheWholeBlocksBeforeIt) {
+  const Conversion reference = convert("sample.tle", fixture("catalogue-sample-checked.tle"));
+  const std::vector<std::string> all = lines(reference.orbel);
+  const std::vector<std::string> firstThree(all.begin(), all.begin() + 3 * 14);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"wrong-field-count.csv", firstObjects(fixture("catalogue-sample.csv"), "\n", 4) + "ONE,TWO\r\n"},
+      {"open-quote.csv", firstObjects(fixture("catalogue-sample.csv"), "\n", 4) + "\"NEVER CLOSED,1"},
+      {"cut-short.xml", firstObjects(fixture("catalogue-sample.xml"), "</omm>", 3) + "\n<omm><body><OBJECT_NA"},
+      {"syntax.xml", firstObjects(fixture("catalogue-sample.xml"), "</omm>", 3) + "\n<omm></body></omm></ndm>"},
+      {"cut-short.json", firstObjects(fixture("catalogue-sample.json"), "},\n", 3) + "{\"OBJECT_NAME\":\"CUT"},
+      {"syntax.json", firstObjects(fixture("catalogue-sample.json"), "},\n", 3) + "{\"OBJECT_NAME\" 1}]"},
+      {"strings-cut.json", firstObjects(fixture("catalogue-sample-strings.json"), "},\n", 3) + "{"},
+      {"no-equals.kvn", firstObjects(fixture("catalogue-sample.kvn"), "\n\n", 3) + "CCSDS_OMM_VERS = 2.0\nBROKEN\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Conversion run = convert(c.name, c.bytes);
+    EXPECT_EQ(run.run.status, 1);
+    EXPECT_NE(run.run.output.find("Number of satellites:  3"), std::string::npos) << run.run.output;
+    EXPECT_NE(run.run.output.find(" Error"), std::string::npos) << run.run.output;
+    EXPECT_EQ(run.run.output.find("Result in the file"), std::string::npos);
+    EXPECT_EQ(lines(run.orbel), firstThree);
+    EXPECT_EQ(run.orbel.substr(run.orbel.size() - 4), "\r\n\r\n") << "ends with a whole block";
+  }
+}
+
+TEST(ElementMessagesTest, AnObjectThatCannotBeATwoLineSetIsSkippedWithARedLine) {
+  const std::string csv = fixture("vanguard-1.csv");
+  const std::string header = csv.substr(0, csv.find('\n') + 1);
+  const std::string row = csv.substr(header.size());
+  auto withId = [&](const std::string& id, const std::string& name) {
+    std::string r = row;
+    r.replace(r.find("VANGUARD 1"), 10, name);
+    r.replace(r.find(",U,5,") + 3, 1, id);
+    return r + "\n";
+  };
+  const std::string bytes = header + withId("99999", "LAST FIVE") + withId("100000", "FIRST ALPHA") +
+                            withId("339999", "LAST ALPHA") + withId("340000", "TOO FAR") + withId("-1", "NEGATIVE") +
+                            withId("x", "UNREADABLE");
+  const Conversion c = convert("boundaries.csv", bytes);
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_NE(c.run.output.find("Number of satellites:  3"), std::string::npos) << c.run.output;
+  for (const char* name : {"TOO FAR", "NEGATIVE", "UNREADABLE"})
+    EXPECT_NE(c.run.output.find(std::string("Incomplete elements ") + name + " - next"), std::string::npos) << name;
+  const std::vector<std::string> out = lines(c.orbel);
+  ASSERT_EQ(out.size(), 3u * 14);
+  EXPECT_EQ(out[1], "Catalog number: 99999");
+  EXPECT_EQ(out[15], "Catalog number: A0000");
+  EXPECT_EQ(out[29], "Catalog number: Z9999");
+}
+
+TEST(ElementMessagesTest, AMessageWithOnlySkippedObjectsHasNoElements) {
+  const Conversion c = convert("none.json", "[{\"OBJECT_NAME\":\"LONELY\",\"NORAD_CAT_ID\":7}]");
+  EXPECT_EQ(c.run.status, 1);
+  EXPECT_NE(c.run.output.find("Incomplete elements LONELY - next"), std::string::npos) << c.run.output;
+  EXPECT_NE(c.run.output.find("  Source file not including orbital"), std::string::npos);
+  EXPECT_EQ(c.orbel, "");
+}
+
+}  // namespace
+}  // namespace tle

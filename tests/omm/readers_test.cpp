@@ -1,0 +1,198 @@
+// The choice of reader by the first bytes, and the four readers over real
+// files: objects in order, what each form passes over, and damaged
+// documents, which raise after handing over the objects before the damage.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/file_table.h"
+#include "omm/document_form.h"
+#include "omm/omm_reader.h"
+#include "support/temp_dir.h"
+#include "trap/error_trap.h"
+
+namespace tle::omm {
+namespace {
+
+using tle::testing::TempDir;
+
+TEST(DocumentFormTest, TheFirstBytesChooseTheReader) {
+  const std::pair<const char*, DocumentForm> cases[] = {
+      {"<?xml version=\"1.0\"?><ndm>", DocumentForm::xml},
+      {"\xEF\xBB\xBF\r\n  <ndm>", DocumentForm::xml},
+      {"<omm id=\"CCSDS_OMM_VERS\">", DocumentForm::xml},
+      {"<!-- elements -->", DocumentForm::xml},
+      {"[{\"OBJECT_NAME\":\"X\"}]", DocumentForm::json},
+      {"[\n  {", DocumentForm::json},
+      {"[]", DocumentForm::json},
+      {"{\"OBJECT_NAME\":", DocumentForm::json},
+      {"CCSDS_OMM_VERS = 2.0\r\n", DocumentForm::kvn},
+      {"\n\nCCSDS_OMM_VERS\t=3.0", DocumentForm::kvn},
+      {"OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION", DocumentForm::csv},
+      {"\"NORAD_CAT_ID\",\"EPOCH\"\r\n1,2", DocumentForm::csv},
+      {"CCSDS_OMM_VERS,COMMENT,CREATION_DATE,OBJECT_NAME,", DocumentForm::csv},
+      // Two-line sets, whatever their first line.
+      {"ISS (ZARYA)\r\n1 25544U", DocumentForm::twoLineSets},
+      {"1 25544U 98067A", DocumentForm::twoLineSets},
+      {"[ISS]\r\n1 25544U", DocumentForm::twoLineSets},
+      {"{ZARYA}\r\n1 25544U", DocumentForm::twoLineSets},
+      {"<ISS>\r\n1 25544U", DocumentForm::twoLineSets},
+      {"SL-16 R/B, DEB\r\n", DocumentForm::twoLineSets},
+      {"EPOCH\r\n1 25544U", DocumentForm::twoLineSets},
+      {"FOO,BAR\r\n", DocumentForm::twoLineSets},
+      {"OBJECT_NAME,lower\r\n", DocumentForm::twoLineSets},
+      {"CCSDS_OMM_VERS 2.0", DocumentForm::twoLineSets},
+      {"", DocumentForm::twoLineSets},
+  };
+  for (const auto& [bytes, form] : cases) EXPECT_EQ(documentForm(bytes), form) << bytes;
+}
+
+struct Read {
+  std::vector<std::string> names;  // "+" name for a complete object, "-" name for a skipped one
+  int raised = 0;
+  bool message = false;
+};
+
+Read readFile(const std::string& bytes, int stopAfter = -1) {
+  TempDir dir;
+  FileTable files;
+  Read read;
+  try {
+    files.openFile(1, dir.write("source", bytes), "I");
+    read.message = readElementMessages(files, 1, [&](const ObjectLines& o) {
+      read.names.push_back((o.complete ? "+" : "-") + o.nameLine.str());
+      return static_cast<int>(read.names.size()) != stopAfter;
+    });
+  } catch (const RaisedError& e) {
+    read.raised = e.code;
+  }
+  files.closeAllFiles();
+  return read;
+}
+
+constexpr const char* csvHeader =
+    "OBJECT_NAME,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_PERICENTER,MEAN_ANOMALY,"
+    "NORAD_CAT_ID,ELEMENT_SET_NO,REV_AT_EPOCH,MEAN_MOTION_DOT,EXTRA\r\n";
+std::string csvRow(const std::string& name, const std::string& id = "5") {
+  return name + ",2020-10-13T04:52:48.472320,10.84869164,.1845686,34.2443,225.5254,162.2516,205.2356," + id +
+         ",999,21814,-1.6E-7,x\r\n";
+}
+
+std::string kvnObject(const std::string& name, const std::string& id = "5") {
+  return "CCSDS_OMM_VERS = 2.0\nCOMMENT made by hand\nOBJECT_NAME = " + name +
+         "\nEPOCH = 2020-10-13T04:52:48.472320\nMEAN_MOTION = 10.84869164 [rev/day]\nECCENTRICITY = .1845686\n"
+         "INCLINATION = 34.2443 [deg]\nRA_OF_ASC_NODE = 225.5254\nARG_OF_PERICENTER = 162.2516\n"
+         "MEAN_ANOMALY = 205.2356\nNORAD_CAT_ID = " +
+         id +
+         "\nELEMENT_SET_NO = 999\nREV_AT_EPOCH = 21814\n"
+         "MEAN_MOTION_DOT = -1.6E-7 [rev/day**2]\nUSER_DEFINED_X = 1\n\n";
+}
+
+std::string xmlObject(const std::string& name, const std::string& id = "5") {
+  return "<omm><body><segment><metadata><OBJECT_NAME>" + name +
+         "</OBJECT_NAME></metadata><data><meanElements><EPOCH>2020-10-13T04:52:48.472320</EPOCH>"
+         "<MEAN_MOTION>10.84869164</MEAN_MOTION><ECCENTRICITY>.1845686</ECCENTRICITY>"
+         "<INCLINATION units=\"deg\">34.2443</INCLINATION><RA_OF_ASC_NODE>225.5254</RA_OF_ASC_NODE>"
+         "<ARG_OF_PERICENTER>162.2516</ARG_OF_PERICENTER><MEAN_ANOMALY>205.2356</MEAN_ANOMALY></meanElements>"
+         "<tleParameters><NORAD_CAT_ID>" +
+         id +
+         "</NORAD_CAT_ID><ELEMENT_SET_NO>999</ELEMENT_SET_NO>"
+         "<REV_AT_EPOCH>21814</REV_AT_EPOCH><MEAN_MOTION_DOT>-1.6E-7</MEAN_MOTION_DOT><USER>1</USER>"
+         "</tleParameters></data></segment></body></omm>\n";
+}
+
+std::string jsonObject(const std::string& name, const std::string& id = "5") {
+  return "{\"OBJECT_NAME\":\"" + name +
+         "\",\"EPOCH\":\"2020-10-13T04:52:48.472320\",\"MEAN_MOTION\":10.84869164,\"ECCENTRICITY\":\".1845686\","
+         "\"INCLINATION\":34.2443,\"RA_OF_ASC_NODE\":225.5254,\"ARG_OF_PERICENTER\":162.2516,"
+         "\"MEAN_ANOMALY\":2.052356e2,\"NORAD_CAT_ID\":" +
+         id +
+         ",\"ELEMENT_SET_NO\":999,\"REV_AT_EPOCH\":21814,"
+         "\"MEAN_MOTION_DOT\":-1.6E-7,\"EXTRA\":{\"NORAD_CAT_ID\":1,\"list\":[1,{\"a\":null}]},\"DECAYED\":false}";
+}
+
+struct FormCase {
+  const char* form;
+  std::string whole;    // three objects, the second one skipped (catalogue number 340000)
+  std::string damaged;  // two objects, then damage
+  int code;
+};
+
+std::string withLf(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+std::vector<FormCase> formCases() {
+  return {
+      {"csv", std::string(csvHeader) + csvRow("A") + csvRow("\"B, \"\"QUOTED\"\"\"", "340000") + csvRow("C") + "\r\n",
+       std::string(csvHeader) + csvRow("A") + csvRow("B") + "C,1,2\r\n", 5},
+      {"csv cut in a quote", "", std::string(csvHeader) + csvRow("A") + csvRow("B") + "\"C,", 62},
+      {"csv with LF", withLf(std::string(csvHeader) + csvRow("A") + csvRow("B", "340000") + csvRow("C")), "", 0},
+      {"kvn", kvnObject("A") + kvnObject("B [X]", "340000") + kvnObject("C") + "\r\n",
+       kvnObject("A") + kvnObject("B") + "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME C\n", 5},
+      {"xml",
+       "<?xml version=\"1.0\"?>\n<ndm>" + xmlObject("A") + xmlObject("B &amp; C", "340000") + xmlObject("C") +
+           "</ndm>\r\n",
+       "<?xml version=\"1.0\"?>\n<ndm>" + xmlObject("A") + xmlObject("B") + "<omm><OBJECT_NAME>C</OBJECT", 62},
+      {"xml syntax", "", "<ndm>" + xmlObject("A") + xmlObject("B") + "<omm></mmo></ndm>", 5},
+      {"json", "[" + jsonObject("A") + ",\n" + jsonObject("B \\\"Q\\\"", "340000") + "," + jsonObject("C") + "]\r\n",
+       "[" + jsonObject("A") + "," + jsonObject("B") + ",{\"OBJECT_NAME\":\"C\",", 62},
+      {"json syntax", "", "[" + jsonObject("A") + "," + jsonObject("B") + ",{\"OBJECT_NAME\" \"C\"}]", 5},
+  };
+}
+
+TEST(ElementReadersTest, EveryFormHandsOverItsObjectsInOrder) {
+  for (const FormCase& c : formCases()) {
+    if (c.whole.empty()) continue;
+    Read read = readFile(c.whole);
+    EXPECT_TRUE(read.message) << c.form;
+    EXPECT_EQ(read.raised, 0) << c.form;
+    ASSERT_EQ(read.names.size(), 3u) << c.form;
+    EXPECT_EQ(read.names[0], "+A") << c.form;
+    EXPECT_EQ(read.names[1][0], '-') << c.form;
+    EXPECT_EQ(read.names[2], "+C") << c.form;
+  }
+  EXPECT_EQ(readFile(formCases()[0].whole).names[1], "-B, \"QUOTED\"");
+  EXPECT_EQ(readFile(formCases()[3].whole).names[1], "-B [X]");
+  EXPECT_EQ(readFile(formCases()[4].whole).names[1], "-B & C");
+  EXPECT_EQ(readFile(formCases()[6].whole).names[1], "-B \"Q\"");
+}
+
+TEST(ElementReadersTest, ADamagedDocumentRaisesAfterTheObjectsBeforeIt) {
+  for (const FormCase& c : formCases()) {
+    if (c.damaged.empty()) continue;
+    Read read = readFile(c.damaged);
+    EXPECT_EQ(read.raised, c.code) << c.form;
+    EXPECT_EQ(read.names, (std::vector<std::string>{"+A", "+B"})) << c.form;
+  }
+}
+
+TEST(ElementReadersTest, TheSinkCanStopTheReading) {
+  for (const FormCase& c : formCases()) {
+    if (c.whole.empty()) continue;
+    Read read = readFile(c.whole, 1);
+    EXPECT_EQ(read.names.size(), 1u) << c.form;
+    EXPECT_EQ(read.raised, 0) << c.form;
+  }
+}
+
+TEST(ElementReadersTest, ADocumentWithoutObjectsHandsOverNone) {
+  for (const char* bytes : {"[]\r\n", "<ndm></ndm>\r\n", "OBJECT_NAME,NORAD_CAT_ID\r\n\r\n", "{}"}) {
+    Read read = readFile(bytes);
+    EXPECT_TRUE(read.message) << bytes;
+    EXPECT_EQ(read.raised, 0) << bytes;
+    EXPECT_EQ(read.names.size(), bytes == std::string("{}") ? 1u : 0u) << bytes;
+  }
+  for (const char* bytes : {"[\n{", "<ndm>", "<?xml version=\"1.0\"?>"}) EXPECT_EQ(readFile(bytes).raised, 62) << bytes;
+}
+
+TEST(ElementReadersTest, TheDataEndsAtTheEndMark) {
+  Read read = readFile("[" + jsonObject("A") + "]\x1a" + "garbage");
+  EXPECT_EQ(read.raised, 0);
+  EXPECT_EQ(read.names, std::vector<std::string>{"+A"});
+}
+
+}  // namespace
+}  // namespace tle::omm

@@ -1,0 +1,144 @@
+// A real terminal for the end-to-end tests: a tmux server of its own with
+// one window of a chosen size runs a shell command in a temporary folder,
+// keys are typed with send-keys and the screen is read back with
+// capture-pane. Also the same dialogue run through pipes, to compare with.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace tle::testing {
+
+// The source file every test folder gets under each of its names.
+inline const std::string tmuxSourceSet = readAll(std::string(TLE_FIXTURES) + "/worked-example.tle");
+
+inline std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+inline std::string shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  pclose(pipe);
+  return output;
+}
+
+// A tmux server of its own with one window of the given size, running
+// `command` in a folder of its own; the command's status goes to
+// status.txt.
+class Terminal {
+ public:
+  Terminal(int columns, int rows, const std::string& command, const std::vector<std::string>& files) {
+    static int sessions = 0;
+    socket_ = "tle2orbel-window-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+    for (const std::string& name : files) dir_.write(name, tmuxSourceSet);
+    std::string script = "cd " + shellQuoted(dir_.path()) + " && env -u NO_COLOR TERM=screen " + command +
+                         "; echo $? > status.txt; sleep 60";
+    shell(tmux() + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s t " +
+          shellQuoted("exec /bin/sh -c " + shellQuoted(script)) + " 2>&1");
+  }
+  ~Terminal() { shell(tmux() + " kill-server 2>/dev/null"); }
+
+  void type(const std::string& text) { shell(tmux() + " send-keys -t t -l " + shellQuoted(text)); }
+  void keys(const std::string& names) { shell(tmux() + " send-keys -t t " + names); }
+  void resize(int columns, int rows) {
+    shell(tmux() + " resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+  std::vector<std::string> rows() {
+    std::vector<std::string> lines;
+    std::istringstream in(shell(tmux() + " capture-pane -p -N -t t"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string screen() {
+    std::string text;
+    for (const std::string& row : rows()) text += row + "\n";
+    return text;
+  }
+  // The text of the row the terminal's cursor stands on.
+  std::string cursorRow() {
+    int row = std::atoi(shell(tmux() + " display -p -t t '#{cursor_y}'").c_str());
+    std::vector<std::string> all = rows();
+    return row >= 0 && row < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(row)] : "";
+  }
+  // Waits up to ten seconds for the screen to hold the text.
+  bool waitFor(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits for the cursor's row to hold the text.
+  bool waitForCursorRow(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (cursorRow().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits for the cursor's row, without its trailing blanks, to be the text.
+  bool waitForCursorRowToBe(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      std::string row = cursorRow();
+      row.erase(row.find_last_not_of(' ') + 1);
+      if (row == text) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  std::optional<std::string> status() {
+    for (int i = 0; i < 400; ++i) {
+      std::ifstream in(dir_.file("status.txt"));
+      std::string content;
+      if (in && std::getline(in, content)) return content;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+  TempDir& dir() { return dir_; }
+
+ private:
+  std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string socket_;
+  TempDir dir_;
+};
+
+inline bool tmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+#define SKIP_WITHOUT_TMUX() \
+  if (!::tle::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed"
+
+// The same dialogue through pipes: its transcript and its ORBEL.KEL.
+struct PipeRun {
+  std::string transcript;
+  std::string output;
+};
+inline PipeRun runThroughPipes(const std::vector<std::string>& files, const std::string& typed,
+                               const std::vector<std::string>& arguments = {}) {
+  TempDir dir;
+  for (const std::string& name : files) dir.write(name, tmuxSourceSet);
+  ProgramResult r = runProgram(dir.path(), arguments, typed);
+  return {r.output, readAll(dir.file("ORBEL.KEL"))};
+}
+
+}  // namespace tle::testing
