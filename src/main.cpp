@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "console/console.h"
 #include "console/process_console.h"
+#include "console/standard_descriptors.h"
 #include "console/terminal_restore.h"
 #include "conversion/command_line.h"
 #include "conversion/driver.h"
@@ -31,9 +34,29 @@ int answer(const std::string& text) {
   return written ? 0 : 1;
 }
 
+// With memory so short that the C++ runtime could not even set aside its
+// reserve for throwing (std::bad_alloc cannot be thrown), it ends the
+// program here: out of memory outside any handler's reach, the status of
+// the fatal report, without a word on standard error. Any other cause is a
+// fault: the terminal is given back, then abort().
+[[noreturn]] void onTerminate() {
+  tle::terminal::restoreNow();
+  bool outOfMemory = std::current_exception() == nullptr;
+  try {
+    if (!outOfMemory) std::rethrow_exception(std::current_exception());
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (...) {
+  }
+  if (outOfMemory) ::_exit(tle::exitStatus::fatal);
+  std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(onTerminate);
+  tle::openClosedStandardDescriptors();  // before anything else is opened
   // The options answer before the screen is drawn or any file is touched.
   const tle::CommandLine line = tle::readCommandLine(argc, argv, fileExists);
   switch (line.action) {
@@ -53,15 +76,25 @@ int main(int argc, char** argv) {
   // not the end of the process.
   ::signal(SIGXFSZ, SIG_IGN);
 
-  tle::ProcessConsole process;  // restores the terminal on every way out
-  // An ending signal first writes the whole blocks gathered for ORBEL.KEL.
-  tle::terminal::setLastWork(tle::writeHeldBlocks);
-  tle::Console& console = process.console();
-  tle::FileTable files(&console);
-  tle::ErrorTrap trap;
   try {
-    return tle::Driver(console, files, trap).run(line.sources);
+    // Restores the terminal on every way out, and after a signal that
+    // asked for a stop ends the program with it (status 128 + N).
+    tle::ProcessConsole process;
+    // An ending signal first writes the whole blocks gathered for ORBEL.KEL.
+    tle::terminal::setLastWork(tle::writeHeldBlocks);
+    tle::Console& console = process.console();
+    tle::FileTable files(&console);
+    tle::ErrorTrap trap;
+    tle::Driver driver(console, files, trap);
+    driver.setStopCheck([] { return tle::terminal::stopRequested() != 0; });
+    int status = driver.run(line.sources);
+    files.closeAllFiles();
+    process.restore();
+    return status;
   } catch (const tle::RaisedError&) {
+    return tle::exitStatus::fatal;
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the console could show anything (error 7).
     return tle::exitStatus::fatal;
   }
 }

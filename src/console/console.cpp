@@ -65,7 +65,7 @@ bool Console::promptLine(std::string_view prompt) {
     show();
   }
   screen_.setCursorVisible(false);
-  if (!anyKey) {
+  if (!anyKey || keyboard_.interrupted()) {
     show();
     return false;
   }

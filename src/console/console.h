@@ -58,7 +58,9 @@ class Console {
   // line buffer (at most 255 bytes; Backspace and Left erase a byte, Esc
   // the whole line, Enter ends it) and does a line end. Returns false, with
   // an empty line, when the keyboard has no more keys before anything was
-  // typed (standard input at its end): the caller ends the dialogue.
+  // typed (standard input at its end), or when a signal asked the program
+  // to stop while it waited (what was typed is dropped): the caller ends
+  // the dialogue.
   bool promptLine(std::string_view prompt);
   // The next field of the typed line: blanks, TABs and LFs skipped, a
   // quoted text between its quotes, otherwise up to a comma (consumed).

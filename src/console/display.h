@@ -35,8 +35,9 @@ class OutputSink {
   virtual void write(std::string_view bytes) = 0;
 };
 
-// Writes to a file descriptor, all of it, retrying after interruptions;
-// a failed write is dropped (writing to the screen does not fail).
+// Writes to a file descriptor, all of it, retrying after interruptions and
+// short writes, and waiting while a non-blocking descriptor is full; a
+// failed write is dropped (writing to the screen does not fail).
 class FdSink : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "console/input_wait.h"
+
 namespace tle {
 
 Key keyOfByte(unsigned char byte) {
@@ -44,9 +46,15 @@ std::optional<Key> ScriptedKeyboard::nextKey() {
 
 std::optional<Key> StreamKeyboard::nextKey() {
   while (!ended_) {
+    InputWait wait = waitForInput(fd_, -1);
+    if (wait == InputWait::stopped) {
+      interrupted_ = ended_ = true;
+      break;
+    }
+    if (wait == InputWait::interrupted) continue;
     unsigned char byte = 0;
     ssize_t got = ::read(fd_, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (got <= 0) {
       ended_ = true;
       break;

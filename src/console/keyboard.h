@@ -30,6 +30,9 @@ class Keyboard {
   virtual std::optional<Key> nextKey() = 0;
   // The program ends: give the device back as it was found. Idempotent.
   virtual void release() {}
+  // True once the keys ended because a signal asked the program to stop
+  // (terminal_restore.h), not because the input came to its end.
+  virtual bool interrupted() const { return false; }
 };
 
 // The key of one byte on its own, in a stream and on a terminal alike:
@@ -63,16 +66,18 @@ class ScriptedKeyboard : public Keyboard {
 };
 
 // Keys from a file descriptor that is not a terminal (a pipe, a file):
-// read as bytes, waiting for each; the end of the data or a read failure
-// ends the keys.
+// read as bytes, waiting for each, also on a non-blocking descriptor; the
+// end of the data, a read failure or a request to stop ends the keys.
 class StreamKeyboard : public Keyboard {
  public:
   explicit StreamKeyboard(int fd) : fd_(fd) {}
   std::optional<Key> nextKey() override;
+  bool interrupted() const override { return interrupted_; }
 
  private:
   int fd_;
   bool ended_ = false;
+  bool interrupted_ = false;
   ByteKeyDecoder decoder_;
 };
 

@@ -60,7 +60,9 @@ ConsoleChoice chooseConsole(bool outputIsTerminal, bool inputIsTerminal, const c
 
 ProcessConsole::ProcessConsole() {
   choice_ = chooseConsole(isatty(outputFd) == 1, isatty(inputFd) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
-  if (choice_.terminalDisplay || choice_.terminalKeyboard) terminal::installSignalRestore();
+  // Also through pipes: a signal that asks for a stop ends the run through
+  // its normal way out, with the final screen in the transcript.
+  terminal::installSignalRestore();
 
   const char* term = std::getenv("TERM");
   bool dumb = term && std::string_view(term) == "dumb";
@@ -111,6 +113,7 @@ ProcessConsole::~ProcessConsole() {
 void ProcessConsole::restore() {
   console_->restoreScreen();
   terminal::setExitSequence(exitFd_, {});  // given back: an abrupt end now writes nothing
+  terminal::endByRequestedSignal();
 }
 
 std::unique_ptr<Display> ProcessConsole::terminalScreen(OutputSink& sink, int fd, bool dumb) {

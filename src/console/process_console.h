@@ -25,7 +25,8 @@
 // the terminal back on every way out (terminal_restore.h): restore() is
 // idempotent and is reached from Console::restoreScreen, from the
 // destructor, from std::exit (an exit hook) and from the ending signals.
-// One ProcessConsole at a time.
+// It installs the signal handlers of terminal_restore.h whatever the
+// display and the keyboard are. One ProcessConsole at a time.
 //
 //   int main(int argc, char** argv) {
 //     tle::ProcessConsole process;
@@ -70,7 +71,10 @@ class ProcessConsole {
   const ConsoleChoice& choice() const { return choice_; }
 
   // Shows the final screen, puts the terminal's cursor at the console's
-  // cursor and gives the terminal its modes back. Idempotent.
+  // cursor and gives the terminal its modes back. Idempotent. Then, when a
+  // signal asked the program to stop, ends it with that signal (status
+  // 128 + its number): so whatever way the program takes out after a stop
+  // request, its status tells the signal.
   void restore();
 
  private:

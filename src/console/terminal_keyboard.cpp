@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "console/input_wait.h"
 #include "console/terminal_restore.h"
 
 namespace tle {
@@ -57,7 +58,7 @@ TerminalKeyboard::~TerminalKeyboard() { release(); }
 void TerminalKeyboard::release() { terminal::leaveRawMode(); }
 
 std::optional<Key> TerminalKeyboard::nextKey() {
-  if (ended_) return std::nullopt;
+  if (ended_ || interrupted_) return std::nullopt;
   std::optional<Key> key = reader_.read(bytes_);
   if (!key) ended_ = true;
   return key;
@@ -74,11 +75,19 @@ std::optional<unsigned char> TerminalKeyboard::FdBytes::next(bool timed) {
       terminal::setTimedReads(timed);
       timed_ = timed;
     }
+    InputWait wait = waitForInput(owner_.fd_, timed ? 100 : -1);
+    if (wait == InputWait::stopped) {
+      owner_.interrupted_ = true;
+      return std::nullopt;
+    }
+    if (wait == InputWait::timedOut) return std::nullopt;  // nothing within the time
     unsigned char byte = 0;
-    ssize_t got = ::read(owner_.fd_, &byte, 1);
+    ssize_t got = wait == InputWait::ready ? ::read(owner_.fd_, &byte, 1) : -1;
     if (got == 1) return byte;
     if (got == 0 && timed) return std::nullopt;  // nothing within the time
-    if (got < 0 && errno == EINTR) {
+    // Interrupted (a continue after a stop or a resize: draw again), or a
+    // terminal left non-blocking that had no byte after all: wait again.
+    if (wait == InputWait::interrupted || (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
       bool redraw = terminal::resumeCount() != resumesSeen_ || terminal::resizeCount() != resizesSeen_;
       resizesSeen_ = terminal::resizeCount();
       if (redraw && owner_.resumeHook_) owner_.resumeHook_();

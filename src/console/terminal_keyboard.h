@@ -54,8 +54,11 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
+  // Waits for the next key, also on a terminal left non-blocking; nothing
+  // at the end of the input or once a signal asked the program to stop.
   std::optional<Key> nextKey() override;
   void release() override;
+  bool interrupted() const override { return interrupted_; }
 
   // Called when a wait for a key was interrupted by the program being
   // continued after a stop or by a resize of the terminal, so that the
@@ -77,6 +80,7 @@ class TerminalKeyboard : public Keyboard {
 
   int fd_;
   bool ended_ = false;
+  bool interrupted_ = false;
   FdBytes bytes_{*this};
   TerminalKeyReader reader_;
   std::function<void()> resumeHook_;

@@ -32,6 +32,7 @@ struct State {
   volatile std::sig_atomic_t exitFd = -1;
   volatile std::sig_atomic_t resumes = 0;
   volatile std::sig_atomic_t resizes = 0;
+  volatile std::sig_atomic_t stopSignal = 0;  // the signal that asked for a stop, or 0
   void (*lastWork)() noexcept = nullptr;
   bool endingInstalled = false;
   bool installed = false;
@@ -40,7 +41,14 @@ struct State {
 
 State state;
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
+// Signals that ask the program to stop: recorded, acted on by the program.
+constexpr int stopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
+                               SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+// Signals that end the program at once, after its last work.
+constexpr int endingSignals[] = {SIGPIPE, SIGABRT};
+// Faults: the program's state is not to be trusted; the terminal is given
+// back, nothing more.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ};
 
 void setDefaultAction(int signal) {
   struct sigaction action {};
@@ -56,6 +64,22 @@ void onEndingSignal(int signal) {
   setDefaultAction(signal);
   errno = savedErrno;
   raise(signal);  // delivered with the default action once the handler returns
+}
+
+void onFault(int signal) {
+  restoreNow();
+  setDefaultAction(signal);
+  raise(signal);  // delivered with the default action once the handler returns
+}
+
+// The first stop signal is recorded; a second of the same kind ends the
+// program at once, as an ending signal does.
+void onStopRequest(int signal) {
+  if (state.stopSignal == signal) {
+    onEndingSignal(signal);
+    return;
+  }
+  if (state.stopSignal == 0) state.stopSignal = signal;
 }
 
 void onStopSignal(int signal);
@@ -144,7 +168,7 @@ void restoreNow() {
   }
   const ExitSequence& sequence = state.exitSequences[state.exitIndex];
   if (state.exitFd >= 0 && sequence.length > 0)
-    writeAll(state.exitFd, std::string_view(sequence.bytes, static_cast<std::size_t>(sequence.length)));
+    writeAll(state.exitFd, std::string_view(sequence.bytes, static_cast<std::size_t>(sequence.length)), 100);
 }
 
 namespace {
@@ -152,12 +176,18 @@ namespace {
 void installEndingHandlers() {
   if (state.endingInstalled) return;
   state.endingInstalled = true;
-  for (int signal : endingSignals) {
-    struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // ignored when we started (nohup): stays ignored
-    installHandler(signal, onEndingSignal, 0);
-  }
+  // A signal ignored when we started (nohup) stays ignored. No SA_RESTART:
+  // a wait for a key returns to look at the stop request.
+  auto install = [](const auto& signals, void (*handler)(int)) {
+    for (int signal : signals) {
+      struct sigaction old {};
+      sigaction(signal, nullptr, &old);
+      if (old.sa_handler != SIG_IGN) installHandler(signal, handler, 0);
+    }
+  };
+  install(stopSignals, onStopRequest);
+  install(endingSignals, onEndingSignal);
+  install(faultSignals, onFault);
 }
 
 }  // namespace
@@ -188,5 +218,26 @@ void installResizeWatch() {
 }
 
 std::uint32_t resizeCount() { return static_cast<std::uint32_t>(state.resizes); }
+
+int stopRequested() { return state.stopSignal; }
+
+sigset_t stopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : stopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void endByRequestedSignal() {
+  int signal = state.stopSignal;
+  if (signal == 0) return;
+  restoreNow();
+  setDefaultAction(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
 
 }  // namespace tle::terminal

@@ -6,11 +6,24 @@
 // idempotent restore, reached from every way out:
 //   - the normal end and the fatal report: restoreScreen (console.h), and
 //     ProcessConsole's exit hook and destructor (process_console.h);
-//   - SIGINT (Ctrl-C), SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGABRT: the
-//     signal handler does the program's last work (setLastWork), puts the
-//     saved modes back (tcsetattr), writes the prepared exit sequence
-//     (colours reset, cursor shown at the console's cursor), and raises the signal again with its default action, so
+//   - the signals that ask the program to stop (SIGINT (Ctrl-C), SIGTERM,
+//     SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF and
+//     SIGXCPU, a CPU-time limit): the handler only records the request
+//     (stopRequested). A conversion looks at it at each block boundary and
+//     a wait for a key at once; the program then ends through its normal
+//     way out (whole blocks in the files, the final screen shown, the
+//     terminal given back) and endByRequestedSignal ends it with the
+//     signal, for the status 128 + the signal's number. A second signal of
+//     the same kind while it is ending ends it at once, as SIGPIPE does;
+//   - SIGPIPE and SIGABRT: the signal handler does the program's last work
+//     (setLastWork), puts the saved modes back (tcsetattr), writes the
+//     prepared exit sequence (colours reset, cursor shown at the console's
+//     cursor), and raises the signal again with its default action, so
 //     that the program ends with the status 128 + the signal's number;
+//   - the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS and
+//     SIGXFSZ: the same without the last work (the program's state is not
+//     to be trusted);
+//   - a signal that was ignored when the program started stays ignored;
 //   - SIGTSTP (Ctrl-Z) gives the terminal back the same way before the
 //     program stops, and SIGCONT takes it again (raw modes, a full redraw
 //     at the next frame).
@@ -20,6 +33,8 @@
 // This is program-wide state by nature: a signal handler can reach
 // nothing else.
 #pragma once
+
+#include <signal.h>
 
 #include <cstdint>
 #include <string_view>
@@ -68,5 +83,14 @@ void setLastWork(void (*work)() noexcept);
 // a display compares it with the count it saw last and draws everything
 // again when it grew.
 std::uint32_t resumeCount();
+
+// The signal that asked the program to stop, or 0.
+int stopRequested();
+// The signals that ask for a stop, for a wait that must not miss one.
+sigset_t stopSignalSet();
+// When a signal asked for a stop: gives the terminal back and ends the
+// program with that signal (the status 128 + its number). Returns only when
+// none did.
+void endByRequestedSignal();
 
 }  // namespace tle::terminal

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
+#include <optional>
 
 #include "console/colours.h"
 #include "console/console.h"
@@ -29,25 +31,41 @@ int Driver::run(std::vector<std::string> sources) {
   if (sources_.empty()) sources_.emplace_back();
   Step step = Step::start;
   while (step != Step::end) {
+    std::optional<RaisedError> failure;
     try {
       step = perform(step);
     } catch (const RaisedError& error) {
-      setArithmeticMode();
-      Handler handler = trap_.enter(error);
-      if (handler == Handler::none) return fatalReport();
-      try {
-        showHandlerMessage(handler);
-        trap_.resumeFromTrap();
-      } catch (const RaisedError& inHandler) {
-        setArithmeticMode();
-        trap_.enter(inHandler);
-        return fatalReport();
-      }
-      anyFailure_ = true;
-      step = Step::nextFile;
+      failure = error;
+    } catch (const std::bad_alloc&) {
+      failure = outOfMemoryError();
     }
+    if (!failure) continue;
+    if (!handle(*failure)) return fatalReport();
+    anyFailure_ = true;
+    step = Step::nextFile;
   }
-  return anyFailure_ ? exitStatus::failed : exitStatus::converted;
+  return anyFailure_ || !anyConverted_ ? exitStatus::failed : exitStatus::converted;
+}
+
+// The selected handler shows its message and resumes; an error on the way
+// (none selected, or one while the message is shown) is for the fatal report.
+bool Driver::handle(const RaisedError& error) {
+  setArithmeticMode();
+  Handler handler = trap_.enter(error);
+  if (handler == Handler::none) return false;
+  std::optional<RaisedError> inHandler;
+  try {
+    showHandlerMessage(handler);
+    trap_.resumeFromTrap();
+  } catch (const RaisedError& raised) {
+    inHandler = raised;
+  } catch (const std::bad_alloc&) {
+    inHandler = outOfMemoryError();
+  }
+  if (!inHandler) return true;
+  setArithmeticMode();
+  trap_.enter(*inHandler);
+  return false;
 }
 
 Driver::Step Driver::perform(Step step) {
@@ -114,8 +132,7 @@ Driver::Step Driver::perform(Step step) {
       return Step::scan;
 
     case Step::scan:
-      scan();
-      return Step::done;
+      return scan() ? Step::done : Step::quit;
 
     case Step::done:
       console_.printLineEnd();
@@ -129,6 +146,7 @@ Driver::Step Driver::perform(Step step) {
     case Step::nextFile:
       console_.setBackground(colour::black);
       files_.closeAllFiles();
+      if (stopRequested_ && stopRequested_()) return Step::quit;  // no further file after a stop
       if (outputReset_ && nextSource_ < sources_.size()) {
         // The next name of the command line, as if it had been given alone.
         sourceName_ = tailOf(sources_[nextSource_++]);
@@ -177,16 +195,18 @@ void Driver::showRunningLine() {
 // failure whatever is gathered is written first; should that write fail,
 // its failure is the one reported, and the count goes back to the last
 // block that reached the file.
-void Driver::scan() {
+bool Driver::scan() {
   const float firstCount = satelliteCount();
   const std::uint64_t writtenBefore = files_.blocksWritten(fileNumber::output);
   std::uint64_t handed = 0;  // blocks given to the writer
+  bool stopped = false;
   AcceptedSet set;
   auto convert = [&] {
     ElementFields fields = extractFields(set.window);
     ++handed;
     writeBlock(files_, fileNumber::output, pictures_, set.satelliteName, fields, set.blockSum);
     redrawCount(satelliteCount());
+    stopped = stopRequested_ && stopRequested_();  // a block boundary
   };
   try {
     // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
@@ -197,13 +217,13 @@ void Driver::scan() {
       } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
         convert();
       }
-      return true;
+      return !stopped;
     });
     if (!message) {
-      while (scanner_->nextSet(set)) convert();
+      while (!stopped && scanner_->nextSet(set)) convert();
     }
     files_.flush(fileNumber::output);
-  } catch (const RaisedError&) {
+  } catch (...) {  // a raised error, or memory the system would not give
     std::exception_ptr failure = std::current_exception();
     try {
       files_.flush(fileNumber::output);
@@ -216,6 +236,7 @@ void Driver::scan() {
     if (written < handed) redrawCount(countAfter(firstCount, written));
     std::rethrow_exception(failure);
   }
+  return !stopped;
 }
 
 // The count after `sets` more sets: each adds 1 in single precision, which
@@ -242,6 +263,7 @@ void Driver::showSummary() {
     showMessage(console_, colour::red, message::noElementsFirst);
     showMessage(console_, colour::red, message::noElementsSecond);
   } else {
+    anyConverted_ = true;
     showMessage(console_, colour::blue, message::result);
   }
 }
@@ -291,6 +313,7 @@ int Driver::fatalReport() {
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
+  } catch (const std::bad_alloc&) {
   }
   files_.closeAllFiles();
   console_.restoreScreen();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ class FileTable;
 // The program's exit statuses.
 namespace exitStatus {
 inline constexpr int converted = 0;  // every source file ended with " Result in the file ORBEL.KEL "
-inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements
+inline constexpr int failed = 1;     // a file ended with a handler's message or with no elements,
+                                     // or the run converted no file at all
 inline constexpr int fatal = 2;      // the fatal report
 inline constexpr int usage = 2;      // an unknown option: nothing was touched
 }  // namespace exitStatus
@@ -44,6 +46,7 @@ class Driver {
 
   // Runs the program from its first step to its end and returns the exit
   // status. The screen is restored and every file closed on the way out.
+  // Memory the system would not give is the error 7, like any raised error.
   int run(const Text& tail) { return run(std::vector<std::string>{tail.str()}); }
   // The same with the names of the command line, one source file each.
   // Each name is taken as a command tail (commandTail: leading blanks
@@ -53,6 +56,12 @@ class Driver {
   // is a file not found); a failure to empty ORBEL.KEL ends the run
   // before any of them.
   int run(std::vector<std::string> sources);
+
+  // Asked after every block written: true stops the conversion there, and
+  // the run ends through its last step (the blocks so far closed in the
+  // file, the screen restored) without its summary. For a signal that asks
+  // the program to stop.
+  void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
  private:
   enum class Step {
@@ -78,9 +87,10 @@ class Driver {
   };
 
   Step perform(Step step);
+  bool handle(const RaisedError& error);  // false: the fatal report is due
   void showBanner();
   void showRunningLine();
-  void scan();
+  bool scan();  // false: stopped at a block boundary
   static float countAfter(float first, std::uint64_t sets);
   void redrawCount(float count);
   void showSummary();
@@ -105,6 +115,8 @@ class Driver {
   double countRow_ = 0;
   double countColumn_ = 0;
   bool anyFailure_ = false;
+  bool anyConverted_ = false;
+  std::function<bool()> stopRequested_;
 };
 
 }  // namespace tle

@@ -1,6 +1,7 @@
 #include "files/file_table.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,14 +84,17 @@ int openFor(const std::string& path, int flags) {
   }
 }
 
-// A disk file opened for `mode`: output empties or creates it, input needs
-// it, append, binary and record create it when it is missing.
+// A disk file opened for `mode`: output creates it (it is emptied once it
+// is locked, FileTable::lockForOutput), input needs it, append, binary and
+// record create it when it is missing. Appending is O_APPEND: every write
+// lands at the end of the file as it is then, also after another program
+// cut it, and a file that may only grow (append-only) can be appended to.
 Descriptor openDiskFile(std::string_view name, FileMode mode) {
   const std::string path(name);
   int fd = -1;
   switch (mode) {
     case FileMode::output:
-      fd = openFor(path, O_WRONLY | O_CREAT | O_TRUNC);
+      fd = openFor(path, O_WRONLY | O_CREAT);
       break;
     case FileMode::input:
       fd = openFor(path, O_RDONLY);
@@ -98,7 +102,7 @@ Descriptor openDiskFile(std::string_view name, FileMode mode) {
     case FileMode::append:
     case FileMode::binary:
     case FileMode::record: {
-      int access = mode == FileMode::append ? O_WRONLY : O_RDWR;
+      int access = mode == FileMode::append ? O_WRONLY | O_APPEND : O_RDWR;
       fd = openFor(path, access);
       if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
       break;
@@ -111,6 +115,33 @@ Descriptor openDiskFile(std::string_view name, FileMode mode) {
 }  // namespace
 
 FileTable::~FileTable() { closeAllFiles(); }
+
+// The exclusive advisory lock (flock) of a file about to be emptied. It is
+// held on a descriptor of its own, so that it outlives closeAllFiles and
+// lasts as long as the table. A file this table holds locked already needs
+// no new lock; one that another holds is refused with 75 before anything
+// in it changes. Where the file system has no locks, the file is emptied
+// without one.
+void FileTable::lockForOutput(int fd, const struct stat& st) {
+  if (heldLock_.valid() && st.st_dev == heldDevice_ && st.st_ino == heldInode_) return;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    if (errno == EWOULDBLOCK) raiseError(code::accessDenied);
+    return;
+  }
+  Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  if (!kept.valid()) {
+    int failure = errorCodeFor(errno);
+    ::flock(fd, LOCK_UN);
+    raiseError(failure);
+  }
+  heldLock_ = std::move(kept);
+  heldDevice_ = st.st_dev;
+  heldInode_ = st.st_ino;
+}
 
 FileSlot* FileTable::find(int fileNumber) {
   for (FileSlot& slot : slots_)
@@ -161,12 +192,16 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
     // Ordinary files are read and written with blocking requests.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   }
+  if (mode == FileMode::output) {
+    lockForOutput(fd.get(), st);
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) raiseError(errorCodeFor(errno, name));
+  }
   slot.handle = fd.get();
   slot.regularFile = S_ISREG(st.st_mode);
-  const std::uint64_t length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  const std::uint64_t length =
+      S_ISREG(st.st_mode) && mode != FileMode::output ? static_cast<std::uint64_t>(st.st_size) : 0;
 
   if (mode == FileMode::append) {
-    if (::lseek(fd.get(), 0, SEEK_END) < 0 && S_ISREG(st.st_mode)) raiseError(errorCodeFor(errno, name));
     slot.transferred = slot.fileSize = length;
   } else if (mode == FileMode::binary || mode == FileMode::record) {
     slot.fileSize = length;

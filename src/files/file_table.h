@@ -10,6 +10,12 @@
 //   openFile(2, "ORBEL.KEL", "O")  created, or emptied when it exists
 //   openFile(1, "sat.tle", "a")    appended to; created when missing
 //
+// A file opened with "O" is locked (an exclusive advisory lock, flock(2))
+// before it is emptied, and stays locked until the table ends, also after
+// closeAllFiles: another run that opens it with "O" while the lock is held
+// fails with 75 and changes nothing. "A" appends with O_APPEND: every
+// write lands at the end of the file as it is at that moment.
+//
 // A source line arrives from readField as one field: leading blanks
 // dropped, trailing blanks kept, ended by CR, LF or a comma outside double
 // quotes, at most 255 bytes. The data ends at the first ^Z (26) or the
@@ -25,8 +31,12 @@
 // "LPT1:" ...) looks at the upper-cased name.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string_view>
 #include <vector>
+
+#include "files/descriptor.h"
 
 #include "files/file_slot.h"
 #include "textnum/extended.h"
@@ -117,8 +127,12 @@ class FileTable {
   void writeGathered(FileSlot& slot);
   void handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                 std::size_t blocks);
+  void lockForOutput(int fd, const struct stat& st);  // raises 75 when another holds it
 
   Console* console_;
+  Descriptor heldLock_;  // holds the lock of the file emptied last
+  dev_t heldDevice_ = 0;
+  ino_t heldInode_ = 0;
   std::vector<FileSlot> slots_;     // in the order the files were opened
   FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
   // Room beyond the limit for the block that crosses it; a block of the

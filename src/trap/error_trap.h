@@ -56,6 +56,13 @@ struct RaisedError {
 // (setArithmeticMode, textnum/extended.h) before anything else computes.
 [[noreturn]] void raiseError(int code, std::uint32_t location = __builtin_LINE());
 
+// Memory the system would not give (std::bad_alloc, wherever it came from)
+// is the error code 7, taken in where raised errors are caught, with the
+// location of the catch.
+inline RaisedError outOfMemoryError(std::uint32_t location = __builtin_LINE()) {
+  return RaisedError{code::outOfMemory, location};
+}
+
 // The handlers the driver can select.
 enum class Handler { none, notFound, writeProtected, general };
 

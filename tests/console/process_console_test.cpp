@@ -159,7 +159,9 @@ TEST(ProcessConsole, OnATerminalTheModesComeBackAfterTheEndAndAfterASignal) {
       tcgetattr(slave, &after);
       EXPECT_EQ(after.c_lflag, before.c_lflag);
       EXPECT_EQ(after.c_iflag, before.c_iflag);
-      EXPECT_NE(rest.find("\x1b[0m\x1b[?25h\x1b[3;9H"), std::string::npos) << rest;  // at the prompt's cursor
+      // The stop ends the dialogue as the end of the keys does: a line end
+      // after the prompt, and the cursor shown there.
+      EXPECT_NE(rest.find("\x1b[0m\x1b[?25h\x1b[4;1H"), std::string::npos) << rest;
     } else {
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);

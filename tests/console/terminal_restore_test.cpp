@@ -6,10 +6,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -96,7 +98,8 @@ void childEndsBySignal(const Pty& pty, int signal) {
   terminal::installSignalRestore();
   if (!terminal::enterRawMode(pty.slave)) _exit(90);
   terminal::setExitSequence(pty.slave, "\x1b[?25h\x1b[7;15H");
-  raise(signal);
+  raise(signal);                    // recorded: a request to stop
+  terminal::endByRequestedSignal();  // the way out of the program after it
   _exit(91);  // not reached: the signal ends the child
 }
 
@@ -116,6 +119,65 @@ TEST(TerminalRestore, ASignalGivesTheTerminalBackAndEndsWithTheSignal) {
     termios after = modesOf(pty.slave);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_NE(pty.output().find("\x1b[?25h\x1b[7;15H"), std::string::npos);
+  }
+}
+
+// The signals that end the program at once, without waiting for it to
+// find a way out: the terminal is given back by the handler itself.
+TEST(TerminalRestore, AFaultGivesTheTerminalBackAndEndsAtOnce) {
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios before = modesOf(pty.slave);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      childEndsBySignal(pty, signal);  // ends in raise(), before the way out
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    termios after = modesOf(pty.slave);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_NE(pty.output().find("\x1b[?25h\x1b[7;15H"), std::string::npos);
+  }
+}
+
+// A stop request leaves the program running until it looks; a second
+// signal of the same kind ends it at once, another kind does not.
+TEST(TerminalRestore, AStopIsRecordedAndASecondOfTheSameKindEndsAtOnce) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    SCOPED_TRACE(strsignal(signal));
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios before = modesOf(pty.slave);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      terminal::installSignalRestore();
+      if (!terminal::enterRawMode(pty.slave)) _exit(90);
+      terminal::setExitSequence(pty.slave, "\x1b[?25h\x1b[7;15H");
+      raise(signal);
+      if (terminal::stopRequested() != signal || !terminal::inRawMode()) _exit(92);
+      raise(signal == SIGUSR1 ? SIGUSR2 : SIGUSR1);  // another kind: the first stop stands
+      if (terminal::stopRequested() != signal) _exit(93);
+      raise(signal);
+      _exit(91);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    termios after = modesOf(pty.slave);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_NE(pty.output().find("\x1b[?25h\x1b[7;15H"), std::string::npos);
   }
 }

@@ -186,7 +186,7 @@ TEST_F(DriverTest, TheEndOfTheKeysEndsTheRunAsNWould) {
     ProgramRun run(keys);
     int status = run();
     EXPECT_TRUE(run.display.finished) << keys;
-    EXPECT_EQ(status, *keys ? exitStatus::failed : exitStatus::converted) << keys;
+    EXPECT_EQ(status, exitStatus::failed) << keys;  // no file converted: no success either
   }
 }
 

@@ -102,8 +102,10 @@ TEST(OptionsTest, StatusTable) {
       {{"a.tle", "missing.tle", "b.tle"}, 1, Kind::converted},
       {{" --help"}, 1, Kind::notFound},
       {{"--", "-x"}, 1, Kind::notFound},
-      {{""}, 0, Kind::dialogue},  // an empty name: asked for, as with none
-      {{"--"}, 0, Kind::dialogue},
+      // An empty name: asked for, as with none; the input ends at the
+      // prompt, so no file is converted: status 1.
+      {{""}, 1, Kind::dialogue},
+      {{"--"}, 1, Kind::dialogue},
   };
   for (const Case& c : cases) {
     std::string traced;
@@ -128,7 +130,7 @@ TEST(OptionsTest, StatusTable) {
       EXPECT_EQ(r.errors, "");
     }
     EXPECT_EQ(contains(r.output, " Cannot find the source file in the directory"),
-              c.kind == Kind::notFound || c.status == 1)
+              c.kind == Kind::notFound || (c.status == 1 && c.kind != Kind::dialogue))
         << r.output;
     EXPECT_EQ(contains(r.output, " Name of the 2 line element file"), c.kind == Kind::dialogue) << r.output;
     EXPECT_FALSE(contains(r.output, "Other file to convert") && c.kind != Kind::dialogue) << r.output;

@@ -74,7 +74,7 @@ TEST(PipeRunTest, TheEndOfStandardInputEndsTheRunCleanly) {
   for (const char* typed : {"", "missing", "missing\nmaybe\n"}) {
     ProgramResult r = runProgram(dir.path(), {}, typed, 10);
     EXPECT_FALSE(r.timedOut) << typed;
-    EXPECT_EQ(r.status, *typed ? 1 : 0) << typed;
+    EXPECT_EQ(r.status, 1) << typed;  // no file converted
   }
 }
 

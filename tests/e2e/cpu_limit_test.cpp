@@ -1,0 +1,49 @@
+// A CPU-time limit (SIGXCPU from the system, not from a test's kill) on a
+// terminal: the program stops at a block boundary, gives the terminal back
+// and ends with 128 + SIGXCPU. It converts a catalogue for a second of CPU
+// time, so it is slow.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "support/catalogue.h"
+#include "support/spawned_program.h"
+#include "support/temp_dir.h"
+
+namespace tle {
+namespace {
+
+using namespace tle::testing;
+
+// A CPU-time limit (prlimit --cpu=1:61): SIGXCPU after a second of work.
+TEST(CpuLimitTest, ACpuTimeLimitStopsAtABlockBoundaryAndGivesTheTerminalBack) {
+  TempDir dir;
+  writeCatalogue(dir.file("huge.tle"), 500000);
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const std::string before = sttyOf(pty.slave);
+  Launch launch;
+  launch.input = launch.output = launch.errors = pty.slave;
+  launch.controllingTerminal = true;
+  launch.environment = {"TERM=xterm"};
+  launch.cpuSeconds = 1;
+  pid_t pid = spawnProgram(dir.path().string(), {"huge.tle"}, launch);
+  int status = -1;
+  for (int i = 0; i < 12000 && status < 0; ++i) {
+    pty.drain(10);
+    if (!stillRunning(pid)) status = waitStatus(pid);
+  }
+  pty.drain(50);
+
+  if (status == 0) GTEST_SKIP() << "the whole catalogue converted within a second of CPU time";
+  EXPECT_EQ(status, 128 + SIGXCPU);
+  EXPECT_EQ(sttyOf(pty.slave), before);
+  EXPECT_TRUE(cursorShownAtEnd(pty.shown));
+  BlockCount count = countBlocksInFile(dir.file("ORBEL.KEL"));
+  EXPECT_EQ(count.problem, "");
+  EXPECT_EQ(count.bytesAfter, 0);
+}
+
+}  // namespace
+}  // namespace tle

@@ -1,0 +1,209 @@
+// Starts the built tle2orbel in surroundings a hostile user makes: chosen
+// descriptors for 0, 1 and 2 (a pseudo-terminal, a pipe, or closed),
+// resource limits, extra environment; the test then acts on the running
+// program itself (types, sends signals, reads slowly) and collects its end.
+//
+//   Pty pty;                                  // a pseudo-terminal, 80 x 25
+//   Launch l; l.input = l.output = pty.slave; // the program's terminal
+//   pid_t pid = spawnProgram(dir, {}, l);
+//   pty.waitFor(" Name of the 2 line element file  ? ");
+//   ::kill(pid, SIGUSR1);
+//   int status = waitStatus(pid);             // 128 + SIGUSR1
+//   sttyOf(pty.slave)                         // the modes, as `stty -a` shows them
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program.h"
+
+namespace tle::testing {
+
+inline constexpr int closedFd = -1;
+
+struct Launch {
+  int input = closedFd;                  // becomes descriptor 0; closedFd: 0 is closed
+  int output = closedFd;                 // descriptor 1
+  int errors = closedFd;                 // descriptor 2
+  bool controllingTerminal = false;      // input is a terminal to make the program's own
+  std::optional<rlim_t> addressSpace;    // RLIMIT_AS, bytes
+  std::optional<rlim_t> cpuSeconds;      // RLIMIT_CPU soft limit (hard: 60 s more)
+  std::vector<std::string> environment;  // "NAME=value"
+};
+
+// Forks and runs the program in `folder`. The descriptors of `launch` are
+// left open in the caller. No core files; the usual signals at their
+// default actions, none blocked.
+inline pid_t spawnProgram(const std::string& folder, const std::vector<std::string>& arguments, const Launch& launch) {
+  std::string program = programPath();
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (launch.controllingTerminal) {
+    ::setsid();
+    ::ioctl(launch.input, TIOCSCTTY, 0);
+  }
+  // Out of the way of 0..2 first, then into place.
+  int from[3] = {launch.input, launch.output, launch.errors};
+  for (int& fd : from)
+    if (fd >= 0) fd = ::fcntl(fd, F_DUPFD, 10);
+  for (int target = 0; target < 3; ++target) {
+    if (from[target] >= 0)
+      ::dup2(from[target], target);
+    else
+      ::close(target);
+  }
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  if (launch.cpuSeconds) {
+    rlimit cpu{*launch.cpuSeconds, *launch.cpuSeconds + 60};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+  }
+  for (const std::string& setting : launch.environment) ::putenv(const_cast<char*>(setting.c_str()));
+  std::vector<char*> argv{program.data()};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (launch.addressSpace) {  // last: the test's own code above needs its memory
+    rlimit space{*launch.addressSpace, *launch.addressSpace};
+    ::setrlimit(RLIMIT_AS, &space);
+  }
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// The exit status, 128 + the signal that ended it; -1 when it did not end
+// within `seconds` (it is then killed).
+inline int waitStatus(pid_t pid, int seconds = 60) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// True while the process has not ended (it is not reaped).
+inline bool stillRunning(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// A pseudo-terminal of 25 rows and 80 columns. The test keeps the slave
+// open, so that the terminal outlives the program and its modes can be
+// read afterwards.
+class Pty {
+ public:
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    winsize size{25, 80, 0, 0};
+    if (slave >= 0) ::ioctl(slave, TIOCSWINSZ, &size);
+  }
+  ~Pty() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  bool ok() const { return slave >= 0; }
+
+  // Reads what the program wrote until `text` shows or `seconds` pass.
+  bool waitFor(const std::string& text, int seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (shown.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      drain(20);
+    }
+    return true;
+  }
+  // Reads what is there, waiting at most `ms` for the first bytes.
+  void drain(int ms = 0) {
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, ms) > 0) {
+      char buffer[65536];
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) return;
+      shown.append(buffer, static_cast<std::size_t>(n));
+      ms = 0;
+    }
+  }
+  void type(const std::string& keys) const {
+    if (::write(master, keys.data(), keys.size()) < 0) return;
+  }
+
+  int master = -1;
+  int slave = -1;
+  std::string shown;  // everything the program wrote to the terminal
+};
+
+// `stty -a` of the terminal: every mode, as a user would compare them.
+inline std::string sttyOf(int terminal) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(terminal, 0);
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execlp("stty", "stty", "-a", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// The cursor is shown at the end: the last "hide cursor" is followed by a
+// "show cursor".
+inline bool cursorShownAtEnd(const std::string& shown) {
+  std::size_t hidden = shown.rfind("\x1b[?25l");
+  std::size_t visible = shown.rfind("\x1b[?25h");
+  return visible != std::string::npos && (hidden == std::string::npos || visible > hidden);
+}
+
+// Reads a pipe to its end (all writers closed), or until `seconds` pass.
+inline std::string readToEnd(int fd, int seconds = 60) {
+  std::string text;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  pollfd p{fd, POLLIN, 0};
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[65536];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace tle::testing
