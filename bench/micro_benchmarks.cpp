@@ -67,7 +67,7 @@ tle::Extended eccentricityValue() {
   tle::setArithmeticMode();
   double e = 6703;
   for (int k = 0; k < 7; ++k) e /= 10;  // each division rounded to double, as the field extraction does
-  return e;
+  return static_cast<tle::Extended>(e);
 }
 
 BENCHMARK_CAPTURE(formatFreeOnValue, exponentForm, eccentricityValue());
@@ -79,7 +79,7 @@ BENCHMARK_CAPTURE(formatFreeOnValue, whole, static_cast<tle::Extended>(25544));
 void pictureInclination(benchmark::State& state) {
   tle::setArithmeticMode();
   tle::PictureFormatter formatter;
-  const tle::Extended inclination = static_cast<double>(51.6416L);
+  const tle::Extended inclination = static_cast<tle::Extended>(static_cast<double>(51.6416L));
   try {
     for (auto _ : state) {
       formatter.setPicture("#####.####");

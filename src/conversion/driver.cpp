@@ -183,7 +183,7 @@ void Driver::showRunningLine() {
   console_.printLineEnd();
   console_.printText(message::running);
   console_.printText(message::countLabel);
-  console_.printNumber(satelliteCount());
+  console_.printNumber(static_cast<Extended>(satelliteCount()));  // exact: a float widened
   countLine_.placeAtCursor();
 }
 

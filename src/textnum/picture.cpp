@@ -16,8 +16,8 @@ namespace {
 enum : unsigned char { literalByte, numericByte, textByte };
 constexpr auto pictureByteKinds = [] {
   std::array<unsigned char, 256> kinds{};
-  for (unsigned char c : {'#', '.', '+', '-', '*', '$', ',', '^'}) kinds[c] = numericByte;
-  for (unsigned char c : {'&', '!', '\\'}) kinds[c] = textByte;
+  for (char c : {'#', '.', '+', '-', '*', '$', ',', '^'}) kinds[static_cast<unsigned char>(c)] = numericByte;
+  for (char c : {'&', '!', '\\'}) kinds[static_cast<unsigned char>(c)] = textByte;
   return kinds;
 }();
 

@@ -86,7 +86,10 @@ TEST(PlainTranscript, CellBytesOutsidePrintableAsciiAreGlyphs) {
   c.printText(std::string("SAT \x1b[2J\x01\x7f\x80\xdb\xff!", 14));
   c.restoreScreen();
   EXPECT_EQ(run.sink.text, "SAT \u2190[2J\u263a\u2302\u00c7\u2588\u00a0!\n");
-  for (unsigned char byte : run.sink.text) EXPECT_TRUE(byte >= 32 || byte == '\n') << int(byte);
+  for (char shown : run.sink.text) {
+    const auto byte = static_cast<unsigned char>(shown);
+    EXPECT_TRUE(byte >= 32 || byte == '\n') << int(byte);
+  }
 }
 
 TEST(PlainTranscript, AClearKeepsWhatItBlanks) {

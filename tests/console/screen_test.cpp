@@ -26,7 +26,7 @@ void numberRows(Screen& s) {
   }
 }
 
-std::string rowStart(const Screen& s, int row, int length = 5) { return s.rowText(row).substr(0, length); }
+std::string rowStart(const Screen& s, int row, std::size_t length = 5) { return s.rowText(row).substr(0, length); }
 
 TEST(ScreenFitRule, TextsAtTheRightEdge) {
   struct Case {

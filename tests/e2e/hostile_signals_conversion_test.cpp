@@ -23,10 +23,9 @@ namespace fs = std::filesystem;
 const std::string namePrompt = "Name of the 2 line element file  ?";
 const std::string workedSource = threeLines("ISS (ZARYA)", exampleLine1, exampleLine2);
 
-// The signals that ask the program to stop, and those that end it at once.
+// The signals that ask the program to stop.
 constexpr int stopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
                                SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
-constexpr int abruptSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE};
 
 std::string signalName(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
 
