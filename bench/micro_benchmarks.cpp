@@ -8,22 +8,21 @@
 // Every benchmark runs in the system's arithmetic mode (setArithmeticMode),
 // as the converter does from its start.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
-#include "trap/error_trap.h"
+#include "files/file_table.h"
+#include "set_generator.h"
 #include "textnum/extended.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
 #include "textnum/text.h"
 #include "textnum/text_number.h"
-
-#include "files/file_table.h"
-#include "set_generator.h"
+#include "trap/error_trap.h"
 
 namespace {
 
@@ -157,7 +156,6 @@ void readFieldOverSets(benchmark::State& state) {
   state.counters["fields"] = static_cast<double>(fields) / static_cast<double>(state.iterations());
 }
 BENCHMARK(readFieldOverSets)->Arg(1000)->Unit(benchmark::kMicrosecond);
-
 
 }  // namespace
 

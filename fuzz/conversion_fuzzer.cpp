@@ -11,6 +11,8 @@
 //   run converted;
 // - a run that converted without writing a single block;
 // - string store room that is not given back after the run.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,16 +21,14 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "console/console.h"
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "conversion/driver.h"
-#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "fuzz_support.h"
 #include "textnum/text.h"
+#include "trap/error_trap.h"
 
 namespace {
 
@@ -135,20 +135,16 @@ class BlockMatcher {
 
   // Lines 2 to 14 of a block, starting with the line end of line 1.
   bool restOfBlock() {
-    return lineEnd() &&
-           literal("Catalog number: ") && lineBytes(5) && lineEnd() &&
-           literal("Epoch time:") && blanks(6) && picture(15, 8) && lineEnd() &&
-           literal("Element set:") && blanks(4) && freeText() && lineEnd() &&
-           literal("Inclination:") && blanks(4) && picture(10, 4) && literal(" deg") && lineEnd() &&
+    return lineEnd() && literal("Catalog number: ") && lineBytes(5) && lineEnd() && literal("Epoch time:") &&
+           blanks(6) && picture(15, 8) && lineEnd() && literal("Element set:") && blanks(4) && freeText() &&
+           lineEnd() && literal("Inclination:") && blanks(4) && picture(10, 4) && literal(" deg") && lineEnd() &&
            literal("RA of node:") && blanks(5) && picture(10, 4) && literal(" deg") && lineEnd() &&
-           literal("Eccentricity: ") && picture(12, 7) && lineEnd() &&
-           literal("Arg of perigee: ") && picture(10, 4) && literal(" deg") && lineEnd() &&
-           literal("Mean anomaly:   ") && picture(10, 4) && literal(" deg") && lineEnd() &&
-           literal("Mean motion:") && picture(14, 8) && literal(" rev/day") && lineEnd() &&
-           literal("Decay rate:") && decayRate() && literal(" rev/day^2") && lineEnd() &&
-           literal("Epoch rev:") && blanks(11) && picture(5, 0) && lineEnd() &&
-           literal("Checksum:") && blanks(12) && picture(5, 0) && lineEnd() &&
-           lineEnd();
+           literal("Eccentricity: ") && picture(12, 7) && lineEnd() && literal("Arg of perigee: ") && picture(10, 4) &&
+           literal(" deg") && lineEnd() && literal("Mean anomaly:   ") && picture(10, 4) && literal(" deg") &&
+           lineEnd() && literal("Mean motion:") && picture(14, 8) && literal(" rev/day") && lineEnd() &&
+           literal("Decay rate:") && decayRate() && literal(" rev/day^2") && lineEnd() && literal("Epoch rev:") &&
+           blanks(11) && picture(5, 0) && lineEnd() && literal("Checksum:") && blanks(12) && picture(5, 0) &&
+           lineEnd() && lineEnd();
   }
 
  private:

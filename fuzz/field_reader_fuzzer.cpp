@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "trap/error_trap.h"
 #include "files/file_table.h"
 #include "fuzz_support.h"
 #include "textnum/text.h"
+#include "trap/error_trap.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ class ModelReader {
 
   bool atEnd() const {
     if (position_ < loaded_) return data_[position_] == endMark;
-    if (shortBlock_) return true;       // the mark after a short block
-    return loaded_ >= size_;            // a used-up block: the length decides
+    if (shortBlock_) return true;  // the mark after a short block
+    return loaded_ >= size_;       // a used-up block: the length decides
   }
 
   // The next field; false at the end of the data (code 62).
@@ -163,8 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!wasQuoted && field.length() > 0 && field.at(1) == ' ')
         fail("field %zu: %s starts with a blank", count, shown(field.view()).c_str());
       if (field.view() != expected)
-        fail("field %zu: readField gave %s, expected %s", count, shown(field.view()).c_str(),
-             shown(expected).c_str());
+        fail("field %zu: readField gave %s, expected %s", count, shown(field.view()).c_str(), shown(expected).c_str());
       if (count == size + 1) fail("more fields than bytes");
     }
     files.closeAllFiles();

@@ -38,13 +38,13 @@
 #include <string>
 #include <string_view>
 
-#include "trap/error_trap.h"
 #include "fuzz_support.h"
 #include "textnum/extended.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
 #include "textnum/text.h"
 #include "textnum/text_number.h"
+#include "trap/error_trap.h"
 
 namespace {
 
@@ -226,8 +226,10 @@ void checkValue(Extended v, const char* kind, bool fromInt16) {
   if (!ok) {
     for (int which = 0; which < 2; ++which) {
       try {
-        if (which == 0) (void)tle::numberToString(v);
-        else (void)tle::printedForm(v);
+        if (which == 0)
+          (void)tle::numberToString(v);
+        else
+          (void)tle::printedForm(v);
         fail("%s of %La raised nothing", which == 0 ? "numberToString" : "printedForm", v);
       } catch (const tle::RaisedError& e) {
         if (e.code != tle::code::overflow) fail("numberToString or printedForm of %La raised %d", v, e.code);
@@ -248,7 +250,8 @@ void checkValue(Extended v, const char* kind, bool fromInt16) {
 
   const std::string text(out.view());
   FreeParts parts;
-  if (const char* bad = parseFree(text, parts)) fail("formatFree of %s %La: %s in %s", kind, v, bad, shown(text).c_str());
+  if (const char* bad = parseFree(text, parts))
+    fail("formatFree of %s %La: %s in %s", kind, v, bad, shown(text).c_str());
   if (parts.negative != (v < 0)) fail("formatFree of %s %La: sign position in %s", kind, v, shown(text).c_str());
   if ((v == 0) != parts.significant.empty()) fail("formatFree of %s %La gave %s", kind, v, shown(text).c_str());
   if (tle::numberToString(v).view() != text.substr(0, text.size() - 1))
@@ -259,8 +262,9 @@ void checkValue(Extended v, const char* kind, bool fromInt16) {
   const bool whole = std::floor(magnitude) == magnitude && magnitude < 0x1p52L;
   const bool tableRange = magnitude >= 0x1p-11L && magnitude < 0x1p52L;
   if (fromInt16 || whole) {
-    if (text != wholeNumberText(v)) fail("formatFree of %s %La gave %s, expected %s", kind, v, shown(text).c_str(),
-                                         shown(wholeNumberText(v)).c_str());
+    if (text != wholeNumberText(v))
+      fail("formatFree of %s %La gave %s, expected %s", kind, v, shown(text).c_str(),
+           shown(wholeNumberText(v)).c_str());
   } else if (tableRange) {
     std::string digits;
     int first = 0;

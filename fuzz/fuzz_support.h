@@ -3,6 +3,10 @@
 // file that holds one input at a time.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +15,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace tle::fuzz {
 
@@ -62,9 +62,9 @@ class PrivateFolder {
     // Registered once the folder is made, so that it runs before the
     // folder's own destruction at exit.
     static const bool removedAtExit = std::atexit([] {
-      std::error_code e;
-      std::filesystem::remove_all(get().path_, e);
-    }) == 0;
+                                        std::error_code e;
+                                        std::filesystem::remove_all(get().path_, e);
+                                      }) == 0;
     (void)removedAtExit;
     return folder;
   }

@@ -22,10 +22,10 @@
 #include <string>
 #include <string_view>
 
-#include "trap/error_trap.h"
 #include "fuzz_support.h"
 #include "textnum/extended.h"
 #include "textnum/text_number.h"
+#include "trap/error_trap.h"
 
 namespace {
 
@@ -165,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Expected want = model(text);
   if (want.exact) {
-    if (!sameBits(v, want.value))
-      fail("readNumber of %s gave %La, expected %La", shown(text).c_str(), v, want.value);
+    if (!sameBits(v, want.value)) fail("readNumber of %s gave %La, expected %La", shown(text).c_str(), v, want.value);
   } else {
     if (std::signbit(v) != std::signbit(want.value) || v == 0 ||
         std::fabs(v - want.value) > 1e-15L * std::fabs(want.value))

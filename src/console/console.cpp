@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "trap/error_trap.h"
 #include "textnum/number_text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 

@@ -1,12 +1,12 @@
 #include "console/process_console.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string_view>
-
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "console/line_display.h"
 #include "console/plain_transcript.h"

@@ -15,10 +15,10 @@
 // raw bytes below 32 or above 126.
 #include "console/terminal_display.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstdio>
-
-#include <sys/ioctl.h>
 
 #include "console/cp437.h"
 #include "console/terminal_restore.h"

@@ -95,9 +95,7 @@ class TerminalDisplay : public Display {
   void drawCell(const Screen& screen, int row, int column);  // model row and column
   void moveTo(int row, int column);
   bool differs(const Cell& a, const Cell& b) const;
-  std::size_t at(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * width_ + (column - 1));
-  }
+  std::size_t at(int row, int column) const { return static_cast<std::size_t>((row - 1) * width_ + (column - 1)); }
 
   OutputSink& out_;
   TerminalOptions options_;

@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "files/descriptor.h"
-
 #include "files/file_slot.h"
 #include "textnum/extended.h"
 #include "textnum/text.h"

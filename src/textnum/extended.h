@@ -9,8 +9,7 @@ namespace tle {
 // 1 sign bit, 15-bit exponent, 64-bit significand with an explicit integer
 // bit: the x87 format that long double is on x86-64.
 using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "the extended format with a 64-bit significand is required");
+static_assert(std::numeric_limits<Extended>::digits == 64, "the extended format with a 64-bit significand is required");
 
 // The system's arithmetic mode: the x87 unit at 64-bit significand
 // precision with rounding to nearest, ties to even, and no pending

@@ -11,9 +11,7 @@ namespace {
 
 long storeUsed = 0;
 
-long costOf(std::size_t length) {
-  return length == 0 ? 0 : static_cast<long>(length) + StringStore::perStringCost;
-}
+long costOf(std::size_t length) { return length == 0 ? 0 : static_cast<long>(length) + StringStore::perStringCost; }
 
 // Takes room for a string of `length` bytes, or raises 14.
 void takeRoom(std::size_t length) {

@@ -2,11 +2,10 @@
 #include "console/keyboard.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace tle {
 namespace {
@@ -24,9 +23,22 @@ TEST(ByteKeys, LineEndsBackspaceEscAndOthers) {
   const std::string bytes = std::string("a\r\nb\rc\nd\r\r\n\n") + "\x08\x7f\x1b" + "\x09\xc8" + std::string(1, '\0');
   ScriptedKeyboard keyboard(bytes);
   const std::vector<Key> expected = {
-      ch('a'), enter, ch('b'), enter, ch('c'), enter, ch('d'), enter, enter, enter,
-      {Key::Kind::backspace, 8}, {Key::Kind::backspace, 127}, {Key::Kind::escape, 27},
-      {Key::Kind::other, 9}, {Key::Kind::other, 200}, {Key::Kind::other, 0},
+      ch('a'),
+      enter,
+      ch('b'),
+      enter,
+      ch('c'),
+      enter,
+      ch('d'),
+      enter,
+      enter,
+      enter,
+      {Key::Kind::backspace, 8},
+      {Key::Kind::backspace, 127},
+      {Key::Kind::escape, 27},
+      {Key::Kind::other, 9},
+      {Key::Kind::other, 200},
+      {Key::Kind::other, 0},
   };
   EXPECT_EQ(allKeys(keyboard), expected);
   EXPECT_FALSE(keyboard.nextKey());  // stays at its end

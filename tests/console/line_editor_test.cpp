@@ -59,7 +59,8 @@ TEST(LineEditor, KeyRules) {
       {"Esc on an empty line", std::vector{escape} + typed("q"), "q", "q   ", 2},
       {"other keys ignored",
        std::vector{Key{Key::Kind::other, 9}, Key{Key::Kind::other, 200}, Key{Key::Kind::other, 0},
-                   Key{Key::Kind::other, 127}} + typed("k"),
+                   Key{Key::Kind::other, 127}} +
+           typed("k"),
        "k", "k   ", 2},
       {"character keys outside 32..126 ignored",
        std::vector{Key{Key::Kind::character, 7}, Key{Key::Kind::character, 200}} + typed("m"), "m", "m   ", 2},

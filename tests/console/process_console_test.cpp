@@ -2,17 +2,16 @@
 // console in a child process on a pipe and on a pseudo-terminal.
 #include "console/process_console.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <string>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
 
 namespace tle {
 namespace {
@@ -27,7 +26,7 @@ TEST(ProcessConsoleChoice, DisplayFollowsOutputAndKeyboardFollowsInput) {
   const Case cases[] = {
       {true, true, "xterm-256color", nullptr, {true, true, true}},
       {true, true, "xterm", "1", {true, false, true}},
-      {true, true, "xterm", "", {true, false, true}},  // set, even empty
+      {true, true, "xterm", "", {true, false, true}},                    // set, even empty
       {true, true, "dumb", nullptr, {false, false, true, true, false}},  // the line display
       {true, false, "dumb", nullptr, {false, false, false}},             // no one typing: the transcript
       {true, true, nullptr, nullptr, {true, true, true}},
@@ -146,8 +145,11 @@ TEST(ProcessConsole, OnATerminalTheModesComeBackAfterTheEndAndAfterASignal) {
     if (bySignal) {
       kill(child, SIGTERM);
     } else {
-      ASSERT_EQ(write(master, "a\x04" "b\rend\r", 8), 8);  // Ctrl-D is only a key ignored
-
+      ASSERT_EQ(write(master,
+                      "a\x04"
+                      "b\rend\r",
+                      8),
+                8);  // Ctrl-D is only a key ignored
     }
     std::string rest = readAll(master, 1000);
     int status = 0;

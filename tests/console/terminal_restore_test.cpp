@@ -2,19 +2,18 @@
 // pseudo-terminal.
 #include "console/terminal_restore.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "console/terminal_keyboard.h"
 
@@ -98,9 +97,9 @@ void childEndsBySignal(const Pty& pty, int signal) {
   terminal::installSignalRestore();
   if (!terminal::enterRawMode(pty.slave)) _exit(90);
   terminal::setExitSequence(pty.slave, "\x1b[?25h\x1b[7;15H");
-  raise(signal);                    // recorded: a request to stop
+  raise(signal);                     // recorded: a request to stop
   terminal::endByRequestedSignal();  // the way out of the program after it
-  _exit(91);  // not reached: the signal ends the child
+  _exit(91);                         // not reached: the signal ends the child
 }
 
 TEST(TerminalRestore, ASignalGivesTheTerminalBackAndEndsWithTheSignal) {

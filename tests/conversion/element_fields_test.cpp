@@ -7,9 +7,9 @@
 #include <string>
 
 #include "conversion/block_sum.h"
-#include "trap/error_trap.h"
 #include "support/element_sets.h"
 #include "textnum/number_text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 namespace {
@@ -43,7 +43,10 @@ TEST(ElementFieldsTest, TheWorkedExampleSlicesAndReads) {
 }
 
 TEST(ElementFieldsTest, EpochCenturyAndBlanks) {
-  struct Row { const char* field; const char* text; };
+  struct Row {
+    const char* field;
+    const char* text;
+  };
   for (Row r : {Row{"98365.50000000", "98365.50000000"}, Row{"05123.12345678", "105123.12345678"},
                 Row{"57001.00000000", "157001.00000000"}, Row{"58001.00000000", "58001.00000000"},
                 Row{" 5123.12345678", "105123.12345678"}, Row{"99 12.50000000", "99012.50000000"},
@@ -56,7 +59,11 @@ TEST(ElementFieldsTest, EpochCenturyAndBlanks) {
 }
 
 TEST(ElementFieldsTest, DecayFieldFinalZeroBecomesOne) {
-  struct Row { const char* field; const char* text; const char* rate; };
+  struct Row {
+    const char* field;
+    const char* text;
+    const char* rate;
+  };
   for (Row r : {Row{" .00000000", " .00000001", " 9.9999E-009"}, Row{"-.00012340", "-.00012341", "-1.2341E-004"},
                 Row{" .00012341", " .00012341", " 1.2341E-004"}, Row{"-.00001234", "-.00001234", "-1.2339E-005"},
                 Row{" .00010001", " .00010001", " 1.0001E-004"}, Row{" .00000123", " .00000123", " 1.2299E-006"},
@@ -69,10 +76,13 @@ TEST(ElementFieldsTest, DecayFieldFinalZeroBecomesOne) {
 }
 
 TEST(ElementFieldsTest, EccentricityIsDividedSevenTimes) {
-  struct Row { const char* field; const char* stringForm; };
+  struct Row {
+    const char* field;
+    const char* stringForm;
+  };
   for (Row r : {Row{"0000000", " 0"}, Row{"1234567", " .1234567"}, Row{"0000001", " 1E-007"},
-                Row{"0004882", " 4.881999999999999E-004"}, Row{"9999999", " .9999998999999999"},
-                Row{"7000000", " .7"}, Row{"0100000", " 1E-002"}}) {
+                Row{"0004882", " 4.881999999999999E-004"}, Row{"9999999", " .9999998999999999"}, Row{"7000000", " .7"},
+                Row{"0100000", " 1E-002"}}) {
     ElementFields f = extractFields(windowOf(exampleLine1, withField(exampleLine2, 27, r.field)));
     EXPECT_EQ(numberToString(f.eccentricity).str(), r.stringForm) << r.field;
   }
@@ -98,11 +108,14 @@ TEST(ElementFieldsTest, ABlankEndsTheEccentricityNumber) {
 }
 
 TEST(BlockSumTest, EachFieldAddsItsDigitsMinusOneAndPlusTwo) {
-  struct Row { const char* text; int sum; };
+  struct Row {
+    const char* text;
+    int sum;
+  };
   for (Row r : {Row{"ISS (ZARYA)", 0}, Row{"25544", 20}, Row{"105123.12345678", 48}, Row{" 999", 27},
-                Row{" 51.6416", 23}, Row{"247.4627", 32}, Row{" 6.703000000000001E-004", 22},
-                Row{"130.5360", 18}, Row{"325.0288", 28}, Row{"15.72125391", 36}, Row{" 1.2341E-004", 16},
-                Row{"56353", 22}, Row{"NOAA 15", 6}, Row{"SAT+1", 3}, Row{"-1.2339E-005", 25}, Row{"", 0}}) {
+                Row{" 51.6416", 23}, Row{"247.4627", 32}, Row{" 6.703000000000001E-004", 22}, Row{"130.5360", 18},
+                Row{"325.0288", 28}, Row{"15.72125391", 36}, Row{" 1.2341E-004", 16}, Row{"56353", 22},
+                Row{"NOAA 15", 6}, Row{"SAT+1", 3}, Row{"-1.2339E-005", 25}, Row{"", 0}}) {
     BlockSum sum;
     sum.startBlockSum(r.text);
     EXPECT_EQ(sum.blockSum, r.sum) << r.text;

@@ -18,9 +18,9 @@ class GoldenOutputTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenOutputTest, SameBytesAsBefore) {
   const std::string fixtures = TLE_FIXTURES;
   const std::string name = GetParam();
-  const std::string sourcePath =
-      name == "catalogue-sample" || name == "worked-example" ? fixtures + "/" + name + ".tle"
-                                                             : fixtures + "/sets/" + name + ".tle";
+  const std::string sourcePath = name == "catalogue-sample" || name == "worked-example"
+                                     ? fixtures + "/" + name + ".tle"
+                                     : fixtures + "/sets/" + name + ".tle";
   TempDir dir;
   dir.write("src.tle", readAll(sourcePath));
   ProgramResult r = runProgram(dir.path(), {"src.tle"});
@@ -29,9 +29,9 @@ TEST_P(GoldenOutputTest, SameBytesAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenOutputTest,
-                         ::testing::Values("catalogue-sample", "worked-example", "alpha5", "bare-two-line",
-                                           "damaged", "decay-overflow", "edges", "end-mark-after-line",
-                                           "end-mark-in-line", "ends-with-crlf", "lf-only", "names"),
+                         ::testing::Values("catalogue-sample", "worked-example", "alpha5", "bare-two-line", "damaged",
+                                           "decay-overflow", "edges", "end-mark-after-line", "end-mark-in-line",
+                                           "ends-with-crlf", "lf-only", "names"),
                          [](const ::testing::TestParamInfo<std::string>& testCase) {
                            std::string id = testCase.param;
                            for (char& c : id)

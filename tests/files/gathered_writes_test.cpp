@@ -178,8 +178,8 @@ TEST(GatheredBlocksTest, ASignalThatEndsTheProgramKeepsTheWholeBlocksGathered) {
       files.endBlock(2);
     }
     writeBlockOf(files, 1, 9);  // unfinished when the signal comes
-    ::raise(SIGTERM);  // a request to stop: the program would stop at the next block boundary
-    ::raise(SIGTERM);  // a second one: the end at once
+    ::raise(SIGTERM);           // a request to stop: the program would stop at the next block boundary
+    ::raise(SIGTERM);           // a second one: the end at once
     ::_exit(0);
   }
   int status = 0;

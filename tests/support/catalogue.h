@@ -45,15 +45,18 @@ inline void writeCatalogue(const std::string& path, long count) {
 }
 
 // The labels of the fourteen lines of a block, in order.
-inline constexpr std::string_view blockLabels[14] = {
-    "Satellite: ",  "Catalog number: ", "Epoch time:",  "Element set:",      "Inclination:",
-    "RA of node:",  "Eccentricity: ",   "Arg of perigee: ", "Mean anomaly:   ", "Mean motion:",
-    "Decay rate:",  "Epoch rev:",       "Checksum:",    ""};
+inline constexpr std::string_view blockLabels[14] = {"Satellite: ",      "Catalog number: ",
+                                                     "Epoch time:",      "Element set:",
+                                                     "Inclination:",     "RA of node:",
+                                                     "Eccentricity: ",   "Arg of perigee: ",
+                                                     "Mean anomaly:   ", "Mean motion:",
+                                                     "Decay rate:",      "Epoch rev:",
+                                                     "Checksum:",        ""};
 
 struct BlockCount {
-  long blocks = 0;       // whole blocks, each of the right shape
-  long bytesAfter = 0;   // bytes after the last whole block: a partial block, or anything else
-  std::string problem;   // the first line out of shape, empty when every line is in shape
+  long blocks = 0;      // whole blocks, each of the right shape
+  long bytesAfter = 0;  // bytes after the last whole block: a partial block, or anything else
+  std::string problem;  // the first line out of shape, empty when every line is in shape
 };
 
 // Reads blocks one line (ended by CR LF) at a time: feed() bytes as they come, then finish().
@@ -63,8 +66,10 @@ class BlockCounter {
     for (char c : bytes) {
       line_ += c;
       ++pending_;
-      if (c == '\n' && line_.size() >= 2 && line_[line_.size() - 2] == '\r') endLine();
-      else if (line_.size() > 4096) line_.erase(0, 2048);  // a line this long is out of shape anyway
+      if (c == '\n' && line_.size() >= 2 && line_[line_.size() - 2] == '\r')
+        endLine();
+      else if (line_.size() > 4096)
+        line_.erase(0, 2048);  // a line this long is out of shape anyway
     }
   }
   BlockCount finish() {
@@ -104,7 +109,8 @@ inline BlockCount countBlocksInFile(const std::string& path) {
   BlockCounter counter;
   std::ifstream in(path, std::ios::binary);
   char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) counter.feed(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    counter.feed(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
   return counter.finish();
 }
 

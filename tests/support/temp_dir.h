@@ -1,14 +1,14 @@
 // A temporary folder for a test, removed with everything in it afterwards.
 #pragma once
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
-
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace tle::testing {
 

@@ -57,9 +57,9 @@ TEST(AllocationTest, TheCounterSeesAllocations) {
 }
 
 TEST(AllocationTest, ReadNumberAllocatesNothing) {
-  const std::vector<std::string> texts = {"25544", " .00012341", "105123.12345678", "1.5E+3", ".1E307",
-                                          "-1E-300", "&HFFFF", "&B101", "1234567890123456789", "",
-                                          "- 5", "1E", "\r5"};
+  const std::vector<std::string> texts = {"25544",  " .00012341", "105123.12345678",     "1.5E+3", ".1E307", "-1E-300",
+                                          "&HFFFF", "&B101",      "1234567890123456789", "",       "- 5",    "1E",
+                                          "\r5"};
   Extended sum = 0;
   long count = allocationsDuring([&] {
     for (const std::string& text : texts) sum += readNumber(text);
@@ -69,8 +69,9 @@ TEST(AllocationTest, ReadNumberAllocatesNothing) {
 }
 
 TEST(AllocationTest, FormatFreeAllocatesNothing) {
-  const Extended values[] = {0.0L, -0.0L, 612.0L, 0.5L, -1.5L, 0.0006703L, 1e-8L, 1e16L, 4503599627370496.0L,
-                             1.0L / 3, 1e-320L, 1.7e308L, -2.5e-5L, 1e400L};
+  const Extended values[] = {
+      0.0L,     -0.0L,   612.0L,   0.5L,     -1.5L, 0.0006703L, 1e-8L, 1e16L, 4503599627370496.0L,
+      1.0L / 3, 1e-320L, 1.7e308L, -2.5e-5L, 1e400L};
   int totalLength = 0;
   long count = allocationsDuring([&] {
     for (Extended v : values) {

@@ -108,7 +108,8 @@ class BigNat {
     BigNat r = a;
     std::int64_t borrow = 0;
     for (std::size_t i = 0; i < r.limbs_.size(); ++i) {
-      std::int64_t v = static_cast<std::int64_t>(r.limbs_[i]) - borrow - (i < b.limbs_.size() ? static_cast<std::int64_t>(b.limbs_[i]) : 0);
+      std::int64_t v = static_cast<std::int64_t>(r.limbs_[i]) - borrow -
+                       (i < b.limbs_.size() ? static_cast<std::int64_t>(b.limbs_[i]) : 0);
       borrow = v < 0 ? 1 : 0;
       r.limbs_[i] = static_cast<std::uint32_t>(v + (borrow << 32));
     }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/raised_code.h"
-
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -14,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "trap/error_trap.h"
+#include "support/raised_code.h"
 #include "textnum/number_text.h"
 #include "textnum/text_number.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 namespace {
@@ -234,8 +233,8 @@ namespace {
 // of value the system formats: doubles across their whole range (with the
 // small and subnormal ones), singles, and 16-bit integers.
 TEST(PictureTest, DigitsStraightFromTheGeneratorMatchTheFreeTextReadBack) {
-  const char* pictures[] = {"######.########", "#####.####", "####.#######", "#####.########", "#####",
-                            "#.#", ".##", "##"};
+  const char* pictures[] = {"######.########", "#####.####", "####.#######", "#####.########",
+                            "#####",           "#.#",        ".##",          "##"};
   std::uint64_t state = 0x9E3779B97F4A7C15u;
   auto next = [&] {
     state ^= state << 13;

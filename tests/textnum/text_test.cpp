@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/raised_code.h"
-
 #include <string>
 #include <vector>
 
+#include "support/raised_code.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -122,16 +121,11 @@ struct OverwriteCase {
 
 TEST(TextTest, OverwriteSliceNeverChangesTheLength) {
   const std::vector<OverwriteCase> cases = {
-      {4, 1, "0", "105023.1234567"},
-      {13, 5, "ABCDE", "105 23.12345AB"},
-      {14, 5, "XY", "105 23.123456X"},
-      {14, 1, "X", "105 23.123456X"},
-      {15, 1, "0", "105 23.1234567"},
-      {40, 1, "0", "105 23.1234567"},
-      {2, 1, "", "105 23.1234567"},
-      {2, 0, "0", "105 23.1234567"},
-      {1, 3, "ABCDEF", "ABC 23.1234567"},
-      {1, 100, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMN"},
+      {4, 1, "0", "105023.1234567"},      {13, 5, "ABCDE", "105 23.12345AB"},
+      {14, 5, "XY", "105 23.123456X"},    {14, 1, "X", "105 23.123456X"},
+      {15, 1, "0", "105 23.1234567"},     {40, 1, "0", "105 23.1234567"},
+      {2, 1, "", "105 23.1234567"},       {2, 0, "0", "105 23.1234567"},
+      {1, 3, "ABCDEF", "ABC 23.1234567"}, {1, 100, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMN"},
   };
   for (const OverwriteCase& c : cases) {
     Text v = "105 23.1234567";
