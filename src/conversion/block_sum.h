@@ -3,10 +3,15 @@
 // every other byte adds nothing. A block adds a constant 2 as well.
 //
 //   "NOAA 15" -> 6     "SAT+1" -> 3     "-1.2339E-005" -> 25
+//
+// The same digit sums over chosen columns of a line serve the fields that
+// stand in their line unchanged, and the line checksum ("+" counting 0).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 namespace tle {
 
@@ -31,5 +36,25 @@ constexpr int blockSumValue(unsigned char byte) {
   if (byte >= '1' && byte <= '9') return byte - '0';
   return 0;
 }
+
+// Columns 1 to 80 of a line, each kept (0xFF) or left out (0).
+struct LineColumns {
+  static constexpr int width = 80;
+  alignas(16) unsigned char keep[width] = {};
+};
+
+// The columns of the given ranges, first and last column of each (1-based).
+constexpr LineColumns columnsOf(std::initializer_list<std::pair<int, int>> ranges) {
+  LineColumns columns;
+  for (const auto& [first, last] : ranges)
+    for (int c = first; c <= last; ++c) columns.keep[c - 1] = 0xFF;
+  return columns;
+}
+
+// The digit sum of the kept columns the line has (a shorter line adds only
+// its own bytes, as a slice of it clipped at its end would): the digits 1
+// to 9 their value, "-" 1, "+" plusValue (2 in a block checksum, 0 in a
+// line checksum), every other byte nothing.
+int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue);
 
 }  // namespace tle

@@ -88,15 +88,14 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   sum.addConstant(2);
   c.text("Epoch rev:"), c.blanks(11), c.picture(wholeField, f.revolution), c.end();
 
-  for (const FieldText* t : {&f.catalogText, &f.epochText, &f.elementSetText, &f.inclinationText, &f.nodeText}) {
-    sum.addText(*t);
-  }
+  // The texts of the catalogue number, epoch, element set, inclination,
+  // node, perigee, anomaly, motion and revolution, summed as they were cut;
+  // then the eccentricity's string form and the decay rate's text.
+  sum.addConstant(f.fieldTextSum);
   FreeText eccentricityText;
   layoutFree(eccentricity, eccentricityText);
   sum.addText(eccentricityText.stringForm());
-  for (const FieldText* t : {&f.perigeeText, &f.anomalyText, &f.motionText}) sum.addText(*t);
   sum.addText(decayRate);
-  sum.addText(f.revolutionText);
 
   c.text("Checksum:"), c.blanks(12), c.picture(wholeField, sum.blockSum), c.end();
   c.end();

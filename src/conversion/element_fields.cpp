@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "conversion/block_sum.h"
 #include "textnum/extended.h"
 #include "textnum/number_text.h"
 #include "textnum/text_number.h"
@@ -26,9 +27,10 @@ FieldText cut(std::string_view line, int p, int n) {
 // Columns 19 to 32 of line 1: years 57 and below get a "1" in front (they
 // are 20xx, and the epoch reads as years since 1900), then blanks at
 // positions 2 to 6 become "0".
-FieldText normalisedEpoch(std::string_view line1) {
+FieldText normalisedEpoch(std::string_view line1, bool& centuryAdded) {
   FieldText epoch = cut(line1, 19, 14);
-  if (readNumber(epoch.view().substr(0, 2)) <= 57) {
+  centuryAdded = readNumber(epoch.view().substr(0, 2)) <= 57;
+  if (centuryAdded) {
     std::memmove(epoch.bytes + 1, epoch.bytes, epoch.length);
     epoch.bytes[0] = '1';
     ++epoch.length;
@@ -51,9 +53,10 @@ FieldText normalisedDecay(std::string_view line1) {
 ElementFields extractFields(const LineWindow& window) {
   const std::string_view line1 = window.line1.view();
   const std::string_view line2 = window.line2.view();
+  bool centuryAdded = false;
   ElementFields f{
       .catalogText = cut(line1, 3, 5),
-      .epochText = normalisedEpoch(line1),
+      .epochText = normalisedEpoch(line1, centuryAdded),
       .decayText = normalisedDecay(line1),
       .elementSetText = cut(line1, 65, 4),
       .inclinationText = cut(line2, 9, 8),
@@ -82,6 +85,14 @@ ElementFields extractFields(const LineWindow& window) {
 
   f.motion = storeDouble(readNumber(f.motionText));
   f.revolution = storeDouble(readNumber(f.revolutionText));
+
+  // The fields' columns as cut above: a field clipped at the end of its
+  // line adds the bytes it has, as its text would. The epoch's blanks made
+  // "0" add nothing before or after; its century digit "1" adds 1.
+  static constexpr LineColumns line1Fields = columnsOf({{3, 7}, {19, 32}, {65, 68}});
+  static constexpr LineColumns line2Fields = columnsOf({{9, 16}, {18, 25}, {35, 42}, {44, 51}, {53, 63}, {64, 68}});
+  f.fieldTextSum =
+      columnDigitSum(line1, line1Fields, 2) + columnDigitSum(line2, line2Fields, 2) + (centuryAdded ? 1 : 0);
   return f;
 }
 

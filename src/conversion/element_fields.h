@@ -56,6 +56,11 @@ struct ElementFields {
   double anomaly = 0;
   double motion = 0;
   double revolution = 0;
+
+  // What the texts of every field but the eccentricity and the decay rate
+  // add to the block checksum (block_sum.h), taken from their columns of
+  // the lines they were cut from, with the epoch's century digit.
+  int fieldTextSum = 0;
 };
 
 ElementFields extractFields(const LineWindow& window);

@@ -48,13 +48,9 @@ bool catalogueFieldOk(const Text& line) {
 // alone as a number gives (a digit its value, every other byte zero), and
 // "-" adds 1.
 bool lineChecksumOk(std::string_view line) {
+  static constexpr LineColumns checked = columnsOf({{1, 68}});
   if (line.size() < 69) return false;
-  int sum = 0;
-  for (std::size_t i = 0; i < 68; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(line[i]);
-    const unsigned digit = byte - static_cast<unsigned>('0');
-    sum += static_cast<int>(digit <= 9 ? digit : 0) + (byte == '-' ? 1 : 0);
-  }
+  const int sum = columnDigitSum(line, checked, 0);
   return line[68] == static_cast<char>('0' + sum % 10);
 }
 

@@ -130,5 +130,41 @@ TEST(BlockSumTest, EachFieldAddsItsDigitsMinusOneAndPlusTwo) {
   EXPECT_EQ(sum.blockSum, 294);
 }
 
+// The sums sixteen bytes at a time against the byte-by-byte rule, over
+// every byte value (high bytes, NUL, the signs beside digits), texts of
+// every length around the 16-byte steps, and lines shorter and longer
+// than the columns kept.
+TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  const std::string signsAndDigits = "+-0123456789 .E/:,*";
+  constexpr LineColumns someColumns = columnsOf({{1, 1}, {3, 7}, {16, 17}, {33, 48}, {64, 80}});
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(next() % 100, ' ');
+    for (char& c : text) {
+      const std::uint64_t r = next();
+      c = (r & 1) ? signsAndDigits[(r >> 1) % signsAndDigits.size()] : static_cast<char>(r >> 8);
+    }
+    int expected = 0;
+    for (char c : text) expected += blockSumValue(static_cast<unsigned char>(c));
+    BlockSum sum;
+    sum.startBlockSum(text);
+    ASSERT_EQ(sum.blockSum, expected) << text;
+
+    for (int plus : {0, 2}) {
+      int kept = 0;
+      for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
+        if (!someColumns.keep[i]) continue;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        kept += byte == '+' ? plus : blockSumValue(byte);
+      }
+      ASSERT_EQ(columnDigitSum(text, someColumns, plus), kept) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tle
