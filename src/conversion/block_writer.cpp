@@ -36,6 +36,17 @@ class Composer {
   void picture(const NumericField& field, Number value) {
     out_.length += formatNumberInField(static_cast<Extended>(value), field, at());
   }
+  // A value through its picture, formed from the text it was read from
+  // where that gives the same bytes (formatTextInField).
+  void picture(const NumericField& field, const FieldText& text, double value) {
+    static_assert(FieldText::capacity >= textRoom);
+    const int fromText = formatTextInField(text.bytes, text.length, field, at());
+    if (fromText >= 0) {
+      out_.length += fromText;
+    } else {
+      picture(field, value);
+    }
+  }
   void digits(const NumericField& field, const DecimalDigits& digits, double value) {
     out_.length += formatDigitsInField(digits, static_cast<Extended>(value), field, at());
   }
@@ -67,18 +78,18 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   if (!out.nameLeftOut) c.text(satelliteName);
   c.end();
   c.text("Catalog number: "), c.text(f.catalogText), c.end();
-  c.text("Epoch time:"), c.blanks(6), c.picture(epochField, f.epoch), c.end();
+  c.text("Epoch time:"), c.blanks(6), c.picture(epochField, f.epochText, f.epoch), c.end();
   c.text("Element set:"), c.blanks(4), c.printed(f.elementSet), c.end();
-  c.text("Inclination:"), c.blanks(4), c.picture(angleField, f.inclination), c.text(" deg"), c.end();
-  c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.node), c.text(" deg"), c.end();
+  c.text("Inclination:"), c.blanks(4), c.picture(angleField, f.inclinationText, f.inclination), c.text(" deg"), c.end();
+  c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.nodeText, f.node), c.text(" deg"), c.end();
   // The eccentricity's digits serve its picture and, later, the string
   // form that the checksum adds.
   DecimalDigits eccentricity;
   if (!generateDigits(static_cast<Extended>(f.eccentricity), eccentricity)) raiseError(code::overflow);
   c.text("Eccentricity: "), c.digits(eccentricityField, eccentricity, f.eccentricity), c.end();
-  c.text("Arg of perigee: "), c.picture(angleField, f.perigee), c.text(" deg"), c.end();
-  c.text("Mean anomaly:   "), c.picture(angleField, f.anomaly), c.text(" deg"), c.end();
-  c.text("Mean motion:"), c.picture(motionField, f.motion), c.text(" rev/day"), c.end();
+  c.text("Arg of perigee: "), c.picture(angleField, f.perigeeText, f.perigee), c.text(" deg"), c.end();
+  c.text("Mean anomaly:   "), c.picture(angleField, f.anomalyText, f.anomaly), c.text(" deg"), c.end();
+  c.text("Mean motion:"), c.picture(motionField, f.motionText, f.motion), c.text(" rev/day"), c.end();
 
   // The decay rate goes through the whole-text picture "&", which gives it
   // back unchanged.
@@ -86,7 +97,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   c.text("Decay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate), c.text(" rev/day^2"), c.end();
 
   sum.addConstant(2);
-  c.text("Epoch rev:"), c.blanks(11), c.picture(wholeField, f.revolution), c.end();
+  c.text("Epoch rev:"), c.blanks(11), c.picture(wholeField, f.revolutionText, f.revolution), c.end();
 
   // The texts of the catalogue number, epoch, element set, inclination,
   // node, perigee, anomaly, motion and revolution, summed as they were cut;

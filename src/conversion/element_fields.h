@@ -21,10 +21,11 @@
 namespace tle {
 
 // A field's text, held in the record itself: at most 15 bytes (the epoch
-// with its century digit; the decay rate has at most 12). Cut like a slice
+// with its century digit; the decay rate has at most 12), in a buffer of
+// 16 so that a field's picture can move it in one piece. Cut like a slice
 // of the system's strings: clipped at the end of the line, never an error.
 struct FieldText {
-  static constexpr int capacity = 15;
+  static constexpr int capacity = 16;
   char bytes[capacity] = {};
   std::uint8_t length = 0;
 

@@ -340,6 +340,63 @@ int formatDigitsInField(const DecimalDigits& generated, Extended value, const Nu
   return length;
 }
 
+// Why the text gives the same bytes as its double: let t be the text's
+// value and v the double read from it, |v - t| < 1.2e-16 t (a rounding to
+// 64 bits, then to 53). The field's last decimal place is 10^-decPlaces; at
+// most 15 digits from t's first significant one down to it, and t >= 0.01,
+// put the 16th significant digit of v at 10^-(decPlaces + 1) or lower, so
+// its unit u is at most a tenth of the field's last place. For magnitudes
+// from 0.01 to below 10^15 the power table is exact and generateDigits
+// gives v's 16 digits rounded to within half a unit and a hair, so the
+// digits' value g has |g - t| < 0.5 u + 1.2 u < 0.2 of the field's last
+// place. t stands on the field's grid, so rounding g half up there (the
+// picture's rounding) gives t itself, and t fits the integer places: the
+// field shows t's own digits, right-aligned, "0" before the point when t is
+// below 1, the decimals filled with zeros.
+int formatTextInField(const char* text, int length, const NumericField& field, char* out) {
+  if (length > textRoom || field.fieldWidth > 32 || field.intPlaces == 0 || field.decPlaces > 15) return -1;
+  auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+  int i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  while (i < length && text[i] == '0') ++i;  // leading zeros show nothing
+  const int intStart = i;
+  while (i < length && isDigit(text[i])) ++i;
+  const int intDigits = i - intStart;
+  const int pointIndex = i;  // where the text's point stands, or would
+  int decimals = 0;
+  if (i < length) {
+    if (text[i] != '.') return -1;
+    for (++i; i < length && isDigit(text[i]);) ++i;
+    decimals = i - pointIndex - 1;
+    if (i != length) return -1;
+  }
+  if (decimals > field.decPlaces || intDigits > field.intPlaces) return -1;
+  if (intDigits == 0) {
+    // Below 1: at least 0.01 (so not zero either).
+    const char* fraction = text + pointIndex + 1;
+    if (decimals == 0 || (fraction[0] == '0' && (decimals < 2 || fraction[1] == '0'))) return -1;
+  } else if (intDigits + field.decPlaces > 15) {
+    return -1;
+  }
+  if (field.decPlaces == 0 && pointIndex != length) return -1;  // no point in a whole field
+  const int pointAt = field.fieldWidth - (field.decPlaces > 0 ? field.decPlaces + 1 : 0);
+  const int placedAt = pointAt - pointIndex;  // the text placed with its point on the field's
+  if (placedAt < 0) return -1;
+
+  // Blanks, the text in its place, zeros after it; then its leading zeros
+  // blanked, the "0" of a value below 1 and the point when the text has
+  // none. Fixed-size moves: the bytes past the field are scratch room.
+  std::memset(out, ' ', 32);
+  char* placed = out + placedAt;
+  std::memcpy(placed, text, textRoom);
+  std::memset(placed + length, '0', 16);
+  for (int k = 0; k < intStart; ++k)
+    if (placed[k] == '0') placed[k] = ' ';
+  if (intDigits == 0) out[pointAt - 1] = '0';
+  if (field.decPlaces > 0) out[pointAt] = '.';
+  return field.fieldWidth;
+}
+
 void PictureFormatter::setPicture(std::string_view picture) {
   current_ = false;
   pictureLength_ = 0;

@@ -98,6 +98,62 @@ TEST(FastPathTest, RandomFieldsOfEveryKindReadAndShowTheSameBothWays) {
   }
 }
 
+// Texts at the edges of what a picture takes straight from the text: the
+// picture is the one of the value read from it whether the text is taken
+// or not, and the table says which way each goes.
+TEST(FastPathTest, PicturesFromTheFieldTextAreThePicturesOfTheirValues) {
+  struct Row {
+    const char* picture;
+    const char* text;
+    bool fromText;
+  };
+  const Row rows[] = {
+      {"#####.####", " 51.6416", true},
+      {"#####.####", "359.9999", true},
+      {"#####.####", "  0.0100", true},
+      {"#####.####", "  0.0099", false},
+      {"#####.####", "  0.0000", false},
+      {"#####.####", "       0", false},
+      {"#####.####", "00051.60", true},
+      {"#####.####", "51.", true},
+      {"#####.####", ".5", true},
+      {"#####.####", "  .05", true},
+      {"#####.####", "99999.9999", true},
+      {"#####.####", "51.64165", false},
+      {"#####.####", "-51.6416", false},
+      {"#####.####", "+51.6416", false},
+      {"#####.####", " 51.6416 ", false},
+      {"#####.####", "1E2", false},
+      {"#####.####", "\t51.6416", false},
+      {"#####.####", "123456.0", false},
+      {"#####.####", "", false},
+      {"#####.####", ".", false},
+      {"######.########", "105123.12345678", true},
+      {"######.########", "99365.99999999", true},
+      {"######.########", "0123.00000001", true},
+      {"######.########", "999999.99999999", true},
+      {"#####.########", "15.72125391", true},
+      {"#####.########", "99999.99999999", true},
+      {"#####.########", "9999.99999999", true},
+      {"#####", "56353", true},
+      {"#####", "00001", true},
+      {"#####", "00000", false},
+      {"#####", "5635.", false},
+      {"#####", "563530", false},
+      {"########.########", "12345678.12345678", false},
+      {"########.########", "1234567.12345678", true},
+  };
+  for (const Row& r : rows) {
+    char buffer[textRoom] = {};
+    const std::string_view text(r.text);
+    std::memcpy(buffer, text.data(), text.size());
+    char out[512];
+    EXPECT_EQ(formatTextInField(buffer, static_cast<int>(text.size()), numericField(r.picture), out) >= 0, r.fromText)
+        << r.picture << " " << inQuotes(text);
+    EXPECT_EQ(compareTextPicture(r.picture, text), "");
+  }
+}
+
 TEST(FastPathTest, DigitsOfAnyValueAreTheDigitsOfTheRulesSteps) {
   Random r{0x13198A2E03707344u};
   for (int i = 0; i < 50000; ++i) {

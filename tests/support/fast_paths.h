@@ -138,6 +138,27 @@ inline std::string comparePicture(std::string_view picture, Number number) {
          inQuotes(reference);
 }
 
+// formatTextInField of a field's text, where it takes the text, against
+// the picture by the free-format text of the double read from it. The
+// bytes after the text in its buffer are digits, which must not show.
+inline std::string compareTextPicture(std::string_view picture, std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(textRoom)) return {};
+  char buffer[textRoom];
+  std::memset(buffer, '7', sizeof buffer);
+  std::memcpy(buffer, text.data(), text.size());
+  char out[512];
+  const int length = formatTextInField(buffer, static_cast<int>(text.size()), numericField(picture), out);
+  if (length < 0) return {};
+  const double value = static_cast<double>(readNumberExact(text));
+  PictureFormatter byText;
+  byText.setPicture(picture);
+  const std::string reference(byText.formatPictureNumberByFreeText(static_cast<Extended>(value)));
+  const std::string fast(out, static_cast<std::size_t>(length));
+  if (fast == reference) return {};
+  return "picture " + inQuotes(picture) + " of the text " + inQuotes(text) + ": " + inQuotes(fast) + ", by the rule " +
+         inQuotes(reference);
+}
+
 // The block of one set by the rules as they are stated, piece by piece.
 // sum is the block checksum as the scanner started it.
 inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName, BlockSum sum) {
@@ -413,6 +434,9 @@ inline std::string compareField(FieldKind kind, std::string_view field) {
   }
   found = compareDigits(shown);
   if (found.empty() && !pictureOf(kind).empty()) found = comparePicture(pictureOf(kind), shown);
+  if (found.empty() && !pictureOf(kind).empty() && kind != FieldKind::eccentricity) {
+    found = compareTextPicture(pictureOf(kind), field);
+  }
   return found.empty() ? found : nameOf(kind) + std::string(" field ") + inQuotes(field) + ": " + found;
 }
 
