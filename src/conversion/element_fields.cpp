@@ -68,14 +68,15 @@ ElementFields extractFields(const LineWindow& window) {
       .revolutionText = cut(line2, 64, 5),
   };
 
-  f.elementSet = storeDouble(readNumber(f.elementSetText));
-  f.epoch = storeDouble(readNumber(f.epochText));
-  f.decay = storeSingle(readNumber(f.decayText));
-  f.inclination = storeDouble(readNumber(f.inclinationText));
-  f.node = storeDouble(readNumber(f.nodeText));
-  f.eccentricity = storeDouble(readNumber(f.eccentricityText));
-  f.perigee = storeDouble(readNumber(f.perigeeText));
-  f.anomaly = storeDouble(readNumber(f.anomalyText));
+  static_assert(FieldText::capacity >= fieldNumberRoom);
+  f.elementSet = storeDouble(readFieldNumber(f.elementSetText.bytes, f.elementSetText.length));
+  f.epoch = storeDouble(readFieldNumber(f.epochText.bytes, f.epochText.length));
+  f.decay = storeSingle(readFieldNumber(f.decayText.bytes, f.decayText.length));
+  f.inclination = storeDouble(readFieldNumber(f.inclinationText.bytes, f.inclinationText.length));
+  f.node = storeDouble(readFieldNumber(f.nodeText.bytes, f.nodeText.length));
+  f.eccentricity = storeDouble(readFieldNumber(f.eccentricityText.bytes, f.eccentricityText.length));
+  f.perigee = storeDouble(readFieldNumber(f.perigeeText.bytes, f.perigeeText.length));
+  f.anomaly = storeDouble(readFieldNumber(f.anomalyText.bytes, f.anomalyText.length));
 
   // One division per character of the field, each in the extended format
   // and rounded to a double before the next.
@@ -83,8 +84,8 @@ ElementFields extractFields(const LineWindow& window) {
     f.eccentricity = storeDouble(static_cast<Extended>(f.eccentricity) / 10.0L);
   }
 
-  f.motion = storeDouble(readNumber(f.motionText));
-  f.revolution = storeDouble(readNumber(f.revolutionText));
+  f.motion = storeDouble(readFieldNumber(f.motionText.bytes, f.motionText.length));
+  f.revolution = storeDouble(readFieldNumber(f.revolutionText.bytes, f.revolutionText.length));
 
   // The fields' columns as cut above: a field clipped at the end of its
   // line adds the bytes it has, as its text would. The epoch's blanks made

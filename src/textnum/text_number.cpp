@@ -1,8 +1,14 @@
 #include "textnum/text_number.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "textnum/power_of_ten.h"
 #include "trap/error_trap.h"
@@ -180,5 +186,83 @@ Extended readNumber(std::string_view text) {
   const Extended r = fractionDigits == 0 ? m : m / exactPowersOfTen[fractionDigits];
   return negative ? -r : r;
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// Eight digit values (0 to 9, the first in the lowest byte) as the number
+// they write, by the usual pairwise steps.
+std::uint64_t eightDigits(std::uint64_t v) {
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;         // pairs, at most 99
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;       // fours, at most 9999
+  return (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFu;  // at most 99999999
+}
+
+constexpr std::uint64_t wholeTens[16] = {1u,
+                                         10u,
+                                         100u,
+                                         1000u,
+                                         10000u,
+                                         100000u,
+                                         1000000u,
+                                         10000000u,
+                                         100000000u,
+                                         1000000000u,
+                                         10000000000u,
+                                         100000000000u,
+                                         1000000000000u,
+                                         10000000000000u,
+                                         100000000000000u,
+                                         1000000000000000u};
+
+}  // namespace
+
+// A text of blanks and then digits with at most one point, all of it
+// (length L <= 16), is the decimal form without sign or exponent. With its
+// bytes at places 10^15 down to 10^(16-L), the blanks and the point as
+// zero digits, it reads as N < 10^16. Without a point the digits' whole
+// number M is N / 10^(16-L), exactly. With the point at index p the digits
+// after it are B = N mod 10^(15-p), those before it stand one place too
+// high, so M * 10^(16-L) = (N - B) / 10 + B, exact below 2^64, and
+// M / 10^F (F = L-1-p fraction digits) equals that number divided by
+// 10^(15-p): the same quotient of exact operands, so the same single
+// rounding as readNumber's. Any other text takes readNumber.
+Extended readFieldNumber(const char* text, int length) {
+  if (length < 1 || length > fieldNumberRoom) return readNumber({text, static_cast<std::size_t>(length)});
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const unsigned inText = length == 16 ? 0xFFFFu : (1u << length) - 1;
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit)) & inText;
+  const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')))) & inText;
+  const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')))) & inText;
+  // Blanks only in front (a run from the first byte), one point at most.
+  const bool plainForm = (digits | points | blanks) == inText && digits != 0 && (blanks & (blanks + 1)) == 0 &&
+                         (points & (points - 1)) == 0;
+  if (!plainForm) return readNumber({text, static_cast<std::size_t>(length)});
+  alignas(16) unsigned char values[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(values), _mm_and_si128(d, isDigit));
+  std::uint64_t high, low;
+  std::memcpy(&high, values, 8);
+  std::memcpy(&low, values + 8, 8);
+  if (length < 16) {
+    // Bytes past the text count as zero digits.
+    if (length <= 8) {
+      high &= length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+      low = 0;
+    } else {
+      low &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
+    }
+  }
+  const std::uint64_t n = eightDigits(high) * 100000000u + eightDigits(low);
+  if (points == 0) return static_cast<Extended>(n) / exactPowersOfTen[16 - length];
+  const int p = std::countr_zero(points);
+  const std::uint64_t after = n % wholeTens[15 - p];
+  const std::uint64_t m = (n - after) / 10 + after;
+  return static_cast<Extended>(m) / exactPowersOfTen[15 - p];
+}
+#else
+Extended readFieldNumber(const char* text, int length) { return readNumber({text, static_cast<std::size_t>(length)}); }
+#endif
 
 }  // namespace tle

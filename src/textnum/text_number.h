@@ -91,4 +91,11 @@ inline float storeSingle(Extended value) {
   return stored;
 }
 
+// readNumber of a text of at most fieldNumberRoom bytes at text, which
+// holds fieldNumberRoom readable bytes (those past length are read and not
+// used): the same value, sixteen bytes classified at once for the form of
+// the element fields (blanks, then digits with at most one point).
+inline constexpr int fieldNumberRoom = 16;
+Extended readFieldNumber(const char* text, int length);
+
 }  // namespace tle

@@ -55,11 +55,21 @@ inline std::string inQuotes(std::string_view text) {
 }
 
 // readNumber against readNumberExact: the same 80 bits.
+// And readFieldNumber of texts that fit its buffer, the bytes after the
+// text digits (which must not count).
 inline std::string compareReading(std::string_view text) {
   const Extended fast = readNumber(text);
   const Extended exact = readNumberExact(text);
-  if (bitsOf(fast) == bitsOf(exact)) return {};
-  return "readNumber " + inQuotes(text) + ": " + bitsOf(fast) + ", by the rule " + bitsOf(exact);
+  if (bitsOf(fast) != bitsOf(exact)) {
+    return "readNumber " + inQuotes(text) + ": " + bitsOf(fast) + ", by the rule " + bitsOf(exact);
+  }
+  if (text.size() > static_cast<std::size_t>(fieldNumberRoom)) return {};
+  char buffer[fieldNumberRoom];
+  std::memset(buffer, '3', sizeof buffer);
+  std::memcpy(buffer, text.data(), text.size());
+  const Extended field = readFieldNumber(buffer, static_cast<int>(text.size()));
+  if (bitsOf(field) == bitsOf(exact)) return {};
+  return "readFieldNumber " + inQuotes(text) + ": " + bitsOf(field) + ", by the rule " + bitsOf(exact);
 }
 
 // The digits by the rule's own steps 3 to 10, with the power of ten as m and
