@@ -1,8 +1,10 @@
 #include "textnum/picture.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
+#include "textnum/field_form.h"
 #include "textnum/number_text.h"
 #include "trap/error_trap.h"
 
@@ -354,31 +356,23 @@ int formatDigitsInField(const DecimalDigits& generated, Extended value, const Nu
 // field shows t's own digits, right-aligned, "0" before the point when t is
 // below 1, the decimals filled with zeros.
 int formatTextInField(const char* text, int length, const NumericField& field, char* out) {
-  if (length > textRoom || field.fieldWidth > 32 || field.intPlaces == 0 || field.decPlaces > 15) return -1;
-  auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
-  int i = 0;
-  while (i < length && text[i] == ' ') ++i;
-  while (i < length && text[i] == '0') ++i;  // leading zeros show nothing
-  const int intStart = i;
-  while (i < length && isDigit(text[i])) ++i;
-  const int intDigits = i - intStart;
-  const int pointIndex = i;  // where the text's point stands, or would
-  int decimals = 0;
-  if (i < length) {
-    if (text[i] != '.') return -1;
-    for (++i; i < length && isDigit(text[i]);) ++i;
-    decimals = i - pointIndex - 1;
-    if (i != length) return -1;
-  }
+  if (field.fieldWidth > 32 || field.intPlaces == 0 || field.decPlaces > 15) return -1;
+  const FieldForm form = fieldFormOf(text, length);
+  if (!form.plain) return -1;
+  const int pointIndex = form.point;  // where the text's point stands, or would
+  const unsigned beforePoint = (1u << pointIndex) - 1;
+  const int intStart = std::countr_one(form.blanks | (form.zeros & beforePoint));  // leading zeros show nothing
+  const int intDigits = pointIndex - intStart;
+  const int decimals = form.points ? length - 1 - pointIndex : 0;
   if (decimals > field.decPlaces || intDigits > field.intPlaces) return -1;
   if (intDigits == 0) {
-    // Below 1: at least 0.01 (so not zero either).
-    const char* fraction = text + pointIndex + 1;
-    if (decimals == 0 || (fraction[0] == '0' && (decimals < 2 || fraction[1] == '0'))) return -1;
+    // Below 1: at least 0.01 (so not zero either), a digit other than "0"
+    // among the first two after the point.
+    if (((3u << (pointIndex + 1)) & form.digits & ~form.zeros) == 0) return -1;
   } else if (intDigits + field.decPlaces > 15) {
     return -1;
   }
-  if (field.decPlaces == 0 && pointIndex != length) return -1;  // no point in a whole field
+  if (field.decPlaces == 0 && form.points) return -1;  // no point in a whole field
   const int pointAt = field.fieldWidth - (field.decPlaces > 0 ? field.decPlaces + 1 : 0);
   const int placedAt = pointAt - pointIndex;  // the text placed with its point on the field's
   if (placedAt < 0) return -1;

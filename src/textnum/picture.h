@@ -66,6 +66,7 @@
 #include <string_view>
 
 #include "textnum/extended.h"
+#include "textnum/field_form.h"
 #include "textnum/number_text.h"
 #include "textnum/text.h"
 
@@ -123,6 +124,7 @@ int formatNumberInField(Extended value, const NumericField& field, char* out);
 //   numericField("#####.####"), " 51.6416" -> "   51.6416"
 //   numericField("#####.####"), "  0.5"    -> "    0.5000"
 inline constexpr int textRoom = 16;
+static_assert(textRoom == fieldFormRoom);
 int formatTextInField(const char* text, int length, const NumericField& field, char* out);
 
 // The same from the value's digits (generateDigits of value), for a value

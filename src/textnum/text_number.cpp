@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "textnum/field_form.h"
 #include "textnum/power_of_ten.h"
 #include "trap/error_trap.h"
 
@@ -187,7 +184,6 @@ Extended readNumber(std::string_view text) {
   return negative ? -r : r;
 }
 
-#if defined(__SSE2__)
 namespace {
 
 // Eight digit values (0 to 9, the first in the lowest byte) as the number
@@ -228,23 +224,17 @@ constexpr std::uint64_t wholeTens[16] = {1u,
 // 10^(15-p): the same quotient of exact operands, so the same single
 // rounding as readNumber's. Any other text takes readNumber.
 Extended readFieldNumber(const char* text, int length) {
-  if (length < 1 || length > fieldNumberRoom) return readNumber({text, static_cast<std::size_t>(length)});
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-  const unsigned inText = length == 16 ? 0xFFFFu : (1u << length) - 1;
-  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit)) & inText;
-  const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')))) & inText;
-  const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')))) & inText;
-  // Blanks only in front (a run from the first byte), one point at most.
-  const bool plainForm = (digits | points | blanks) == inText && digits != 0 && (blanks & (blanks + 1)) == 0 &&
-                         (points & (points - 1)) == 0;
-  if (!plainForm) return readNumber({text, static_cast<std::size_t>(length)});
-  alignas(16) unsigned char values[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(values), _mm_and_si128(d, isDigit));
+  const FieldForm form = fieldFormOf(text, length);
+  if (!form.plain) return readNumber({text, static_cast<std::size_t>(length)});
+  char bytes[fieldFormRoom];
+  std::memcpy(bytes, text, sizeof bytes);
+  if (form.points) bytes[form.point] = '0';
+  // Digits their value, blanks (and the point made "0") zero.
   std::uint64_t high, low;
-  std::memcpy(&high, values, 8);
-  std::memcpy(&low, values + 8, 8);
+  std::memcpy(&high, bytes, 8);
+  std::memcpy(&low, bytes + 8, 8);
+  high &= 0x0F0F0F0F0F0F0F0Fu;
+  low &= 0x0F0F0F0F0F0F0F0Fu;
   if (length < 16) {
     // Bytes past the text count as zero digits.
     if (length <= 8) {
@@ -255,14 +245,11 @@ Extended readFieldNumber(const char* text, int length) {
     }
   }
   const std::uint64_t n = eightDigits(high) * 100000000u + eightDigits(low);
-  if (points == 0) return static_cast<Extended>(n) / exactPowersOfTen[16 - length];
-  const int p = std::countr_zero(points);
+  if (!form.points) return static_cast<Extended>(n) / exactPowersOfTen[16 - length];
+  const int p = form.point;
   const std::uint64_t after = n % wholeTens[15 - p];
   const std::uint64_t m = (n - after) / 10 + after;
   return static_cast<Extended>(m) / exactPowersOfTen[15 - p];
 }
-#else
-Extended readFieldNumber(const char* text, int length) { return readNumber({text, static_cast<std::size_t>(length)}); }
-#endif
 
 }  // namespace tle

@@ -58,6 +58,7 @@
 #include <string_view>
 
 #include "textnum/extended.h"
+#include "textnum/field_form.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -96,6 +97,7 @@ inline float storeSingle(Extended value) {
 // used): the same value, sixteen bytes classified at once for the form of
 // the element fields (blanks, then digits with at most one point).
 inline constexpr int fieldNumberRoom = 16;
+static_assert(fieldNumberRoom == fieldFormRoom);
 Extended readFieldNumber(const char* text, int length);
 
 }  // namespace tle

@@ -1,0 +1,80 @@
+// The plain form of an element field's text, found for sixteen bytes at
+// once: blanks, then digits with at most one point, and nothing else. The
+// text lies at the start of a buffer of fieldFormRoom readable bytes; the
+// bytes past its length are read and not used.
+//
+//   " 51.6416" -> plain, 1 blank, point at 3, digits at 1..2 and 4..7
+//   "-51.6416", "51.6 ", "1.2.3", "  " -> not plain
+#pragma once
+
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tle {
+
+inline constexpr int fieldFormRoom = 16;
+
+struct FieldForm {
+  bool plain = false;
+  int length = 0;
+  int point = 0;        // the point's index, or length when there is none
+  unsigned digits = 0;  // bit i set when byte i is a digit
+  unsigned zeros = 0;   // bit i set when byte i is "0"
+  unsigned blanks = 0;  // the leading blanks
+  unsigned points = 0;  // the point's bit, or 0
+};
+
+#if defined(__SSE2__)
+inline FieldForm fieldFormOf(const char* text, int length) {
+  FieldForm form;
+  form.length = length;
+  if (length < 1 || length > fieldFormRoom) return form;
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const unsigned inText = length == 16 ? 0xFFFFu : (1u << length) - 1;
+  auto bitsOf = [inText](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inText; };
+  form.digits = bitsOf(isDigit);
+  form.zeros = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('0')));
+  form.points = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')));
+  form.blanks = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+  // Blanks only in front (a run from the first byte), one point at most,
+  // at least one digit.
+  form.plain = (form.digits | form.points | form.blanks) == inText && form.digits != 0 &&
+               (form.blanks & (form.blanks + 1)) == 0 && (form.points & (form.points - 1)) == 0;
+  form.point = form.points ? std::countr_zero(form.points) : length;
+  return form;
+}
+#else
+inline FieldForm fieldFormOf(const char* text, int length) {
+  FieldForm form;
+  form.length = length;
+  if (length < 1 || length > fieldFormRoom) return form;
+  bool inBlanks = true, plain = true;
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    const unsigned bit = 1u << i;
+    if (c == ' ' && inBlanks) {
+      form.blanks |= bit;
+      continue;
+    }
+    inBlanks = false;
+    if (c >= '0' && c <= '9') {
+      form.digits |= bit;
+      if (c == '0') form.zeros |= bit;
+    } else if (c == '.' && !form.points) {
+      form.points = bit;
+    } else {
+      plain = false;
+    }
+  }
+  form.plain = plain && form.digits != 0;
+  form.point = form.points ? std::countr_zero(form.points) : length;
+  return form;
+}
+#endif
+
+}  // namespace tle
