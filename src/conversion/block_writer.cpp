@@ -50,6 +50,27 @@ class Composer {
   void digits(const NumericField& field, const DecimalDigits& digits, double value) {
     out_.length += formatDigitsInField(digits, static_cast<Extended>(value), field, at());
   }
+  // The element set's printed form from its text where that gives the
+  // same bytes (printedFormOfWholeText).
+  void printed(const FieldText& text, double value) {
+    static_assert(FieldText::capacity >= fieldFormRoom);
+    const int fromText = printedFormOfWholeText(text.bytes, text.length, at());
+    if (fromText >= 0) {
+      out_.length += fromText;
+    } else {
+      printed(value);
+    }
+  }
+  // The checksum, a whole number, straight from its digits where that
+  // gives the same bytes (formatWholeInField).
+  void whole(const NumericField& field, int value) {
+    const int fromDigits = formatWholeInField(value, field, at());
+    if (fromDigits >= 0) {
+      out_.length += fromDigits;
+    } else {
+      picture(field, value);
+    }
+  }
   void printed(double value) {
     const FreeText printed = printedForm(static_cast<Extended>(value));
     text(printed.view());
@@ -79,7 +100,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   c.end();
   c.text("Catalog number: "), c.text(f.catalogText), c.end();
   c.text("Epoch time:"), c.blanks(6), c.picture(epochField, f.epochText, f.epoch), c.end();
-  c.text("Element set:"), c.blanks(4), c.printed(f.elementSet), c.end();
+  c.text("Element set:"), c.blanks(4), c.printed(f.elementSetText, f.elementSet), c.end();
   c.text("Inclination:"), c.blanks(4), c.picture(angleField, f.inclinationText, f.inclination), c.text(" deg"), c.end();
   c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.nodeText, f.node), c.text(" deg"), c.end();
   // The eccentricity's digits serve its picture and, later, the string
@@ -108,7 +129,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   sum.addText(eccentricityText.stringForm());
   sum.addText(decayRate);
 
-  c.text("Checksum:"), c.blanks(12), c.picture(wholeField, sum.blockSum), c.end();
+  c.text("Checksum:"), c.blanks(12), c.whole(wholeField, sum.blockSum), c.end();
   c.end();
 }
 

@@ -11,27 +11,39 @@ namespace tle {
 
 namespace {
 
-// Characters p to p + n - 1 of the line (1-based), clipped at its end.
-FieldText cut(std::string_view line, int p, int n) {
-  FieldText field;
-  const auto from = static_cast<std::size_t>(p - 1);
-  if (from < line.size()) {
-    const std::size_t taken =
-        line.size() - from < static_cast<std::size_t>(n) ? line.size() - from : static_cast<std::size_t>(n);
-    std::memcpy(field.bytes, line.data() + from, taken);
-    field.length = static_cast<std::uint8_t>(taken);
+// A line's first columns, zeros after them, so that a field is cut in one
+// move of a whole FieldText.
+struct PaddedLine {
+  static constexpr int width = 96;  // past the last field's column and a FieldText
+  char bytes[width];
+  int length;
+  explicit PaddedLine(std::string_view line) {
+    length = line.size() < width ? static_cast<int>(line.size()) : width;
+    std::memset(bytes, 0, sizeof bytes);
+    std::memcpy(bytes, line.data(), static_cast<std::size_t>(length));
   }
+  std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
+};
+
+// Characters p to p + n - 1 of the line (1-based), clipped at its end.
+FieldText cut(const PaddedLine& line, int p, int n) {
+  static_assert(PaddedLine::width >= 68 + FieldText::capacity);
+  FieldText field;
+  const int from = p - 1;
+  std::memcpy(field.bytes, line.bytes + from, FieldText::capacity);
+  const int taken = from < line.length ? (line.length - from < n ? line.length - from : n) : 0;
+  field.length = static_cast<std::uint8_t>(taken);
   return field;
 }
 
 // Columns 19 to 32 of line 1: years 57 and below get a "1" in front (they
 // are 20xx, and the epoch reads as years since 1900), then blanks at
 // positions 2 to 6 become "0".
-FieldText normalisedEpoch(std::string_view line1, bool& centuryAdded) {
+FieldText normalisedEpoch(const PaddedLine& line1, bool& centuryAdded) {
   FieldText epoch = cut(line1, 19, 14);
   centuryAdded = readNumber(epoch.view().substr(0, 2)) <= 57;
   if (centuryAdded) {
-    std::memmove(epoch.bytes + 1, epoch.bytes, epoch.length);
+    std::memmove(epoch.bytes + 1, epoch.bytes, FieldText::capacity - 1);
     epoch.bytes[0] = '1';
     ++epoch.length;
   }
@@ -42,7 +54,7 @@ FieldText normalisedEpoch(std::string_view line1, bool& centuryAdded) {
 }
 
 // Columns 34 to 43 of line 1, a final "0" turned into "1".
-FieldText normalisedDecay(std::string_view line1) {
+FieldText normalisedDecay(const PaddedLine& line1) {
   FieldText decay = cut(line1, 34, 10);
   if (decay.length == 10 && decay.bytes[9] == '0') decay.bytes[9] = '1';
   return decay;
@@ -51,8 +63,8 @@ FieldText normalisedDecay(std::string_view line1) {
 }  // namespace
 
 ElementFields extractFields(const LineWindow& window) {
-  const std::string_view line1 = window.line1.view();
-  const std::string_view line2 = window.line2.view();
+  const PaddedLine line1(window.line1.view());
+  const PaddedLine line2(window.line2.view());
   bool centuryAdded = false;
   ElementFields f{
       .catalogText = cut(line1, 3, 5),
@@ -92,8 +104,8 @@ ElementFields extractFields(const LineWindow& window) {
   // "0" add nothing before or after; its century digit "1" adds 1.
   static constexpr LineColumns line1Fields = columnsOf({{3, 7}, {19, 32}, {65, 68}});
   static constexpr LineColumns line2Fields = columnsOf({{9, 16}, {18, 25}, {35, 42}, {44, 51}, {53, 63}, {64, 68}});
-  f.fieldTextSum =
-      columnDigitSum(line1, line1Fields, 2) + columnDigitSum(line2, line2Fields, 2) + (centuryAdded ? 1 : 0);
+  f.fieldTextSum = columnDigitSum(line1.view(), line1Fields, 2) + columnDigitSum(line2.view(), line2Fields, 2) +
+                   (centuryAdded ? 1 : 0);
   return f;
 }
 

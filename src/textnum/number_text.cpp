@@ -224,4 +224,19 @@ Text numberToString(Extended value) {
   return Text(text.stringForm());
 }
 
+// A whole number below 10^15 (< 2^52) is exact in a double, and its free
+// format is its own digits (a blank in front), so its printed form is the
+// text's significant digits between two blanks.
+int printedFormOfWholeText(const char* text, int length, char* out) {
+  const FieldForm form = fieldFormOf(text, length);
+  if (!form.plain || form.points || (form.digits & ~form.zeros) == 0) return -1;
+  const int first = std::countr_one(form.blanks | form.zeros);
+  const int digits = length - first;
+  if (digits > 15) return -1;
+  out[0] = ' ';
+  std::memcpy(out + 1, text + first, fieldFormRoom);  // bytes past the digits: overwritten or not counted
+  out[1 + digits] = ' ';
+  return digits + 2;
+}
+
 }  // namespace tle

@@ -74,6 +74,7 @@
 #include <string_view>
 
 #include "textnum/extended.h"
+#include "textnum/field_form.h"
 #include "textnum/text.h"
 
 namespace tle {
@@ -99,6 +100,16 @@ Text numberToString(Extended value);
 // The free-format text with its trailing blank (the printed form). Raises 6
 // for a NaN or an infinity.
 FreeText printedForm(Extended value);
+
+// The printed form of the whole number a text of blanks and digits reads
+// as (readNumber), written from the text at out (at least 32 bytes of
+// room) without the value: a blank, its digits without leading zeros, a
+// blank. For a number from 1 with at most 15 digits, whose digits the
+// free format shows exactly; returns the count of bytes, or -1, having
+// written nothing, for any other text. The text's buffer holds
+// fieldFormRoom readable bytes.
+//   " 999" -> " 999 "     "0042" -> " 42 "     "   0", "1.5", "-3" -> -1
+int printedFormOfWholeText(const char* text, int length, char* out);
 
 // The digits behind the free format, for the layout and for tests.
 struct DecimalDigits {

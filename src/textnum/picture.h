@@ -127,6 +127,14 @@ inline constexpr int textRoom = 16;
 static_assert(textRoom == fieldFormRoom);
 int formatTextInField(const char* text, int length, const NumericField& field, char* out);
 
+// A whole number from 1 in a field without decimal places: its digits
+// right-aligned, the same bytes as formatNumberInField of the value (and
+// its room at out). Returns -1, having written nothing, for zero, a
+// negative number, a field with decimal places or a number wider than the
+// field's integer places.
+//   numericField("#####"), 294 -> "  294"
+int formatWholeInField(int value, const NumericField& field, char* out);
+
 // The same from the value's digits (generateDigits of value), for a value
 // whose digits are wanted for its free-format text too.
 int formatDigitsInField(const DecimalDigits& digits, Extended value, const NumericField& field, char* out);

@@ -172,6 +172,41 @@ TEST(FastPathTest, PicturesFromTheFieldTextAreThePicturesOfTheirValues) {
   }
 }
 
+// Every checksum a block can hold, and whole numbers past the field.
+TEST(FastPathTest, WholeNumbersInAWholeFieldAreTheirPictures) {
+  for (int v = -32768; v <= 32767; ++v) ASSERT_EQ(compareWholePicture("#####", v), "");
+  struct Row {
+    const char* picture;
+    int value;
+    bool fromDigits;
+  };
+  for (Row r : {Row{"#####", 294, true}, Row{"#####", 99999, true}, Row{"#####", 100000, false}, Row{"#####", 0, false},
+                Row{"#####", -1, false}, Row{"###.#", 5, false}, Row{"##########", 2147483647, true}}) {
+    char out[512];
+    EXPECT_EQ(formatWholeInField(r.value, numericField(r.picture), out) >= 0, r.fromDigits) << r.value;
+    EXPECT_EQ(compareWholePicture(r.picture, r.value), "");
+  }
+}
+
+TEST(FastPathTest, ElementSetTextsGiveThePrintedFormsOfTheirNumbers) {
+  struct Row {
+    const char* text;
+    const char* printed;  // "" where the text is not taken
+  };
+  for (Row r : {Row{" 999", " 999 "}, Row{"0042", " 42 "}, Row{"   1", " 1 "}, Row{"9999", " 9999 "}, Row{"   0", ""},
+                Row{"0000", ""}, Row{"1.5", ""}, Row{"-3", ""}, Row{" 12 ", ""}, Row{"", ""},
+                Row{"999999999999999", " 999999999999999 "}, Row{"1000000000000000", ""}, Row{"+7", ""}}) {
+    char buffer[fieldFormRoom] = {};
+    const std::string_view text(r.text);
+    std::memcpy(buffer, text.data(), text.size());
+    char out[64];
+    const int length = printedFormOfWholeText(buffer, static_cast<int>(text.size()), out);
+    EXPECT_EQ(length < 0 ? std::string() : std::string(out, static_cast<std::size_t>(length)), r.printed)
+        << inQuotes(text);
+    EXPECT_EQ(comparePrintedWhole(text), "");
+  }
+}
+
 TEST(FastPathTest, DigitsOfAnyValueAreTheDigitsOfTheRulesSteps) {
   Random r{0x13198A2E03707344u};
   for (int i = 0; i < 50000; ++i) {

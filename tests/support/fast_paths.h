@@ -169,6 +169,38 @@ inline std::string compareTextPicture(std::string_view picture, std::string_view
          inQuotes(reference);
 }
 
+// printedFormOfWholeText, where it takes the text, against the printed
+// form of the double read from it.
+inline std::string comparePrintedWhole(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(fieldFormRoom)) return {};
+  char buffer[fieldFormRoom];
+  std::memset(buffer, '5', sizeof buffer);
+  std::memcpy(buffer, text.data(), text.size());
+  char out[64];
+  const int length = printedFormOfWholeText(buffer, static_cast<int>(text.size()), out);
+  if (length < 0) return {};
+  const FreeText reference = printedForm(static_cast<Extended>(static_cast<double>(readNumberExact(text))));
+  const std::string fast(out, static_cast<std::size_t>(length));
+  if (fast == reference.view()) return {};
+  return "printed form of the text " + inQuotes(text) + ": " + inQuotes(fast) + ", by the rule " +
+         inQuotes(reference.view());
+}
+
+// formatWholeInField, where it takes the number, against the picture by the
+// free-format text.
+inline std::string compareWholePicture(std::string_view picture, int value) {
+  char out[512];
+  const int length = formatWholeInField(value, numericField(picture), out);
+  if (length < 0) return {};
+  PictureFormatter byText;
+  byText.setPicture(picture);
+  const std::string reference(byText.formatPictureNumberByFreeText(static_cast<Extended>(value)));
+  const std::string fast(out, static_cast<std::size_t>(length));
+  if (fast == reference) return {};
+  return "picture " + inQuotes(picture) + " of " + std::to_string(value) + ": " + inQuotes(fast) + ", by the rule " +
+         inQuotes(reference);
+}
+
 // The block of one set by the rules as they are stated, piece by piece.
 // sum is the block checksum as the scanner started it.
 inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName, BlockSum sum) {
@@ -444,6 +476,7 @@ inline std::string compareField(FieldKind kind, std::string_view field) {
   }
   found = compareDigits(shown);
   if (found.empty() && !pictureOf(kind).empty()) found = comparePicture(pictureOf(kind), shown);
+  if (found.empty() && kind == FieldKind::elementSet) found = comparePrintedWhole(field);
   if (found.empty() && !pictureOf(kind).empty() && kind != FieldKind::eccentricity) {
     found = compareTextPicture(pictureOf(kind), field);
   }
