@@ -25,13 +25,16 @@ void takeRoom(std::size_t length) {
 void giveRoom(std::size_t length) { storeUsed -= costOf(length); }
 
 // Copies the bytes of one inline buffer into another. A short text is
-// copied as a fixed 32-byte block, which compiles to two moves instead of a
-// library call; both buffers hold inlineCapacity bytes, so it stays inside
-// them.
+// copied as a fixed 32-byte block, and a text up to the length of an
+// element line with its line end as a fixed 96-byte block: a few moves
+// instead of a library call. Both buffers hold inlineCapacity bytes, so it
+// stays inside them.
 void copyInline(char* to, const char* from, std::size_t length) {
-  static_assert(Text::inlineCapacity >= 32);
+  static_assert(Text::inlineCapacity >= 96);
   if (length <= 32) {
     std::memcpy(to, from, 32);
+  } else if (length <= 96) {
+    std::memcpy(to, from, 96);
   } else {
     std::memcpy(to, from, length);
   }
