@@ -33,8 +33,6 @@
 
 namespace tle::testing {
 
-inline constexpr int closedFd = -1;
-
 struct Launch {
   int input = closedFd;                  // becomes descriptor 0; closedFd: 0 is closed
   int output = closedFd;                 // descriptor 1
@@ -45,49 +43,23 @@ struct Launch {
   std::vector<std::string> environment;  // "NAME=value"
 };
 
-// Forks and runs the program in `folder`. The descriptors of `launch` are
-// left open in the caller. No core files; the usual signals at their
-// default actions, none blocked.
+// Starts the program in `folder` through the tests' one program start
+// (support/program_start.h), with no core files. The descriptors of
+// `launch` are left open in the caller.
 inline pid_t spawnProgram(const std::string& folder, const std::vector<std::string>& arguments, const Launch& launch) {
-  std::string program = programPath();
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (launch.controllingTerminal) {
-    ::setsid();
-    ::ioctl(launch.input, TIOCSCTTY, 0);
-  }
-  // Out of the way of 0..2 first, then into place.
-  int from[3] = {launch.input, launch.output, launch.errors};
-  for (int& fd : from)
-    if (fd >= 0) fd = ::fcntl(fd, F_DUPFD, 10);
-  for (int target = 0; target < 3; ++target) {
-    if (from[target] >= 0)
-      ::dup2(from[target], target);
-    else
-      ::close(target);
-  }
-  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(s, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  rlimit noCore{0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-  if (launch.cpuSeconds) {
-    rlimit cpu{*launch.cpuSeconds, *launch.cpuSeconds + 60};
-    ::setrlimit(RLIMIT_CPU, &cpu);
-  }
-  for (const std::string& setting : launch.environment) ::putenv(const_cast<char*>(setting.c_str()));
-  std::vector<char*> argv{program.data()};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  if (launch.addressSpace) {  // last: the test's own code above needs its memory
-    rlimit space{*launch.addressSpace, *launch.addressSpace};
-    ::setrlimit(RLIMIT_AS, &space);
-  }
-  ::execv(program.c_str(), argv.data());
-  ::_exit(127);
+  ChildSetup setup;
+  setup.program = programPath();
+  setup.folder = folder;
+  setup.arguments = arguments;
+  setup.streams[0] = launch.input;
+  setup.streams[1] = launch.output;
+  setup.streams[2] = launch.errors;
+  setup.controllingTerminal = launch.controllingTerminal;
+  setup.noCoreFiles = true;
+  setup.cpuSeconds = launch.cpuSeconds;
+  setup.addressSpace = launch.addressSpace;
+  setup.environment = launch.environment;
+  return startProgram(setup);
 }
 
 // The exit status, 128 + the signal that ended it; -1 when it did not end
