@@ -62,6 +62,23 @@ inline pid_t spawnProgram(const std::string& folder, const std::vector<std::stri
   return startProgram(setup);
 }
 
+// The program with standard output into a new pipe, 0 and 2 closed: its
+// process id (-1 when the pipe or fork fails) and the pipe's reading end,
+// which the test reads and closes.
+struct PipedProgram {
+  pid_t pid = -1;
+  int output = closedFd;
+};
+inline PipedProgram spawnIntoPipe(const std::string& folder, const std::vector<std::string>& arguments) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  Launch launch;
+  launch.output = out[1];
+  PipedProgram piped{spawnProgram(folder, arguments, launch), out[0]};
+  ::close(out[1]);
+  return piped;
+}
+
 // The exit status, 128 + the signal that ended it; -1 when it did not end
 // within `seconds` (it is then killed).
 inline int waitStatus(pid_t pid, int seconds = 60) {
@@ -132,6 +149,31 @@ class Pty {
   int slave = -1;
   std::string shown;  // everything the program wrote to the terminal
 };
+
+// The program on the terminal as a user runs it there: 0, 1 and 2 on the
+// slave, which becomes its controlling terminal, with TERM=xterm.
+inline Launch onTerminal(const Pty& pty) {
+  Launch launch;
+  launch.input = launch.output = launch.errors = pty.slave;
+  launch.controllingTerminal = true;
+  launch.environment = {"TERM=xterm"};
+  return launch;
+}
+
+// Reads what the program shows on the terminal until it ends, then what it
+// showed last: its exit status, 128 + the signal that ended it; -1 when it
+// did not end within `seconds` (it is then killed).
+inline int statusWhileShowing(Pty& pty, pid_t pid, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = -1;
+  while (status < 0) {
+    if (std::chrono::steady_clock::now() > deadline) return waitStatus(pid, 0);
+    pty.drain(10);
+    if (!stillRunning(pid)) status = waitStatus(pid);
+  }
+  pty.drain(50);
+  return status;
+}
 
 // `stty -a` of the terminal: every mode, as a user would compare them.
 inline std::string sttyOf(int terminal) {
