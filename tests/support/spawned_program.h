@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "support/program.h"
+#include "support/pty.h"
 
 namespace tle::testing {
 
@@ -100,55 +101,6 @@ inline bool stillRunning(pid_t pid) {
   siginfo_t info{};
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
-
-// A pseudo-terminal of 25 rows and 80 columns. The test keeps the slave
-// open, so that the terminal outlives the program and its modes can be
-// read afterwards.
-class Pty {
- public:
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    winsize size{25, 80, 0, 0};
-    if (slave >= 0) ::ioctl(slave, TIOCSWINSZ, &size);
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  bool ok() const { return slave >= 0; }
-
-  // Reads what the program wrote until `text` shows or `seconds` pass.
-  bool waitFor(const std::string& text, int seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (shown.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      drain(20);
-    }
-    return true;
-  }
-  // Reads what is there, waiting at most `ms` for the first bytes.
-  void drain(int ms = 0) {
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, ms) > 0) {
-      char buffer[65536];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) return;
-      shown.append(buffer, static_cast<std::size_t>(n));
-      ms = 0;
-    }
-  }
-  void type(const std::string& keys) const {
-    if (::write(master, keys.data(), keys.size()) < 0) return;
-  }
-
-  int master = -1;
-  int slave = -1;
-  std::string shown;  // everything the program wrote to the terminal
-};
 
 // The program on the terminal as a user runs it there: 0, 1 and 2 on the
 // slave, which becomes its controlling terminal, with TERM=xterm.
