@@ -34,10 +34,7 @@ void check(const std::string& found) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tle::setArithmeticMode();
-  return 0;
-}
+TLE_FUZZ_INITIALIZE_ARITHMETIC_MODE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

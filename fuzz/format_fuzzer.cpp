@@ -349,10 +349,7 @@ void checkAnyPicture(double value, std::string_view picture, std::uint8_t calls)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tle::setArithmeticMode();
-  return 0;
-}
+TLE_FUZZ_INITIALIZE_ARITHMETIC_MODE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

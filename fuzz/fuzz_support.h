@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "textnum/extended.h"
+
 namespace tle::fuzz {
 
 // A broken invariant: say which, then abort so that the input is kept.
@@ -162,3 +164,12 @@ inline std::string readWholeFile(const std::string& name) {
 }
 
 }  // namespace tle::fuzz
+
+// The start of a harness that needs nothing but the arithmetic mode
+// (textnum/extended.h), set before anything computes. Harnesses with more
+// to prepare write their own LLVMFuzzerInitialize and set the mode first.
+#define TLE_FUZZ_INITIALIZE_ARITHMETIC_MODE()          \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    tle::setArithmeticMode();                          \
+    return 0;                                          \
+  }

@@ -146,10 +146,7 @@ void checkStore(std::string_view text, Extended v, T (*store)(Extended), const c
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tle::setArithmeticMode();
-  return 0;
-}
+TLE_FUZZ_INITIALIZE_ARITHMETIC_MODE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

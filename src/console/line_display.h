@@ -48,32 +48,23 @@ class LineDisplay : public Display {
 };
 
 // Shows the screen on two displays: the transcript on standard output and
-// the live screen on the terminal.
+// the live screen on the terminal. Every event goes to the first display,
+// then to the second.
 class DisplayPair : public Display {
  public:
   DisplayPair(Display& first, Display& second) : first_(first), second_(second) {}
-  void changed(const Screen& screen) override {
-    first_.changed(screen);
-    second_.changed(screen);
-  }
-  void redrawAll(const Screen& screen) override {
-    first_.redrawAll(screen);
-    second_.redrawAll(screen);
-  }
-  void finish(const Screen& screen) override {
-    first_.finish(screen);
-    second_.finish(screen);
-  }
-  void rowScrollingOff(const Screen& screen) override {
-    first_.rowScrollingOff(screen);
-    second_.rowScrollingOff(screen);
-  }
-  void screenClearing(const Screen& screen) override {
-    first_.screenClearing(screen);
-    second_.screenClearing(screen);
-  }
+  void changed(const Screen& screen) override { toBoth(&Display::changed, screen); }
+  void redrawAll(const Screen& screen) override { toBoth(&Display::redrawAll, screen); }
+  void finish(const Screen& screen) override { toBoth(&Display::finish, screen); }
+  void rowScrollingOff(const Screen& screen) override { toBoth(&Display::rowScrollingOff, screen); }
+  void screenClearing(const Screen& screen) override { toBoth(&Display::screenClearing, screen); }
 
  private:
+  void toBoth(void (Display::*event)(const Screen&), const Screen& screen) {
+    (first_.*event)(screen);
+    (second_.*event)(screen);
+  }
+
   Display& first_;
   Display& second_;
 };

@@ -8,8 +8,10 @@ const std::string_view usageText =
     "Usage: tle2orbel [SOURCE-FILE...]\n"
     "       tle2orbel -h | --help | -V | --version\n"
     "\n"
-    "Converts NASA two-line element files into ORBEL.KEL, labelled element\n"
-    "blocks in the current directory. ORBEL.KEL is emptied once per run.\n"
+    "Converts NASA two-line element files, and Orbit Mean-Elements Messages\n"
+    "in CSV, XML, JSON or KVN (chosen by the file's first bytes), into\n"
+    "ORBEL.KEL, labelled element blocks in the current directory. ORBEL.KEL\n"
+    "is emptied once per run, and locked against a second run meanwhile.\n"
     "With SOURCE-FILEs it converts each in turn into it and ends; without\n"
     "one it asks for file names and collects the blocks of every file\n"
     "converted in the run. Each source file grows by a line end (CR LF).\n"
@@ -20,8 +22,9 @@ const std::string_view usageText =
     "A file whose name starts with \"-\" is converted when it exists, or\n"
     "after --, or as ./-name (so ./--help converts a file named --help).\n"
     "\n"
-    "Exit status: 0 every file converted, 1 a file not converted,\n"
-    "2 an unknown option or the fatal report, 128 + n after signal n.\n"
+    "Exit status: 0 every file converted, 1 a file not converted or\n"
+    "ORBEL.KEL in use by another run, 2 an unknown option or the fatal\n"
+    "report, 128 + n after signal n.\n"
     "See tle2orbel(1).\n";
 
 namespace {

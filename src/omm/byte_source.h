@@ -30,4 +30,17 @@ class ByteSource {
   bool atEnd_ = false;
 };
 
+// Hands every chunk of the source to `reader.feed(bytes)` in order, then
+// calls `reader.finish()` at the end of the data. When a feed returns false
+// (the sink wants no more objects) the reading stops there, without finish.
+template <typename Reader>
+void feedChunks(ByteSource& source, Reader& reader) {
+  for (;;) {
+    const std::string_view bytes = source.next();
+    if (bytes.empty()) break;
+    if (!reader.feed(bytes)) return;
+  }
+  reader.finish();
+}
+
 }  // namespace tle::omm

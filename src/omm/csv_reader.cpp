@@ -137,12 +137,7 @@ class CsvReader {
 
 void readCsv(ByteSource& source, const ObjectSink& sink) {
   CsvReader reader(sink);
-  for (;;) {
-    const std::string_view bytes = source.next();
-    if (bytes.empty()) break;
-    if (!reader.feed(bytes)) return;
-  }
-  reader.finish();
+  feedChunks(source, reader);
 }
 
 }  // namespace tle::omm

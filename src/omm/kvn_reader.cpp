@@ -88,12 +88,7 @@ class KvnReader {
 
 void readKvn(ByteSource& source, const ObjectSink& sink) {
   KvnReader reader(sink);
-  for (;;) {
-    const std::string_view bytes = source.next();
-    if (bytes.empty()) break;
-    if (!reader.feed(bytes)) return;
-  }
-  reader.finish();
+  feedChunks(source, reader);
 }
 
 }  // namespace tle::omm

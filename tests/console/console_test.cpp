@@ -60,12 +60,7 @@ TEST(ConsoleOutput, CountRedrawnInPlace) {
   s.console.printText(message::running);
   s.console.printNumber(0);
   int countRow = s.console.cursorRowNow(), countColumn = s.console.cursorColumnNow() - 3;
-  for (int n = 1; n <= 100; ++n) {
-    int row = s.console.cursorRowNow(), column = s.console.cursorColumnNow();
-    s.console.placeCursor(countRow, countColumn);
-    s.console.printNumber(n);
-    s.console.placeCursor(row, column);
-  }
+  for (int n = 1; n <= 100; ++n) consoletest::redrawCount(s.console, countRow, countColumn, n);
   EXPECT_EQ(s.screen().rowText(2).substr(0, 41), message::running + " 100  ");
   EXPECT_EQ(s.console.cursorColumnNow(), 39);
 }

@@ -28,4 +28,13 @@ inline void showBanner(Console& c) {
   c.setBackground(0);
 }
 
+// The running count redrawn as the conversion draws it: `count` at its
+// place (row, column), then the cursor back where it was.
+inline void redrawCount(Console& c, int row, int column, int count) {
+  int cursorRow = c.cursorRowNow(), cursorColumn = c.cursorColumnNow();
+  c.placeCursor(row, column);
+  c.printNumber(count);
+  c.placeCursor(cursorRow, cursorColumn);
+}
+
 }  // namespace tle::consoletest

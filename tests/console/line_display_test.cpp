@@ -80,12 +80,7 @@ TEST(LineDisplay, WithoutErasingItWritesTheTranscript) {
     c.printText(" Running...  Number of satellites: ");
     c.printNumber(0);
     int countRow = c.cursorRowNow(), countColumn = c.cursorColumnNow() - 3;
-    for (int n = 1; n <= 3; ++n) {
-      int row = c.cursorRowNow(), column = c.cursorColumnNow();
-      c.placeCursor(countRow, countColumn);
-      c.printNumber(n);
-      c.placeCursor(row, column);
-    }
+    for (int n = 1; n <= 3; ++n) consoletest::redrawCount(c, countRow, countColumn, n);
     c.printLineEnd();
     c.printText(" Result in the file ORBEL.KEL \x1b[2J ");  // a control byte shown as its glyph
     c.printLineEnd();

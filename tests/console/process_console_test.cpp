@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/pty.h"
+
 namespace tle {
 namespace {
 
@@ -115,13 +117,9 @@ TEST(ProcessConsole, ThroughPipesTheOutputIsAPlainTranscriptAndTheEndOfInputEnds
 TEST(ProcessConsole, OnATerminalTheModesComeBackAfterTheEndAndAfterASignal) {
   for (bool bySignal : {false, true}) {
     SCOPED_TRACE(bySignal ? "SIGTERM while waiting for a key" : "normal end");
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slaveName = ptsname(master);
-    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    testing::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int master = pty.master, slave = pty.slave;
     termios before{};
     tcgetattr(slave, &before);
     pid_t child = fork();
@@ -173,18 +171,13 @@ TEST(ProcessConsole, OnATerminalTheModesComeBackAfterTheEndAndAfterASignal) {
       EXPECT_EQ(after.c_lflag, before.c_lflag);
       EXPECT_NE(rest.find("\x1b[0m\x1b[?25h\x1b[7;1H"), std::string::npos) << rest;
     }
-    close(slave);
-    close(master);
   }
 }
 
 TEST(ProcessConsole, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraws) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  testing::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int master = pty.master, slave = pty.slave;
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -218,8 +211,6 @@ TEST(ProcessConsole, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraw
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(echoOn());
-  close(slave);
-  close(master);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/screen.h"
+#include "support/sgr.h"
 
 namespace tle::consoletest {
 
@@ -37,30 +38,10 @@ struct ReplayTerminal {
 
   Shown& at(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * columns + (c - 1))]; }
 
+  // Only the display's own settings, and 5 (blink); anything else fails.
   void sgr(const std::string& parameters) {
-    std::vector<int> values;
-    std::size_t start = 0;
-    while (start <= parameters.size()) {
-      std::size_t end = parameters.find(';', start);
-      if (end == std::string::npos) end = parameters.size();
-      values.push_back(
-          parameters.substr(start, end - start).empty() ? 0 : std::stoi(parameters.substr(start, end - start)));
-      start = end + 1;
-    }
-    for (int v : values) {
-      if (v == 0)
-        foreground = background = -1;
-      else if (v >= 30 && v <= 37)
-        foreground = v - 30;
-      else if (v >= 90 && v <= 97)
-        foreground = v - 90 + 8;
-      else if (v >= 40 && v <= 47)
-        background = v - 40;
-      else if (v == 5)
-        continue;
-      else
-        ADD_FAILURE() << "SGR " << v;
-    }
+    for (int v : testing::sgrValues(parameters))
+      if (!testing::applyDisplaySgr(v, foreground, background) && v != 5) ADD_FAILURE() << "SGR " << v;
   }
 
   void replay(const std::string& bytes) {

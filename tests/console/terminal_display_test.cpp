@@ -53,10 +53,7 @@ TEST(TerminalDisplay, ReplayedOutputShowsTheModelThroughAWholeSession) {
   c.printNumber(0);
   int countRow = c.cursorRowNow(), countColumn = c.cursorColumnNow() - 3;
   for (int n = 1; n <= 40; ++n) {
-    int row = c.cursorRowNow(), column = c.cursorColumnNow();
-    c.placeCursor(countRow, countColumn);
-    c.printNumber(n);
-    c.placeCursor(row, column);
+    consoletest::redrawCount(c, countRow, countColumn, n);
     c.setBackground(n % 3 == 0 ? 4 : 0);
     c.printText(" message " + std::to_string(n) + " ");
     c.setColours(n % 16, std::nullopt);

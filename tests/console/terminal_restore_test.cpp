@@ -16,39 +16,18 @@
 #include <string>
 
 #include "console/terminal_keyboard.h"
+#include "support/pty.h"
 
 namespace tle {
 namespace {
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  bool ok() const { return slave >= 0; }
-  void type(const std::string& bytes) const {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // What the program wrote to the terminal, waiting up to a second for it.
-  std::string output() const {
-    std::string text;
-    pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, text.empty() ? 1000 : 50) > 0) {
-      char buffer[256];
-      ssize_t got = read(master, buffer, sizeof buffer);
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-  }
-};
+using testing::Pty;
+
+// What the code wrote to the terminal, waiting up to a second for it.
+std::string shownOn(Pty& pty) {
+  pty.drain(1000, 50);
+  return pty.shown;
+}
 
 termios modesOf(int fd) {
   termios modes{};
@@ -78,47 +57,75 @@ TEST(TerminalRestore, TerminalKeyboardTellsALoneEscFromAnArrow) {
   ASSERT_TRUE(pty.ok());
   {
     TerminalKeyboard keyboard(pty.slave);
-    pty.type("a\x1b");
+    ASSERT_TRUE(pty.type("a\x1b"));
     EXPECT_EQ(keyboard.nextKey(), (Key{Key::Kind::character, 'a'}));
     EXPECT_EQ(keyboard.nextKey(), (Key{Key::Kind::escape, 27}));  // after the tenth of a second
-    pty.type("\x1b[D\x1b[A\r");
+    ASSERT_TRUE(pty.type("\x1b[D\x1b[A\r"));
     EXPECT_EQ(keyboard.nextKey()->kind, Key::Kind::left);
     EXPECT_EQ(keyboard.nextKey()->kind, Key::Kind::other);
     EXPECT_EQ(keyboard.nextKey()->kind, Key::Kind::enter);
-    pty.type("z");
+    ASSERT_TRUE(pty.type("z"));
     EXPECT_EQ(keyboard.nextKey(), (Key{Key::Kind::character, 'z'}));  // waiting reads again
     EXPECT_FALSE(modesOf(pty.slave).c_lflag & ECHO);
   }
   EXPECT_TRUE(modesOf(pty.slave).c_lflag & ECHO);  // given back at the end
 }
 
+constexpr const char* exitSequence = "\x1b[?25h\x1b[7;15H";
+
 // In a child: raw mode on the terminal, an exit sequence, then a signal.
 void childEndsBySignal(const Pty& pty, int signal) {
   terminal::installSignalRestore();
   if (!terminal::enterRawMode(pty.slave)) _exit(90);
-  terminal::setExitSequence(pty.slave, "\x1b[?25h\x1b[7;15H");
+  terminal::setExitSequence(pty.slave, exitSequence);
   raise(signal);                     // recorded: a request to stop
   terminal::endByRequestedSignal();  // the way out of the program after it
   _exit(91);                         // not reached: the signal ends the child
 }
 
+// In a child: a stop request, one of another kind, then a second of the
+// first kind.
+void childEndsBySecondSignal(const Pty& pty, int signal) {
+  terminal::installSignalRestore();
+  if (!terminal::enterRawMode(pty.slave)) _exit(90);
+  terminal::setExitSequence(pty.slave, exitSequence);
+  raise(signal);
+  if (terminal::stopRequested() != signal || !terminal::inRawMode()) _exit(92);
+  raise(signal == SIGUSR1 ? SIGUSR2 : SIGUSR1);  // another kind: the first stop stands
+  if (terminal::stopRequested() != signal) _exit(93);
+  raise(signal);
+  _exit(91);  // not reached
+}
+
+// Runs `child` in a forked process (no core files) on a fresh terminal: it
+// ends by `signal`, the terminal's modes are as before and the exit
+// sequence reached the terminal.
+void expectEndsBySignalWithTheTerminalBack(int signal, void (*child)(const Pty&, int)) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios before = modesOf(pty.slave);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    child(pty, signal);
+    _exit(91);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+  EXPECT_EQ(WTERMSIG(status), signal);  // the shell reports 128 + signal
+  termios after = modesOf(pty.slave);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_NE(shownOn(pty).find(exitSequence), std::string::npos);
+}
+
 TEST(TerminalRestore, ASignalGivesTheTerminalBackAndEndsWithTheSignal) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    Pty pty;
-    ASSERT_TRUE(pty.ok());
-    termios before = modesOf(pty.slave);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) childEndsBySignal(pty, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal);  // the shell reports 128 + signal
-    termios after = modesOf(pty.slave);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_NE(pty.output().find("\x1b[?25h\x1b[7;15H"), std::string::npos);
+    SCOPED_TRACE(strsignal(signal));
+    expectEndsBySignalWithTheTerminalBack(signal, childEndsBySignal);
   }
 }
 
@@ -127,24 +134,7 @@ TEST(TerminalRestore, ASignalGivesTheTerminalBackAndEndsWithTheSignal) {
 TEST(TerminalRestore, AFaultGivesTheTerminalBackAndEndsAtOnce) {
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE}) {
     SCOPED_TRACE(strsignal(signal));
-    Pty pty;
-    ASSERT_TRUE(pty.ok());
-    termios before = modesOf(pty.slave);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      childEndsBySignal(pty, signal);  // ends in raise(), before the way out
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
-    termios after = modesOf(pty.slave);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_NE(pty.output().find("\x1b[?25h\x1b[7;15H"), std::string::npos);
+    expectEndsBySignalWithTheTerminalBack(signal, childEndsBySignal);  // ends in raise(), before the way out
   }
 }
 
@@ -153,31 +143,7 @@ TEST(TerminalRestore, AFaultGivesTheTerminalBackAndEndsAtOnce) {
 TEST(TerminalRestore, AStopIsRecordedAndASecondOfTheSameKindEndsAtOnce) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU}) {
     SCOPED_TRACE(strsignal(signal));
-    Pty pty;
-    ASSERT_TRUE(pty.ok());
-    termios before = modesOf(pty.slave);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      terminal::installSignalRestore();
-      if (!terminal::enterRawMode(pty.slave)) _exit(90);
-      terminal::setExitSequence(pty.slave, "\x1b[?25h\x1b[7;15H");
-      raise(signal);
-      if (terminal::stopRequested() != signal || !terminal::inRawMode()) _exit(92);
-      raise(signal == SIGUSR1 ? SIGUSR2 : SIGUSR1);  // another kind: the first stop stands
-      if (terminal::stopRequested() != signal) _exit(93);
-      raise(signal);
-      _exit(91);  // not reached
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
-    EXPECT_EQ(WTERMSIG(status), signal);
-    termios after = modesOf(pty.slave);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_NE(pty.output().find("\x1b[?25h\x1b[7;15H"), std::string::npos);
+    expectEndsBySignalWithTheTerminalBack(signal, childEndsBySecondSignal);
   }
 }
 
@@ -193,7 +159,7 @@ TEST(TerminalRestore, ExitSequenceIsCutToItsRoom) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  std::string written = pty.output();
+  std::string written = shownOn(pty);
   EXPECT_EQ(written, std::string(63, 'x'));
 }
 

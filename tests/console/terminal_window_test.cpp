@@ -14,6 +14,7 @@
 #include "console/terminal_restore.h"
 #include "console_test_support.h"
 #include "replay_terminal.h"
+#include "support/pty.h"
 
 namespace tle {
 namespace {
@@ -174,12 +175,9 @@ TEST(TerminalWindow, ANewSizeRedrawsTheWholeWindowAndLeavesTheModel) {
 // A resize reported by the terminal (SIGWINCH) is taken at the next frame,
 // with the size read from the terminal.
 TEST(TerminalWindow, AResizeSignalTakesTheTerminalsNewSize) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  testing::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int slave = pty.slave;
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -207,8 +205,6 @@ TEST(TerminalWindow, AResizeSignalTakesTheTerminalsNewSize) {
   small.replay(sink.text);
   EXPECT_EQ(small.erases, 1);
   small.expectShowsWindow(c.screen(), 13, 1);
-  close(slave);
-  close(master);
 }
 
 }  // namespace

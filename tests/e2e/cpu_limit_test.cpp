@@ -23,18 +23,10 @@ TEST(CpuLimitTest, ACpuTimeLimitStopsAtABlockBoundaryAndGivesTheTerminalBack) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   const std::string before = sttyOf(pty.slave);
-  Launch launch;
-  launch.input = launch.output = launch.errors = pty.slave;
-  launch.controllingTerminal = true;
-  launch.environment = {"TERM=xterm"};
+  Launch launch = onTerminal(pty);
   launch.cpuSeconds = 1;
   pid_t pid = spawnProgram(dir.path().string(), {"huge.tle"}, launch);
-  int status = -1;
-  for (int i = 0; i < 12000 && status < 0; ++i) {
-    pty.drain(10);
-    if (!stillRunning(pid)) status = waitStatus(pid);
-  }
-  pty.drain(50);
+  int status = statusWhileShowing(pty, pid, 120);
 
   if (status == 0) GTEST_SKIP() << "the whole catalogue converted within a second of CPU time";
   EXPECT_EQ(status, 128 + SIGXCPU);

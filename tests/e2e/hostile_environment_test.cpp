@@ -110,13 +110,10 @@ TEST(SecondRunTest, TheFirstRunsFileStaysWholeWhateverHappensMeanwhile) {
   writeCatalogue(dir.file("big.tle"), sets);
   dir.write("small.tle", threeLines("ISS (ZARYA)", exampleLine1, exampleLine2));
   const std::string kel = dir.file("ORBEL.KEL");
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  Launch launch;
-  launch.output = out[1];
-  pid_t first = spawnProgram(dir.path().string(), {"big.tle"}, launch);
-  ::close(out[1]);
-  std::thread drain([&] { readToEnd(out[0]); });
+  const PipedProgram run = spawnIntoPipe(dir.path().string(), {"big.tle"});
+  const pid_t first = run.pid;
+  ASSERT_GE(first, 0);
+  std::thread drain([&] { readToEnd(run.output); });
   std::error_code ignored;
   for (int i = 0; i < 20000 && (fs::file_size(kel, ignored) < 200000 || ignored); ++i) ::usleep(200);
   ::kill(first, SIGSTOP);
@@ -131,7 +128,7 @@ TEST(SecondRunTest, TheFirstRunsFileStaysWholeWhateverHappensMeanwhile) {
   ::kill(first, SIGCONT);
   EXPECT_EQ(waitStatus(first), 0);
   drain.join();
-  ::close(out[0]);
+  ::close(run.output);
   const std::string after = readAll(kel);
   EXPECT_EQ(after.find('\0'), std::string::npos) << "a hole where the old end was";
   BlockCount count = countBlocks(after);
@@ -171,11 +168,7 @@ TEST(NonBlockingTest, AKeyboardThatIsNotReadyYetIsWaitedFor) {
     } else {
       EXPECT_EQ(::write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     }
-    int status = -1;
-    for (int i = 0; i < 1000 && status < 0; ++i) {
-      pty.drain(10);
-      if (!stillRunning(pid)) status = waitStatus(pid);
-    }
+    int status = statusWhileShowing(pty, pid, 10);
     ::close(in[1]);
     EXPECT_EQ(status, 0) << pty.shown;
     EXPECT_EQ(countBlocksInFile(dir.file("ORBEL.KEL")).blocks, 1);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/signal_cases.h"
 #include "support/catalogue.h"
 #include "support/spawned_program.h"
 #include "support/temp_dir.h"
@@ -18,16 +19,6 @@ namespace {
 
 using namespace tle::testing;
 namespace fs = std::filesystem;
-
-// As the terminal shows it: the blank after "?" is a cursor move there.
-const std::string namePrompt = "Name of the 2 line element file  ?";
-const std::string workedSource = threeLines("ISS (ZARYA)", exampleLine1, exampleLine2);
-
-// The signals that ask the program to stop.
-constexpr int stopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
-                               SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
-
-std::string signalName(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
 
 // -- During a conversion -----------------------------------------------------
 
@@ -61,16 +52,12 @@ TEST_P(SignalDuringAConversionTest, ThroughAPipeStopsAtABlockBoundaryWithTheFina
   TempDir dir;
   dir.write("sat.tle", *source_);
   const std::string kel = dir.file("ORBEL.KEL");
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  Launch launch;
-  launch.output = out[1];
-  pid_t pid = spawnProgram(dir.path().string(), {"sat.tle"}, launch);
-  ::close(out[1]);
+  const auto [pid, output] = spawnIntoPipe(dir.path().string(), {"sat.tle"});
+  ASSERT_GE(pid, 0);
   ASSERT_TRUE(outputGrew(kel, 1u << 20, pid));
   ::kill(pid, signal);
-  std::string transcript = readToEnd(out[0]);
-  ::close(out[0]);
+  std::string transcript = readToEnd(output);
+  ::close(output);
   int status = waitStatus(pid, 30);
 
   EXPECT_EQ(status, 128 + signal);
@@ -95,20 +82,12 @@ TEST_P(SignalDuringAConversionTest, OnATerminalStopsAtABlockBoundaryAndGivesTheT
   Pty pty;
   ASSERT_TRUE(pty.ok());
   const std::string before = sttyOf(pty.slave);
-  Launch launch;
-  launch.input = launch.output = launch.errors = pty.slave;
-  launch.controllingTerminal = true;
-  launch.environment = {"TERM=xterm"};
+  const Launch launch = onTerminal(pty);
   pid_t pid = spawnProgram(dir.path().string(), {"sat.tle"}, launch);
   ASSERT_TRUE(pty.waitFor("Number of satellites:")) << pty.shown;
   ASSERT_TRUE(outputGrew(kel, 1u << 20, pid));
   ::kill(pid, signal);
-  int status = -1;
-  for (int i = 0; i < 1000 && status < 0; ++i) {
-    pty.drain(10);
-    if (!stillRunning(pid)) status = waitStatus(pid);
-  }
-  pty.drain(50);
+  int status = statusWhileShowing(pty, pid, 10);
 
   EXPECT_EQ(status, 128 + signal);
   EXPECT_EQ(sttyOf(pty.slave), before);

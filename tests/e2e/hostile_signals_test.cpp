@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/signal_cases.h"
 #include "support/catalogue.h"
 #include "support/spawned_program.h"
 #include "support/temp_dir.h"
@@ -24,13 +25,6 @@ namespace fs = std::filesystem;
 const std::string namePrompt = "Name of the 2 line element file  ?";
 const std::string workedSource = threeLines("ISS (ZARYA)", exampleLine1, exampleLine2);
 
-// The signals that ask the program to stop, and those that end it at once.
-constexpr int stopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
-                               SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
-constexpr int abruptSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE};
-
-std::string signalName(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
-
 // -- At the prompt, on a terminal: half a name typed, then the signal. -----
 
 class SignalAtThePromptTest : public ::testing::TestWithParam<int> {};
@@ -43,10 +37,7 @@ TEST_P(SignalAtThePromptTest, GivesTheTerminalBackAtOnceAndConvertsNothing) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   const std::string before = sttyOf(pty.slave);
-  Launch launch;
-  launch.input = launch.output = launch.errors = pty.slave;
-  launch.controllingTerminal = true;
-  launch.environment = {"TERM=xterm"};
+  const Launch launch = onTerminal(pty);
   pid_t pid = spawnProgram(dir.path().string(), {}, launch);
   ASSERT_TRUE(pty.waitFor(namePrompt)) << pty.shown;
   const std::size_t promptEnd = pty.shown.size();

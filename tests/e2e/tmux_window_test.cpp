@@ -133,25 +133,25 @@ TEST(TmuxLines, TeeAndDumbTerminalsShowTheDialogueAsItHappens) {
 TEST(TmuxKeys, EscFollowedAtOnceByKeysKeepsThem) {
   SKIP_WITHOUT_TMUX();
   Terminal terminal(80, 25, shellQuoted(testing::programPath()), {"abc"});
+  // The line entered, "y" to the question, and the name prompt again.
+  auto enterAndTakeAnotherFile = [&] {
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitForCursorRow(" Other file to convert  (y/n) ? ")) << terminal.screen();
+    terminal.type("y");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitForCursorRow(" Name of the 2 line element file  ? ")) << terminal.screen();
+  };
   ASSERT_TRUE(terminal.waitForCursorRow(" Name of the 2 line element file  ? ")) << terminal.screen();
   terminal.type("xyz");
   ASSERT_TRUE(terminal.waitForCursorRow("? xyz"));
   terminal.keys("Escape a b c");  // one write: within a millisecond
   ASSERT_TRUE(terminal.waitForCursorRow("? abc")) << terminal.screen();
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.waitForCursorRow(" Other file to convert  (y/n) ? ")) << terminal.screen();
-  terminal.type("y");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.waitForCursorRow(" Name of the 2 line element file  ? ")) << terminal.screen();
+  ASSERT_NO_FATAL_FAILURE(enterAndTakeAnotherFile());
   terminal.type("ab");
   terminal.keys("Up Down Right Home End");
   terminal.type("c");
   ASSERT_TRUE(terminal.waitForCursorRow("? abc")) << terminal.screen();
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.waitForCursorRow(" Other file to convert  (y/n) ? ")) << terminal.screen();
-  terminal.type("y");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.waitForCursorRow(" Name of the 2 line element file  ? ")) << terminal.screen();
+  ASSERT_NO_FATAL_FAILURE(enterAndTakeAnotherFile());
   terminal.type("qq");
   terminal.keys("Escape");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

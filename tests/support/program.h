@@ -13,16 +13,18 @@
 //   s.watch = [](pid_t pid) { ...; return true; };  // act on it while it runs
 //   ProgramResult r = runProgram(dir.path(), s);   // r.status 1, r.signalled false
 //
-// The program always starts with SIGINT, SIGHUP, SIGTERM and SIGPIPE at
-// their default actions and no signal blocked, whatever the test runner
-// inherited; SIGXFSZ is ignored unless the settings say otherwise.
+// The program is started as support/program_start.h does it for every
+// test: the usual signals at their default actions and no signal blocked,
+// whatever the test runner inherited, no descriptor of the test's own
+// beside the three pipes; SIGXFSZ is ignored unless the settings say
+// otherwise.
 //
 // Adding an option: a field of RunSettings with a default that keeps
-// today's runs as they are, applied in startProgram (in the program's
-// process, before exec) or in the loop of runProgram (in the test, while
-// the program runs). `inChild` is there for a one-off need of a single test
-// (an extra descriptor, a closed standard stream, a pseudo-terminal as
-// standard input...) without a new field.
+// today's runs as they are, handed to the program's process through
+// childSetup (applied there before exec) or used in the loop of runProgram
+// (in the test, while the program runs). `inChild` is there for a one-off
+// need of a single test (an extra descriptor it opens, a closed standard
+// stream, a pseudo-terminal as standard input...) without a new field.
 #pragma once
 
 #include <fcntl.h>
@@ -43,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include "support/program_start.h"
+
 namespace tle::testing {
 
 struct RunSettings {
@@ -61,8 +65,9 @@ struct RunSettings {
   // reap the program (no waitpid on it).
   std::function<bool(pid_t)> watch;
   // Called in the program's process as the last step before exec, its
-  // standard streams already on the pipes and the folder already entered.
-  // Only what is safe after fork: system calls, no allocation, no locks.
+  // standard streams already on the pipes, the test's other descriptors
+  // closed and the folder already entered. Only what is safe after fork:
+  // system calls, no allocation, no locks.
   std::function<void()> inChild;
 };
 
@@ -125,34 +130,22 @@ inline bool stopProgram(pid_t pid) {
 
 // -- The pieces of a run ----------------------------------------------------
 
-// The program's process: pipes on its standard streams, the folder, the
-// signals, limits and environment of the settings, then exec. Exit status
-// 126 when the folder cannot be entered, 125 when a limit cannot be set,
-// 127 when the program cannot be run.
-[[noreturn]] inline void becomeProgram(const std::string& program, const std::string& folder,
-                                       const RunSettings& settings, const int (&in)[2], const int (&out)[2],
-                                       const int (&err)[2]) {
-  ::dup2(in[0], 0);
-  ::dup2(out[1], 1);
-  ::dup2(err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) ::signal(s, SIG_DFL);
-  ::signal(SIGXFSZ, settings.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (settings.fileSizeLimit) {
-    rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
-  }
-  for (const std::string& setting : settings.environment) ::putenv(const_cast<char*>(setting.c_str()));
-  if (settings.inChild) settings.inChild();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : settings.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
-  ::_exit(127);
+// The program's process for a run: the pipes' ends on its standard
+// streams and the settings' signals, limits and environment.
+inline ChildSetup childSetup(const std::string& program, const std::string& folder, const RunSettings& settings,
+                             int input, int output, int errors) {
+  ChildSetup setup;
+  setup.program = program;
+  setup.folder = folder;
+  setup.arguments = settings.arguments;
+  setup.streams[0] = input;
+  setup.streams[1] = output;
+  setup.streams[2] = errors;
+  setup.ignoreFileSizeSignal = settings.ignoreFileSizeSignal;
+  setup.fileSizeLimit = settings.fileSizeLimit;
+  setup.environment = settings.environment;
+  setup.inChild = settings.inChild;
+  return setup;
 }
 
 // Typed bytes go in from a writer child of their own, so that a large
@@ -199,8 +192,11 @@ inline ProgramResult runProgram(const std::string& folder, const RunSettings& se
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const std::string program = programPath();
-  pid_t pid = ::fork();
-  if (pid == 0) becomeProgram(program, folder, settings, in, out, err);
+  pid_t pid = startProgram(childSetup(program, folder, settings, in[0], out[1], err[1]));
+  if (pid < 0) {
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    return {};
+  }
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);

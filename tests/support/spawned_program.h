@@ -30,10 +30,9 @@
 #include <vector>
 
 #include "support/program.h"
+#include "support/pty.h"
 
 namespace tle::testing {
-
-inline constexpr int closedFd = -1;
 
 struct Launch {
   int input = closedFd;                  // becomes descriptor 0; closedFd: 0 is closed
@@ -45,49 +44,40 @@ struct Launch {
   std::vector<std::string> environment;  // "NAME=value"
 };
 
-// Forks and runs the program in `folder`. The descriptors of `launch` are
-// left open in the caller. No core files; the usual signals at their
-// default actions, none blocked.
+// Starts the program in `folder` through the tests' one program start
+// (support/program_start.h), with no core files. The descriptors of
+// `launch` are left open in the caller.
 inline pid_t spawnProgram(const std::string& folder, const std::vector<std::string>& arguments, const Launch& launch) {
-  std::string program = programPath();
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (launch.controllingTerminal) {
-    ::setsid();
-    ::ioctl(launch.input, TIOCSCTTY, 0);
-  }
-  // Out of the way of 0..2 first, then into place.
-  int from[3] = {launch.input, launch.output, launch.errors};
-  for (int& fd : from)
-    if (fd >= 0) fd = ::fcntl(fd, F_DUPFD, 10);
-  for (int target = 0; target < 3; ++target) {
-    if (from[target] >= 0)
-      ::dup2(from[target], target);
-    else
-      ::close(target);
-  }
-  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(s, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  rlimit noCore{0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-  if (launch.cpuSeconds) {
-    rlimit cpu{*launch.cpuSeconds, *launch.cpuSeconds + 60};
-    ::setrlimit(RLIMIT_CPU, &cpu);
-  }
-  for (const std::string& setting : launch.environment) ::putenv(const_cast<char*>(setting.c_str()));
-  std::vector<char*> argv{program.data()};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  if (launch.addressSpace) {  // last: the test's own code above needs its memory
-    rlimit space{*launch.addressSpace, *launch.addressSpace};
-    ::setrlimit(RLIMIT_AS, &space);
-  }
-  ::execv(program.c_str(), argv.data());
-  ::_exit(127);
+  ChildSetup setup;
+  setup.program = programPath();
+  setup.folder = folder;
+  setup.arguments = arguments;
+  setup.streams[0] = launch.input;
+  setup.streams[1] = launch.output;
+  setup.streams[2] = launch.errors;
+  setup.controllingTerminal = launch.controllingTerminal;
+  setup.noCoreFiles = true;
+  setup.cpuSeconds = launch.cpuSeconds;
+  setup.addressSpace = launch.addressSpace;
+  setup.environment = launch.environment;
+  return startProgram(setup);
+}
+
+// The program with standard output into a new pipe, 0 and 2 closed: its
+// process id (-1 when the pipe or fork fails) and the pipe's reading end,
+// which the test reads and closes.
+struct PipedProgram {
+  pid_t pid = -1;
+  int output = closedFd;
+};
+inline PipedProgram spawnIntoPipe(const std::string& folder, const std::vector<std::string>& arguments) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  Launch launch;
+  launch.output = out[1];
+  PipedProgram piped{spawnProgram(folder, arguments, launch), out[0]};
+  ::close(out[1]);
+  return piped;
 }
 
 // The exit status, 128 + the signal that ended it; -1 when it did not end
@@ -112,54 +102,30 @@ inline bool stillRunning(pid_t pid) {
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
-// A pseudo-terminal of 25 rows and 80 columns. The test keeps the slave
-// open, so that the terminal outlives the program and its modes can be
-// read afterwards.
-class Pty {
- public:
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    winsize size{25, 80, 0, 0};
-    if (slave >= 0) ::ioctl(slave, TIOCSWINSZ, &size);
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  bool ok() const { return slave >= 0; }
+// The program on the terminal as a user runs it there: 0, 1 and 2 on the
+// slave, which becomes its controlling terminal, with TERM=xterm.
+inline Launch onTerminal(const Pty& pty) {
+  Launch launch;
+  launch.input = launch.output = launch.errors = pty.slave;
+  launch.controllingTerminal = true;
+  launch.environment = {"TERM=xterm"};
+  return launch;
+}
 
-  // Reads what the program wrote until `text` shows or `seconds` pass.
-  bool waitFor(const std::string& text, int seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (shown.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      drain(20);
-    }
-    return true;
+// Reads what the program shows on the terminal until it ends, then what it
+// showed last: its exit status, 128 + the signal that ended it; -1 when it
+// did not end within `seconds` (it is then killed).
+inline int statusWhileShowing(Pty& pty, pid_t pid, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = -1;
+  while (status < 0) {
+    if (std::chrono::steady_clock::now() > deadline) return waitStatus(pid, 0);
+    pty.drain(10);
+    if (!stillRunning(pid)) status = waitStatus(pid);
   }
-  // Reads what is there, waiting at most `ms` for the first bytes.
-  void drain(int ms = 0) {
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, ms) > 0) {
-      char buffer[65536];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) return;
-      shown.append(buffer, static_cast<std::size_t>(n));
-      ms = 0;
-    }
-  }
-  void type(const std::string& keys) const {
-    if (::write(master, keys.data(), keys.size()) < 0) return;
-  }
-
-  int master = -1;
-  int slave = -1;
-  std::string shown;  // everything the program wrote to the terminal
-};
+  pty.drain(50);
+  return status;
+}
 
 // `stty -a` of the terminal: every mode, as a user would compare them.
 inline std::string sttyOf(int terminal) {

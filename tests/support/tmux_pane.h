@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/sgr.h"
 
 namespace tle::testing {
 
@@ -22,22 +23,12 @@ using Pane = std::vector<std::vector<PaneCell>>;  // [row 0..rows-1][column 0..c
 
 // The colours an SGR sequence's parameters ("1;37;44") leave set.
 inline void applySgr(const std::string& parameters, int& foreground, int& background) {
-  std::vector<int> values;
-  std::stringstream split(parameters);
-  for (std::string part; std::getline(split, part, ';');) values.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-  if (values.empty()) values.push_back(0);
+  const std::vector<int> values = sgrValues(parameters);
   for (std::size_t k = 0; k < values.size(); ++k) {
     int v = values[k];
-    if (v == 0)
-      foreground = background = -1;
-    else if (v >= 30 && v <= 37)
-      foreground = v - 30;
-    else if (v >= 90 && v <= 97)
-      foreground = v - 90 + 8;
-    else if (v == 39)
+    if (applyDisplaySgr(v, foreground, background)) continue;
+    if (v == 39)
       foreground = -1;
-    else if (v >= 40 && v <= 47)
-      background = v - 40;
     else if (v >= 100 && v <= 107)
       background = v - 100 + 8;
     else if (v == 49)
