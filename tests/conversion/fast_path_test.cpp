@@ -158,12 +158,13 @@ TEST(FastPathTest, PicturesFromTheFieldTextAreThePicturesOfTheirValues) {
       {"#####", "00000", false},
       {"#####", "5635.", false},
       {"#####", "563530", false},
-      {"########.########", "12345678.12345678", false},
+      {"########.########", "12345678.1234567", false},
       {"########.########", "1234567.12345678", true},
   };
   for (const Row& r : rows) {
     char buffer[textRoom] = {};
     const std::string_view text(r.text);
+    ASSERT_LE(text.size(), sizeof buffer) << inQuotes(text);
     std::memcpy(buffer, text.data(), text.size());
     char out[512];
     EXPECT_EQ(formatTextInField(buffer, static_cast<int>(text.size()), numericField(r.picture), out) >= 0, r.fromText)
@@ -198,6 +199,7 @@ TEST(FastPathTest, ElementSetTextsGiveThePrintedFormsOfTheirNumbers) {
                 Row{"999999999999999", " 999999999999999 "}, Row{"1000000000000000", ""}, Row{"+7", ""}}) {
     char buffer[fieldFormRoom] = {};
     const std::string_view text(r.text);
+    ASSERT_LE(text.size(), sizeof buffer) << inQuotes(text);
     std::memcpy(buffer, text.data(), text.size());
     char out[64];
     const int length = printedFormOfWholeText(buffer, static_cast<int>(text.size()), out);
