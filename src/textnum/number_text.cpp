@@ -234,7 +234,7 @@ int printedFormOfWholeText(const char* text, int length, char* out) {
   const int digits = length - first;
   if (digits > 15) return -1;
   out[0] = ' ';
-  std::memcpy(out + 1, text + first, fieldFormRoom);  // bytes past the digits: overwritten or not counted
+  for (int i = 0; i < digits; ++i) out[1 + i] = text[first + i];
   out[1 + digits] = ' ';
   return digits + 2;
 }
