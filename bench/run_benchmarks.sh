@@ -19,21 +19,9 @@
 # It prints the tables and writes them into bench/README.md, between the
 # lines "<!-- results -->" and "<!-- end of results -->".
 #
-# Environment (all optional):
-#   BENCH_ROUNDS     rounds of the session, default 7
-#   BENCH_SIZES      sizes of the session, default "100000 1000000"
-#   BENCH_BUILD      build folder, default build-bench
-#   BENCH_PEERS      0 to leave the peers out
-#   BENCH_CALLGRIND  0 to skip the instruction count
-#   BENCH_MICRO      0 to skip the micro-benchmarks
-#   BENCH_README     0 to leave bench/README.md as it is
-#
-# Needs g++, cmake, ninja, GNU time (/usr/bin/time); for the peers node and
-# npm (the registry is asked once, for tle.js 5.0.3 and satellite.js 7.1.0)
-# and python3-sgp4 (apt-get install python3-sgp4). A peer that is missing
-# is reported and left out. Exit status 1 when something could not run (the
-# build, the generator, a check of an input, a converter run that did not
-# convert every set, cat or dd); 0 otherwise, whatever the figures.
+# Settings (BENCH_ROUNDS, BENCH_SIZES, BENCH_BUILD, BENCH_PEERS,
+# BENCH_CALLGRIND, BENCH_MICRO, BENCH_README), what it needs and its exit
+# status: bench/README.md, "Running".
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,0 +1,188 @@
+// The writers of FileTable: text, numbers, blanks and line ends into an
+// output file, and the gathering of whole blocks into large requests that
+// fail exactly where one request per block would have failed.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "files/errno_codes.h"
+#include "files/file_table.h"
+#include "files/held_blocks.h"
+#include "textnum/number_text.h"
+#include "trap/error_trap.h"
+
+namespace tle {
+
+FileSlot& FileTable::outputSlot(int fileNumber) {
+  if (lastOutput_ != nullptr && lastOutput_->fileNumber == fileNumber) return *lastOutput_;
+  FileSlot* slot = find(fileNumber);
+  if (!slot || slot->mode == FileMode::input || slot->mode == FileMode::binary) raiseError(code::badFileMode);
+  if (slot->device == Device::keyboard) raiseError(code::badFileMode);
+  lastOutput_ = slot;  // the block writer writes some forty pieces to one file
+  return *slot;
+}
+
+inline void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  if (slot.gathering && slot.device == Device::disk) {
+    const std::size_t capacity = gatherLimit_ + blockRoom;
+    if (gatheredLength_ + count > capacity) writeGathered(slot);
+    if (count <= capacity) {
+      std::memcpy(gathered_.get() + gatheredLength_, bytes, count);
+      gatheredLength_ += count;
+      slot.position += static_cast<int>(count);
+      return;
+    }
+  }
+  writeOut(slot, bytes, count);
+  slot.position += static_cast<int>(count);
+}
+
+// One write request; the bytes written count even when fewer than asked.
+void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
+  if (slot.device == Device::screen) {
+    console_->printText(std::string_view(bytes, count));
+  } else if (slot.device == Device::disk) {
+    ssize_t n;
+    do {
+      n = ::write(slot.handle, bytes, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) raiseError(errorCodeFor(errno));
+    slot.transferred += static_cast<std::uint64_t>(n);
+    slot.fileSize += static_cast<std::uint64_t>(n);
+    if (static_cast<std::size_t>(n) < count) raiseError(code::diskFull);
+    return;
+  }
+  slot.transferred += count;
+  slot.fileSize += count;
+}
+
+void FileTable::gather(int fileNumber) {
+  FileSlot& slot = outputSlot(fileNumber);
+  if (slot.gathering) return;
+  for (FileSlot& other : slots_) {
+    if (other.gathering && &other != &slot) flushSlot(other);
+  }
+  if (!gathered_) {
+    gathered_ = std::make_unique_for_overwrite<char[]>(gatherLimit_ + blockRoom);
+    blockEnds_.reserve(gatherLimit_ / 256 + 16);
+  }
+  slot.gathering = true;
+}
+
+void FileTable::endBlock(int fileNumber) {
+  FileSlot& slot = outputSlot(fileNumber);
+  if (!slot.gathering || slot.device != Device::disk) {
+    ++slot.blocksWritten;  // its pieces went out as they came
+    return;
+  }
+  blockEnds_.push_back(gatheredLength_);
+  if (!slot.regularFile || gatheredLength_ >= gatherLimit_ || blockEnds_.size() == blockEnds_.capacity()) {
+    writeGathered(slot);
+  } else {
+    holdBlocks(slot.handle, gathered_.get(), gatheredLength_);
+    holding_ = true;
+  }
+}
+
+void FileTable::flush(int fileNumber) {
+  FileSlot* slot = find(fileNumber);
+  if (slot && slot->gathering) flushSlot(*slot);
+}
+
+void FileTable::flushGathered() {
+  for (FileSlot& slot : slots_) {
+    if (slot.gathering) writeGathered(slot);
+  }
+}
+
+std::uint64_t FileTable::blocksWritten(int fileNumber) const {
+  const FileSlot* slot = find(fileNumber);
+  return slot ? slot->blocksWritten : 0;
+}
+
+void FileTable::flushSlot(FileSlot& slot) {
+  slot.gathering = false;
+  writeGathered(slot);
+}
+
+void FileTable::writeGathered(FileSlot& slot) {
+  if (gatheredLength_ == 0) return;
+  std::optional<Handover> handover;
+  if (holding_) {
+    handover.emplace();  // from here on no signal handler writes these bytes too
+    holding_ = false;
+  }
+  struct Emptied {  // the buffer is empty again, also after a failure, before a signal can come
+    FileTable& table;
+    ~Emptied() {
+      table.gatheredLength_ = 0;
+      table.blockEnds_.clear();
+    }
+  } emptied{*this};
+  handOver(slot, gathered_.get(), gatheredLength_, blockEnds_.data(), blockEnds_.size());
+}
+
+// The gathered bytes in as few requests as the file takes, failing where
+// the request of the block that holds the first byte not taken would have
+// failed: a request cut short inside a block is that block's short write
+// (61); one cut where a block ends is followed by the next block's
+// request, which reports its own failure. blockEnds are the ends of the
+// whole blocks among the bytes; bytes after the last end are the pieces of
+// an unfinished block, which count as a request of their own.
+void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
+                         std::size_t blocks) {
+  std::size_t done = 0;
+  std::size_t whole = 0;  // blocks among the bytes that reached the file
+  while (done < length) {
+    ssize_t n;
+    do {
+      n = ::write(slot.handle, bytes + done, length - done);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) raiseError(errorCodeFor(errno));
+    slot.transferred += static_cast<std::uint64_t>(n);
+    slot.fileSize += static_cast<std::uint64_t>(n);
+    done += static_cast<std::size_t>(n);
+    const std::size_t before = whole;
+    while (whole < blocks && blockEnds[whole] <= done) ++whole;
+    slot.blocksWritten += whole - before;
+    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) raiseError(code::diskFull);
+  }
+}
+
+void FileTable::writeText(int fileNumber, std::string_view text) {
+  FileSlot& slot = outputSlot(fileNumber);
+  writeBytes(slot, text.data(), text.size());
+}
+
+void FileTable::printNumberToFile(int fileNumber, Extended value) {
+  FileSlot& slot = outputSlot(fileNumber);
+  FreeText printed = printedForm(value);
+  writeBytes(slot, printed.bytes, static_cast<std::size_t>(printed.length));
+}
+
+void FileTable::writeLineEnd(int fileNumber) {
+  FileSlot& slot = outputSlot(fileNumber);
+  if (slot.device == Device::screen) {
+    console_->printLineEnd();
+  } else {
+    writeBytes(slot, "\r\n", 2);
+  }
+  slot.position = 0;
+}
+
+void FileTable::writeSpaces(int fileNumber, int count) {
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  FileSlot& slot = outputSlot(fileNumber);
+  if (count < 0 || count > 255) raiseError(code::invalidArgument);
+  while (count > 0) {
+    int piece = count < 16 ? count : 16;
+    writeBytes(slot, blanks, static_cast<std::size_t>(piece));
+    count -= piece;
+  }
+}
+
+}  // namespace tle
