@@ -29,7 +29,9 @@ using testing::Terminal;
 TEST(TmuxResize, AResizeDuringAConversionRedrawsAndChangesNoOutput) {
   SKIP_WITHOUT_TMUX();
   Terminal terminal(80, 25, shellQuoted(testing::programPath()) + " > log", {});
-  const long sets = 40000;
+  // Enough sets that the conversion is still running when the test has seen
+  // the running line and resized twice, also on a fast build.
+  const long sets = 150000;
   testing::writeCatalogue(terminal.dir().file("big.tle"), sets);
   ASSERT_TRUE(terminal.waitForCursorRow(" Name of the 2 line element file  ? ")) << terminal.screen();
   terminal.type("big.tle");
@@ -43,8 +45,8 @@ TEST(TmuxResize, AResizeDuringAConversionRedrawsAndChangesNoOutput) {
   std::vector<std::string> rows = terminal.rows();
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[1].substr(0, banner.size()), banner) << terminal.screen();
-  ASSERT_TRUE(terminal.waitForCursorRow(" Other file to convert  (y/n) ? ")) << terminal.screen();
-  EXPECT_NE(terminal.screen().find(" Running...  Number of satellites:  40000"), std::string::npos);
+  ASSERT_TRUE(terminal.waitForCursorRow(" Other file to convert  (y/n) ? ", 120)) << terminal.screen();
+  EXPECT_NE(terminal.screen().find(" Running...  Number of satellites:  " + std::to_string(sets)), std::string::npos);
   // The window of 15 rows held the running line, and no row was garbled.
   EXPECT_NE(small.find(" Running...  Number of satellites:"), std::string::npos) << small;
   for (const std::string& row : terminal.rows()) EXPECT_LE(row.size(), 80u);
@@ -53,7 +55,7 @@ TEST(TmuxResize, AResizeDuringAConversionRedrawsAndChangesNoOutput) {
   ASSERT_TRUE(terminal.status());
   testing::TempDir dir;
   testing::writeCatalogue(dir.file("big.tle"), sets);
-  testing::ProgramResult r = testing::runProgram(dir.path(), {}, "big.tle\nn\n", 60);
+  testing::ProgramResult r = testing::runProgram(dir.path(), {}, "big.tle\nn\n", 120);
   EXPECT_EQ(readAll(terminal.dir().file("log")), r.output);
   // The final screen, drawn after the resizes, is the transcript's.
   std::string shown;

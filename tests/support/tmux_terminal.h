@@ -119,9 +119,9 @@ class Terminal {
     }
     return false;
   }
-  // Waits for the cursor's row to hold the text.
-  bool waitForCursorRow(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
+  // Waits up to `seconds` (ten by default) for the cursor's row to hold the text.
+  bool waitForCursorRow(const std::string& text, int seconds = 10) {
+    for (int i = 0; i < 20 * seconds; ++i) {
       if (cursorRow().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
