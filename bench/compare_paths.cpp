@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/fast_paths.h"
+#include "support/fast_path_fields.h"
 
 int main(int argc, char** argv) {
   using namespace tle::fastpaths;

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "support/fast_paths.h"
+#include "support/fast_path_fields.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fast_paths.h"
+#include "support/fast_path_fields.h"
 
 namespace tle {
 namespace {
