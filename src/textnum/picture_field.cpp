@@ -7,6 +7,7 @@
 
 namespace tle {
 namespace picture_field {
+namespace {
 
 // Below this decimal exponent a value is taken as zero.
 constexpr int smallestExponent = -36;
@@ -86,6 +87,8 @@ void readFreeText(const FreeText& freeText, FieldDigits& f) {
   }
   applyExponent(f, x);
 }
+
+}  // namespace
 
 // The field composed straight from the generated digits, without forming
 // the free-format text and reading it back: the free format only lays the
@@ -198,6 +201,8 @@ int composeFromDigits(const DecimalDigits& d, const FieldShape& shape, char* out
   return at;
 }
 
+namespace {
+
 // Rounds the digits to the field and composes it into out; false when the
 // value does not fit (nothing written then).
 bool composeField(FieldDigits& f, const FieldShape& shape, char* out, int& outLength) {
@@ -262,6 +267,8 @@ void writeOverflow(const FreeText& freeText, char* out, int& outLength) {
   std::memcpy(out + outLength, freeText.bytes + skip, static_cast<std::size_t>(freeText.length - skip));
   outLength += freeText.length - skip;
 }
+
+}  // namespace
 
 // Formats the number of free-format text freeText into a numeric field of
 // the given shape and appends the field (or the overflow form) to out.
