@@ -19,46 +19,55 @@ constexpr NumericField motionField = numericField("#####.########");
 constexpr NumericField wholeField = numericField("#####");
 
 // Appends to the block's buffer; the capacity holds the longest block.
+// The length so far is the composer's own until it ends and gives it to
+// the block (also when a raised error ends it: the pieces formed before the
+// error count), so that the bytes written do not make it be read back from
+// memory after every piece.
 class Composer {
  public:
   explicit Composer(BlockBytes& out) : out_(out) {}
+  ~Composer() { out_.length = length_; }
+  Composer(const Composer&) = delete;
+  Composer& operator=(const Composer&) = delete;
+  int length() const { return length_; }
   void text(std::string_view t) {
     std::memcpy(at(), t.data(), t.size());
-    out_.length += static_cast<int>(t.size());
+    length_ += static_cast<int>(t.size());
   }
   void blanks(int n) {
     std::memset(at(), ' ', static_cast<std::size_t>(n));
-    out_.length += n;
+    length_ += n;
   }
   void end() { text("\r\n"); }
   // Doubles and the 16-bit checksum, widened exactly.
   template <typename Number>
   void picture(const NumericField& field, Number value) {
-    out_.length += formatNumberInField(static_cast<Extended>(value), field, at());
+    length_ += formatNumberInField(static_cast<Extended>(value), field, at());
   }
   // A value through its picture, formed from the text it was read from
-  // where that gives the same bytes (formatTextInField).
-  void picture(const NumericField& field, const FieldText& text, double value) {
+  // where that gives the same bytes (formatTextInField); a number not read
+  // yet is read when the picture needs it.
+  void picture(const NumericField& field, const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= textRoom);
     const int fromText = formatTextInField(text.bytes, text.length, field, at());
     if (fromText >= 0) {
-      out_.length += fromText;
+      length_ += fromText;
     } else {
-      picture(field, value);
+      picture(field, unread ? fieldNumber(text) : value);
     }
   }
   void digits(const NumericField& field, const DecimalDigits& digits, double value) {
-    out_.length += formatDigitsInField(digits, static_cast<Extended>(value), field, at());
+    length_ += formatDigitsInField(digits, static_cast<Extended>(value), field, at());
   }
   // The element set's printed form from its text where that gives the
   // same bytes (printedFormOfWholeText).
-  void printed(const FieldText& text, double value) {
+  void printed(const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= fieldFormRoom);
     const int fromText = printedFormOfWholeText(text.bytes, text.length, at());
     if (fromText >= 0) {
-      out_.length += fromText;
+      length_ += fromText;
     } else {
-      printed(value);
+      printed(unread ? fieldNumber(text) : value);
     }
   }
   // The checksum, a whole number, straight from its digits where that
@@ -66,7 +75,7 @@ class Composer {
   void whole(const NumericField& field, int value) {
     const int fromDigits = formatWholeInField(value, field, at());
     if (fromDigits >= 0) {
-      out_.length += fromDigits;
+      length_ += fromDigits;
     } else {
       picture(field, value);
     }
@@ -77,8 +86,9 @@ class Composer {
   }
 
  private:
-  char* at() { return out_.bytes + out_.length; }
+  char* at() { return out_.bytes + length_; }
   BlockBytes& out_;
+  int length_ = 0;
 };
 
 // The longest block: "Satellite: ", the name and a line end; twelve lines
@@ -94,23 +104,31 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   out.length = 0;
   Composer c(out);
   c.text("Satellite: ");
-  out.nameAt = out.length;
+  out.nameAt = c.length();
   out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
   if (!out.nameLeftOut) c.text(satelliteName);
   c.end();
   c.text("Catalog number: "), c.text(f.catalogText), c.end();
-  c.text("Epoch time:"), c.blanks(6), c.picture(epochField, f.epochText, f.epoch), c.end();
-  c.text("Element set:"), c.blanks(4), c.printed(f.elementSetText, f.elementSet), c.end();
-  c.text("Inclination:"), c.blanks(4), c.picture(angleField, f.inclinationText, f.inclination), c.text(" deg"), c.end();
-  c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.nodeText, f.node), c.text(" deg"), c.end();
+  c.text("Epoch time:"), c.blanks(6),
+      c.picture(epochField, f.epochText, f.epoch, f.unread & ElementFields::epochUnread), c.end();
+  c.text("Element set:"), c.blanks(4),
+      c.printed(f.elementSetText, f.elementSet, f.unread & ElementFields::elementSetUnread), c.end();
+  c.text("Inclination:"), c.blanks(4),
+      c.picture(angleField, f.inclinationText, f.inclination, f.unread & ElementFields::inclinationUnread),
+      c.text(" deg"), c.end();
+  c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.nodeText, f.node, f.unread & ElementFields::nodeUnread),
+      c.text(" deg"), c.end();
   // The eccentricity's digits serve its picture and, later, the string
   // form that the checksum adds.
   DecimalDigits eccentricity;
   if (!generateDigits(static_cast<Extended>(f.eccentricity), eccentricity)) raiseError(code::overflow);
   c.text("Eccentricity: "), c.digits(eccentricityField, eccentricity, f.eccentricity), c.end();
-  c.text("Arg of perigee: "), c.picture(angleField, f.perigeeText, f.perigee), c.text(" deg"), c.end();
-  c.text("Mean anomaly:   "), c.picture(angleField, f.anomalyText, f.anomaly), c.text(" deg"), c.end();
-  c.text("Mean motion:"), c.picture(motionField, f.motionText, f.motion), c.text(" rev/day"), c.end();
+  c.text("Arg of perigee: "), c.picture(angleField, f.perigeeText, f.perigee, f.unread & ElementFields::perigeeUnread),
+      c.text(" deg"), c.end();
+  c.text("Mean anomaly:   "), c.picture(angleField, f.anomalyText, f.anomaly, f.unread & ElementFields::anomalyUnread),
+      c.text(" deg"), c.end();
+  c.text("Mean motion:"), c.picture(motionField, f.motionText, f.motion, f.unread & ElementFields::motionUnread),
+      c.text(" rev/day"), c.end();
 
   // The decay rate goes through the whole-text picture "&", which gives it
   // back unchanged.
@@ -118,7 +136,8 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   c.text("Decay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate), c.text(" rev/day^2"), c.end();
 
   sum.addConstant(2);
-  c.text("Epoch rev:"), c.blanks(11), c.picture(wholeField, f.revolutionText, f.revolution), c.end();
+  c.text("Epoch rev:"), c.blanks(11),
+      c.picture(wholeField, f.revolutionText, f.revolution, f.unread & ElementFields::revolutionUnread), c.end();
 
   // The texts of the catalogue number, epoch, element set, inclination,
   // node, perigee, anomaly, motion and revolution, summed as they were cut;

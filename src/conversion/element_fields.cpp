@@ -1,9 +1,12 @@
 #include "conversion/element_fields.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "conversion/block_sum.h"
 #include "textnum/extended.h"
+#include "textnum/field_form.h"
 #include "textnum/number_text.h"
 #include "textnum/text_number.h"
 
@@ -12,15 +15,24 @@ namespace tle {
 namespace {
 
 // A line's first columns, zeros after them, so that a field is cut in one
-// move of a whole FieldText.
+// move of a whole FieldText. Formed in moves of sixteen bytes: the last
+// piece of the line is the sixteen bytes that end it (overlapping the one
+// before), and the zeros after it reach into room past the width.
 struct PaddedLine {
   static constexpr int width = 96;  // past the last field's column and a FieldText
-  char bytes[width];
+  char bytes[width + 16];
   int length;
   explicit PaddedLine(std::string_view line) {
     length = line.size() < width ? static_cast<int>(line.size()) : width;
-    std::memset(bytes, 0, sizeof bytes);
-    std::memcpy(bytes, line.data(), static_cast<std::size_t>(length));
+    if (length < 16) {
+      std::memset(bytes, 0, sizeof bytes);
+      std::memcpy(bytes, line.data(), static_cast<std::size_t>(length));
+      return;
+    }
+    int at = 0;
+    for (; at + 16 <= length; at += 16) std::memcpy(bytes + at, line.data() + at, 16);
+    std::memcpy(bytes + length - 16, line.data() + length - 16, 16);
+    for (at = length; at < width; at += 16) std::memset(bytes + at, 0, 16);
   }
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
 };
@@ -62,7 +74,20 @@ FieldText normalisedDecay(const PaddedLine& line1) {
 
 }  // namespace
 
-ElementFields extractFields(const LineWindow& window) {
+double tenthOfStored(double value) {
+#if FLT_EVAL_METHOD == 0
+  const double magnitude = std::fabs(value);
+  if (magnitude >= tenthInDoubleFrom && magnitude <= DBL_MAX) return value / 10.0;
+#endif
+  return storeDouble(static_cast<Extended>(value) / 10.0L);
+}
+
+double fieldNumber(const FieldText& text) {
+  static_assert(FieldText::capacity >= fieldNumberRoom);
+  return storeDouble(readFieldNumber(text.bytes, text.length));
+}
+
+ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   const PaddedLine line1(window.line1.view());
   const PaddedLine line2(window.line2.view());
   bool centuryAdded = false;
@@ -80,24 +105,31 @@ ElementFields extractFields(const LineWindow& window) {
       .revolutionText = cut(line2, 64, 5),
   };
 
-  static_assert(FieldText::capacity >= fieldNumberRoom);
-  f.elementSet = storeDouble(readFieldNumber(f.elementSetText.bytes, f.elementSetText.length));
-  f.epoch = storeDouble(readFieldNumber(f.epochText.bytes, f.epochText.length));
+  // The stores in the order of the fields' reading: the first that raises
+  // is the one reported.
+  const bool deferPlain = numbers == FieldNumbers::asNeeded;
+  auto number = [&](const FieldText& text, ElementFields::Unread bit) {
+    if (deferPlain && fieldFormOf(text.bytes, text.length).plain) {
+      f.unread |= bit;
+      return 0.0;
+    }
+    return fieldNumber(text);
+  };
+  f.elementSet = number(f.elementSetText, ElementFields::elementSetUnread);
+  f.epoch = number(f.epochText, ElementFields::epochUnread);
   f.decay = storeSingle(readFieldNumber(f.decayText.bytes, f.decayText.length));
-  f.inclination = storeDouble(readFieldNumber(f.inclinationText.bytes, f.inclinationText.length));
-  f.node = storeDouble(readFieldNumber(f.nodeText.bytes, f.nodeText.length));
-  f.eccentricity = storeDouble(readFieldNumber(f.eccentricityText.bytes, f.eccentricityText.length));
-  f.perigee = storeDouble(readFieldNumber(f.perigeeText.bytes, f.perigeeText.length));
-  f.anomaly = storeDouble(readFieldNumber(f.anomalyText.bytes, f.anomalyText.length));
+  f.inclination = number(f.inclinationText, ElementFields::inclinationUnread);
+  f.node = number(f.nodeText, ElementFields::nodeUnread);
+  f.eccentricity = fieldNumber(f.eccentricityText);
+  f.perigee = number(f.perigeeText, ElementFields::perigeeUnread);
+  f.anomaly = number(f.anomalyText, ElementFields::anomalyUnread);
 
   // One division per character of the field, each in the extended format
-  // and rounded to a double before the next.
-  for (int i = 0; i < f.eccentricityText.length; ++i) {
-    f.eccentricity = storeDouble(static_cast<Extended>(f.eccentricity) / 10.0L);
-  }
+  // and rounded to a double before the next (tenthOfStored).
+  for (int i = 0; i < f.eccentricityText.length; ++i) f.eccentricity = tenthOfStored(f.eccentricity);
 
-  f.motion = storeDouble(readFieldNumber(f.motionText.bytes, f.motionText.length));
-  f.revolution = storeDouble(readFieldNumber(f.revolutionText.bytes, f.revolutionText.length));
+  f.motion = number(f.motionText, ElementFields::motionUnread);
+  f.revolution = number(f.revolutionText, ElementFields::revolutionUnread);
 
   // The fields' columns as cut above: a field clipped at the end of its
   // line adds the bytes it has, as its text would. The epoch's blanks made

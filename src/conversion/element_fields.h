@@ -62,9 +62,55 @@ struct ElementFields {
   // add to the block checksum (block_sum.h), taken from their columns of
   // the lines they were cut from, with the epoch's century digit.
   int fieldTextSum = 0;
+
+  // The fields whose number is not read yet (FieldNumbers::asNeeded), one
+  // bit each; their number above stays 0 until fieldNumber reads it.
+  enum Unread : unsigned {
+    epochUnread = 1u << 0,
+    elementSetUnread = 1u << 1,
+    inclinationUnread = 1u << 2,
+    nodeUnread = 1u << 3,
+    perigeeUnread = 1u << 4,
+    anomalyUnread = 1u << 5,
+    motionUnread = 1u << 6,
+    revolutionUnread = 1u << 7,
+  };
+  unsigned unread = 0;
 };
 
-ElementFields extractFields(const LineWindow& window);
+// Which numbers extractFields reads.
+enum class FieldNumbers {
+  all,  // every field's
+  // Not those of the fields whose block line comes from their text where
+  // the text allows (every field but the eccentricity and the decay rate)
+  // when the text is plain: blanks, then digits with at most one point.
+  // Such a text reads as a number below 10^16, whose store raises nothing,
+  // so leaving it for later changes no error and no order of errors; the
+  // block reads it (fieldNumber) only where its text does not give the
+  // field.
+  asNeeded,
+};
+
+ElementFields extractFields(const LineWindow& window, FieldNumbers numbers = FieldNumbers::all);
+
+// The number of a field's text, stored as a double: what extractFields
+// keeps for it.
+double fieldNumber(const FieldText& text);
+
+// value / 10 in the extended format, rounded to a double: the step of the
+// eccentricity's divisions. For a finite value of magnitude
+// tenthInDoubleFrom or more that is the one division in doubles, rounded once:
+// a double's significand M divided by 10 is M / 5 times a power of two,
+// either exact or with binary digits that repeat every four places after
+// the point (those of 1/5, 2/5, 3/5 or 4/5: 0011, 0110, 1001, 1100 over
+// and over), so the eleven bits between the 53rd and the 64th never read
+// 10000000000 or 01111111111, and the rounding to 64 bits never lands on a
+// point halfway between two doubles, the only place where two roundings
+// differ from one. Below it the quotient may be subnormal, which that
+// argument does not cover: the extended division there, as for an infinity
+// (its store raises 6) and a NaN.
+inline constexpr double tenthInDoubleFrom = 0x1p-1000;
+double tenthOfStored(double value);
 
 // The decay rate as the block shows it, from the string form s of the
 // single-precision decay: with an exponent, the part before the "E" cut to

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "conversion/block_sum.h"
 #include "support/element_sets.h"
 #include "textnum/number_text.h"
+#include "textnum/text_number.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -89,16 +92,80 @@ TEST(ElementFieldsTest, EccentricityIsDividedSevenTimes) {
 }
 
 TEST(ElementFieldsTest, ANumberTooLargeForItsTypeRaises6) {
-  for (auto [column, field, line] : {std::tuple{34, " 1E39     ", 1}, std::tuple{9, "999E306 ", 2}}) {
+  for (auto [column, field, line] :
+       {std::tuple{34, " 1E39     ", 1}, std::tuple{9, "999E306 ", 2}, std::tuple{27, "999E306", 2}}) {
     std::string line1 = line == 1 ? withField(exampleLine1, column, field) : exampleLine1;
     std::string line2 = line == 2 ? withField(exampleLine2, column, field) : exampleLine2;
-    int code = 0;
-    try {
-      extractFields(windowOf(line1, line2));
-    } catch (const RaisedError& e) {
-      code = e.code;
+    for (FieldNumbers numbers : {FieldNumbers::all, FieldNumbers::asNeeded}) {
+      int code = 0;
+      try {
+        extractFields(windowOf(line1, line2), numbers);
+      } catch (const RaisedError& e) {
+        code = e.code;
+      }
+      EXPECT_EQ(code, 6) << field;
     }
-    EXPECT_EQ(code, 6) << field;
+  }
+}
+
+// Read as needed, the plain fields wait, with their number as it would
+// have been read; every other field is read at once.
+TEST(ElementFieldsTest, NumbersAsNeededLeaveOnlyThePlainFieldsUnread) {
+  const std::string line2 = withField(exampleLine2, 18, "+47.4627");  // a sign: not plain
+  const ElementFields all = extractFields(windowOf(exampleLine1, line2));
+  const ElementFields later = extractFields(windowOf(exampleLine1, line2), FieldNumbers::asNeeded);
+  EXPECT_EQ(all.unread, 0u);
+  struct Row {
+    const FieldText& text;
+    double all;
+    double later;
+    unsigned bit;
+  };
+  for (Row r : {Row{later.epochText, all.epoch, later.epoch, ElementFields::epochUnread},
+                Row{later.elementSetText, all.elementSet, later.elementSet, ElementFields::elementSetUnread},
+                Row{later.inclinationText, all.inclination, later.inclination, ElementFields::inclinationUnread},
+                Row{later.perigeeText, all.perigee, later.perigee, ElementFields::perigeeUnread},
+                Row{later.anomalyText, all.anomaly, later.anomaly, ElementFields::anomalyUnread},
+                Row{later.motionText, all.motion, later.motion, ElementFields::motionUnread},
+                Row{later.revolutionText, all.revolution, later.revolution, ElementFields::revolutionUnread}}) {
+    EXPECT_NE(later.unread & r.bit, 0u) << r.text.str();
+    EXPECT_EQ(r.later, 0.0) << r.text.str();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fieldNumber(r.text)), std::bit_cast<std::uint64_t>(r.all)) << r.text.str();
+  }
+  EXPECT_EQ(later.unread & ElementFields::nodeUnread, 0u);
+  EXPECT_EQ(later.node, all.node);
+  EXPECT_EQ(later.node, 47.4627);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(later.eccentricity), std::bit_cast<std::uint64_t>(all.eccentricity));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(later.decay), std::bit_cast<std::uint32_t>(all.decay));
+  EXPECT_EQ(later.fieldTextSum, all.fieldTextSum);
+}
+
+// The division step in doubles against the extended division and its
+// store: every seven-digit eccentricity field through its seven steps, and
+// doubles of every magnitude, the subnormal ones and the limits included.
+TEST(ElementFieldsTest, ATenthInDoublesIsTheExtendedDivisionStored) {
+  auto extended = [](double v) { return storeDouble(static_cast<Extended>(v) / 10.0L); };
+  for (int n = 0; n < 10'000'000; ++n) {
+    double fast = n, exact = n;
+    for (int step = 0; step < 7; ++step) {
+      fast = tenthOfStored(fast);
+      exact = extended(exact);
+    }
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(exact)) << n;
+  }
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 2'000'000; ++i) {
+    const double v = std::bit_cast<double>(next() & 0xFFEFFFFFFFFFFFFFu);  // finite: exponent below all ones
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(tenthOfStored(v)), std::bit_cast<std::uint64_t>(extended(v))) << v;
+  }
+  for (double v : {0.0, -0.0, tenthInDoubleFrom, -tenthInDoubleFrom, std::nextafter(tenthInDoubleFrom, 0.0),
+                   std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                   std::numeric_limits<double>::denorm_min()}) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(tenthOfStored(v)), std::bit_cast<std::uint64_t>(extended(v))) << v;
   }
 }
 

@@ -287,15 +287,16 @@ inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName
   return out;
 }
 
-// composeBlock (after extractFields) against referenceBlock. A raised
-// error must be the same on both ways: its code is compared.
-inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, BlockSum start) {
+// composeBlock (after extractFields, reading the numbers as asked) against
+// referenceBlock. A raised error must be the same on both ways: its code is
+// compared.
+inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, BlockSum start, FieldNumbers numbers) {
   std::string fast, reference;
   int fastCode = 0, referenceCode = 0;
   try {
     BlockSum sum = start;
     BlockBytes bytes;
-    composeBlock(satelliteName, extractFields(w), sum, bytes);
+    composeBlock(satelliteName, extractFields(w, numbers), sum, bytes);
     fast = std::string(bytes.view());
   } catch (const RaisedError& error) {
     fastCode = error.code;
@@ -309,6 +310,13 @@ inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, 
   return "block of " + inQuotes(w.line1.view()) + " / " + inQuotes(w.line2.view()) + ": code " +
          std::to_string(fastCode) + " " + inQuotes(fast) + ", by the rule code " + std::to_string(referenceCode) + " " +
          inQuotes(reference);
+}
+
+// Both ways of reading the numbers against the rules: the first
+// difference, or nothing.
+inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, BlockSum start) {
+  std::string found = compareBlock(w, satelliteName, start, FieldNumbers::asNeeded);
+  return found.empty() ? compareBlock(w, satelliteName, start, FieldNumbers::all) : found;
 }
 
 }  // namespace tle::fastpaths
