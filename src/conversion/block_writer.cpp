@@ -5,6 +5,7 @@
 #include "files/file_table.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
+#include "textnum/picture_from_text.h"
 #include "trap/error_trap.h"
 
 namespace tle {

@@ -110,22 +110,8 @@ constexpr int numberInFieldRoom(const NumericField& field) {
 //   numericField("#####.####"), 51.6416 -> "   51.6416"
 int formatNumberInField(Extended value, const NumericField& field, char* out);
 
-// The field formatted from the text a double was read from (readNumber,
-// then rounded to a double), without the value: the same bytes as
-// formatNumberInField of that double (and its room at out), for a text of
-// blanks, digits and at most one point with no sign, no more decimals than
-// the field has and at most intPlaces integer digits after its leading
-// zeros, whose value is at least 0.01 and whose digits from the first
-// significant one down to the field's last decimal place are at most 15,
-// in a field of at most 32 bytes that has its point where the text's
-// would stand right-aligned in it. Returns -1, having written nothing, for
-// any other text. The text's buffer holds textRoom readable bytes (those
-// after its length are read and not used).
-//   numericField("#####.####"), " 51.6416" -> "   51.6416"
-//   numericField("#####.####"), "  0.5"    -> "    0.5000"
-inline constexpr int textRoom = 16;
-static_assert(textRoom == fieldFormRoom);
-int formatTextInField(const char* text, int length, const NumericField& field, char* out);
+// formatTextInField, the field formed from the text a double was read
+// from: textnum/picture_from_text.h.
 
 // A whole number from 1 in a field without decimal places: its digits
 // right-aligned, the same bytes as formatNumberInField of the value (and

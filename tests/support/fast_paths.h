@@ -27,6 +27,7 @@
 #include "textnum/extended.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
+#include "textnum/picture_from_text.h"
 #include "textnum/power_of_ten.h"
 #include "textnum/text.h"
 #include "textnum/text_number.h"
