@@ -83,6 +83,17 @@ void BlockSum::addText(std::string_view text) {
   blockSum = static_cast<std::int16_t>(blockSum + added);
 }
 
+void BlockSum::addStringForm(const DecimalDigits& d) {
+  int added = sumBytes(reinterpret_cast<const unsigned char*>(d.digits), static_cast<std::size_t>(d.count), nullptr, 2);
+  if (d.sign == '-') added += blockSumValue('-');
+  if (inExponentForm(d)) {
+    const int x = shownExponent(d);
+    added += blockSumValue(x >= 0 ? '+' : '-');
+    for (int magnitude = x >= 0 ? x : -x; magnitude != 0; magnitude /= 10) added += magnitude % 10;
+  }
+  blockSum = static_cast<std::int16_t>(blockSum + added);
+}
+
 int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue) {
   const std::size_t n = line.size() < LineColumns::width ? line.size() : LineColumns::width;
   return sumBytes(reinterpret_cast<const unsigned char*>(line.data()), n, columns.keep, plusValue);

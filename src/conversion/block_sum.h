@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "textnum/number_text.h"
+
 namespace tle {
 
 struct BlockSum {
@@ -24,6 +26,12 @@ struct BlockSum {
     addText(nameLine);
   }
   void addText(std::string_view text);
+  // What the string form of the digits adds (the free-format text that
+  // layoutFree makes of them, without its trailing blank): the same as
+  // addText of that text, without forming it. The point, the "E" and the
+  // zeros that the layout trims add nothing, so the digits add their own
+  // values, the sign and the exponent's sign and digits theirs.
+  void addStringForm(const DecimalDigits& digits);
   void addConstant(int value) { blockSum = static_cast<std::int16_t>(blockSum + value); }
 };
 

@@ -60,6 +60,17 @@ class Composer {
   void digits(const NumericField& field, const DecimalDigits& digits, double value) {
     length_ += formatDigitsInField(digits, static_cast<Extended>(value), field, at());
   }
+  // The eccentricity, a fraction written as its digits, from its text where
+  // that gives the same bytes (formatFractionTextInField), else from the
+  // value's digits.
+  void fraction(const NumericField& field, const FieldText& text, const DecimalDigits& digits, double value) {
+    const int fromText = formatFractionTextInField(text.bytes, text.length, field, at());
+    if (fromText >= 0) {
+      length_ += fromText;
+    } else {
+      this->digits(field, digits, value);
+    }
+  }
   // The element set's printed form from its text where that gives the
   // same bytes (printedFormOfWholeText).
   void printed(const FieldText& text, double value, bool unread) {
@@ -123,7 +134,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   // form that the checksum adds.
   DecimalDigits eccentricity;
   if (!generateDigits(static_cast<Extended>(f.eccentricity), eccentricity)) raiseError(code::overflow);
-  c.text("Eccentricity: "), c.digits(eccentricityField, eccentricity, f.eccentricity), c.end();
+  c.text("Eccentricity: "), c.fraction(eccentricityField, f.eccentricityText, eccentricity, f.eccentricity), c.end();
   c.text("Arg of perigee: "), c.picture(angleField, f.perigeeText, f.perigee, f.unread & ElementFields::perigeeUnread),
       c.text(" deg"), c.end();
   c.text("Mean anomaly:   "), c.picture(angleField, f.anomalyText, f.anomaly, f.unread & ElementFields::anomalyUnread),
@@ -144,9 +155,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   // node, perigee, anomaly, motion and revolution, summed as they were cut;
   // then the eccentricity's string form and the decay rate's text.
   sum.addConstant(f.fieldTextSum);
-  FreeText eccentricityText;
-  layoutFree(eccentricity, eccentricityText);
-  sum.addText(eccentricityText.stringForm());
+  sum.addStringForm(eccentricity);
   sum.addText(decayRate);
 
   c.text("Checksum:"), c.blanks(12), c.whole(wholeField, sum.blockSum), c.end();

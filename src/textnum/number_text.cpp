@@ -167,7 +167,7 @@ void layoutFree(const DecimalDigits& d, FreeText& out) {
   if (exponent == 0) {
     std::memcpy(text + length, d.digits, static_cast<std::size_t>(count));
     length += count;
-  } else if (exponent > 0 || -exponent > 16) {
+  } else if (inExponentForm(d)) {
     exponentForm = true;
     text[length++] = d.digits[0];
     text[length++] = '.';
@@ -196,7 +196,7 @@ void layoutFree(const DecimalDigits& d, FreeText& out) {
   }
 
   if (exponentForm) {
-    const int x = exponent + count - 1;
+    const int x = shownExponent(d);
     text[length++] = 'E';
     text[length++] = x >= 0 ? '+' : '-';
     int magnitude = x >= 0 ? x : -x;

@@ -127,4 +127,9 @@ bool generateDigits(Extended value, DecimalDigits& out);
 // generateDigits and then this layout.
 void layoutFree(const DecimalDigits& digits, FreeText& out);
 
+// Whether the layout writes the digits in the exponent form (E > 0, or
+// -E > 16), and the exponent it then shows (X, that of the first digit).
+constexpr bool inExponentForm(const DecimalDigits& d) { return d.exponent > 0 || -d.exponent > 16; }
+constexpr int shownExponent(const DecimalDigits& d) { return d.exponent + d.count - 1; }
+
 }  // namespace tle

@@ -76,4 +76,36 @@ inline int formatTextInField(const char* text, int length, const NumericField& f
   return field.fieldWidth;
 }
 
+// The field formed from a text of digits that stands for a fraction: the
+// whole number N the text reads as, divided by ten once per digit, each
+// quotient rounded to a double (the eccentricity: "0006703" is 0.0006703).
+// The same bytes as formatNumberInField of that double, without it, for a
+// text of 1 to 12 digits, not all zeros, in a field of at least as many
+// decimal places as the text has digits (and at most 12) and at least one
+// integer place: blanks, "0", the point, the digits, zeros after them.
+// Returns -1, having written nothing, for any other text. The text's buffer
+// holds textRoom readable bytes.
+//   numericField("####.#######"), "0006703" -> "   0.0006703"
+//
+// Why: t = N * 10^-L (L digits) lies on the field's grid and below 1. Each
+// of the L quotients is rounded once to 64 bits and once to 53, so the
+// double v has |v - t| < 12 * 1.2e-16 t; v's 16 digits (generateDigits) add
+// at most half a unit of the 16th and a hair, 5.1e-16 t. So |g - t| < 2e-15,
+// far below half of the field's last place (at least 5e-13): the picture's
+// rounding of g half up gives t, and "0" stands before the point.
+inline int formatFractionTextInField(const char* text, int length, const NumericField& field, char* out) {
+  if (length < 1 || length > field.decPlaces || field.decPlaces > 12 || field.intPlaces < 1 || field.fieldWidth > 32)
+    return -1;
+  const FieldForm form = fieldFormOf(text, length);
+  const unsigned all = (1u << length) - 1;
+  if (!form.plain || form.digits != all || form.zeros == all) return -1;
+  const int pointAt = field.fieldWidth - field.decPlaces - 1;
+  std::memset(out, ' ', 32);
+  out[pointAt - 1] = '0';
+  out[pointAt] = '.';
+  std::memcpy(out + pointAt + 1, text, textRoom);
+  std::memset(out + pointAt + 1 + length, '0', 16);
+  return field.fieldWidth;
+}
+
 }  // namespace tle

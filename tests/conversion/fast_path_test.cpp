@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,31 @@ TEST(FastPathTest, PicturesFromTheFieldTextAreThePicturesOfTheirValues) {
 }
 
 // Every checksum a block can hold, and whole numbers past the field.
+// The eccentricity's picture from its text: every text of seven digits
+// one in seven (a million and a half of them, all of the first and last
+// thousand), and the texts it leaves to the value.
+TEST(FastPathTest, EccentricityTextsGiveThePicturesOfTheirTenths) {
+  char text[16];
+  for (int n = 0; n < 10'000'000; n += n < 1000 || n >= 9'999'000 ? 1 : 7) {
+    std::snprintf(text, sizeof text, "%07d", n);
+    ASSERT_EQ(compareFractionPicture("####.#######", text), "") << text;
+  }
+  for (const char* t : {"1", "5", "000001", "12345678", "999999999999"}) {
+    EXPECT_EQ(compareFractionPicture("####.#######", t), "") << t;
+    EXPECT_EQ(compareFractionPicture("#.############", t), "") << t;
+  }
+  const NumericField field = numericField("####.#######");
+  char out[128];
+  for (const char* t : {"0000000", " 006703", "000670 ", "-006703", "0.06703", "00067E3", "00000001", ""}) {
+    char buffer[textRoom] = {};
+    std::memcpy(buffer, t, std::strlen(t));
+    EXPECT_EQ(formatFractionTextInField(buffer, static_cast<int>(std::strlen(t)), field, out), -1) << t;
+  }
+  char buffer[textRoom] = {'0', '0', '0', '6', '7', '0', '3'};
+  ASSERT_EQ(formatFractionTextInField(buffer, 7, field, out), 12);
+  EXPECT_EQ(std::string(out, 12), "   0.0006703");
+}
+
 TEST(FastPathTest, WholeNumbersInAWholeFieldAreTheirPictures) {
   for (int v = -32768; v <= 32767; ++v) ASSERT_EQ(compareWholePicture("#####", v), "");
   struct Row {

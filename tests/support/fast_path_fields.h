@@ -176,8 +176,9 @@ inline std::string compareField(FieldKind kind, std::string_view field) {
   found = compareDigits(shown);
   if (found.empty() && !pictureOf(kind).empty()) found = comparePicture(pictureOf(kind), shown);
   if (found.empty() && kind == FieldKind::elementSet) found = comparePrintedWhole(field);
-  if (found.empty() && !pictureOf(kind).empty() && kind != FieldKind::eccentricity) {
-    found = compareTextPicture(pictureOf(kind), field);
+  if (found.empty() && !pictureOf(kind).empty()) {
+    found = kind == FieldKind::eccentricity ? compareFractionPicture(pictureOf(kind), field)
+                                            : compareTextPicture(pictureOf(kind), field);
   }
   return found.empty() ? found : nameOf(kind) + std::string(" field ") + inQuotes(field) + ": " + found;
 }

@@ -170,6 +170,29 @@ inline std::string compareTextPicture(std::string_view picture, std::string_view
          inQuotes(reference);
 }
 
+// formatFractionTextInField of an eccentricity-like text, where it takes
+// the text, against the picture by the free-format text of its double:
+// the number read, divided by ten once per byte of the text, each quotient
+// in the extended format and stored as a double.
+inline std::string compareFractionPicture(std::string_view picture, std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(textRoom)) return {};
+  char buffer[textRoom];
+  std::memset(buffer, '7', sizeof buffer);
+  std::memcpy(buffer, text.data(), text.size());
+  char out[512];
+  const int length = formatFractionTextInField(buffer, static_cast<int>(text.size()), numericField(picture), out);
+  if (length < 0) return {};
+  double value = static_cast<double>(readNumberExact(text));
+  for (std::size_t i = 0; i < text.size(); ++i) value = static_cast<double>(static_cast<Extended>(value) / 10.0L);
+  PictureFormatter byText;
+  byText.setPicture(picture);
+  const std::string reference(byText.formatPictureNumberByFreeText(static_cast<Extended>(value)));
+  const std::string fast(out, static_cast<std::size_t>(length));
+  if (fast == reference) return {};
+  return "picture " + inQuotes(picture) + " of the fraction text " + inQuotes(text) + ": " + inQuotes(fast) +
+         ", by the rule " + inQuotes(reference);
+}
+
 // printedFormOfWholeText, where it takes the text, against the printed
 // form of the double read from it.
 inline std::string comparePrintedWhole(std::string_view text) {
