@@ -50,7 +50,7 @@ class Composer {
   // yet is read when the picture needs it.
   void picture(const NumericField& field, const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= textRoom);
-    const int fromText = formatTextInField(text.bytes, text.length, field, at());
+    const int fromText = formatTextInField(text.bytes, text.form, field, at());
     if (fromText >= 0) {
       length_ += fromText;
     } else {
@@ -75,7 +75,7 @@ class Composer {
   // same bytes (printedFormOfWholeText).
   void printed(const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= fieldFormRoom);
-    const int fromText = printedFormOfWholeText(text.bytes, text.length, at());
+    const int fromText = printedFormOfWholeText(text.bytes, text.form, at());
     if (fromText >= 0) {
       length_ += fromText;
     } else {

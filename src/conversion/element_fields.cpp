@@ -35,7 +35,11 @@ struct PaddedLine {
     for (at = length; at < width; at += 16) std::memset(bytes + at, 0, 16);
   }
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
+  // All the columns a digit sum looks at: the zeros after the line add
+  // nothing, and the sum takes the whole width in pieces of sixteen.
+  std::string_view columns() const { return {bytes, LineColumns::width}; }
 };
+static_assert(PaddedLine::width >= LineColumns::width);
 
 // Characters p to p + n - 1 of the line (1-based), clipped at its end.
 FieldText cut(const PaddedLine& line, int p, int n) {
@@ -53,7 +57,10 @@ FieldText cut(const PaddedLine& line, int p, int n) {
 // positions 2 to 6 become "0".
 FieldText normalisedEpoch(const PaddedLine& line1, bool& centuryAdded) {
   FieldText epoch = cut(line1, 19, 14);
-  centuryAdded = readNumber(epoch.view().substr(0, 2)) <= 57;
+  // Two digits read as their own number; anything else as readNumber reads it.
+  const std::string_view year = epoch.view().substr(0, 2);
+  const bool twoDigits = year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
+  centuryAdded = twoDigits ? (year[0] - '0') * 10 + (year[1] - '0') <= 57 : readNumber(year) <= 57;
   if (centuryAdded) {
     std::memmove(epoch.bytes + 1, epoch.bytes, FieldText::capacity - 1);
     epoch.bytes[0] = '1';
@@ -108,8 +115,9 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   // The stores in the order of the fields' reading: the first that raises
   // is the one reported.
   const bool deferPlain = numbers == FieldNumbers::asNeeded;
-  auto number = [&](const FieldText& text, ElementFields::Unread bit) {
-    if (deferPlain && fieldFormOf(text.bytes, text.length).plain) {
+  auto number = [&](FieldText& text, ElementFields::Unread bit) {
+    text.form = fieldFormOf(text.bytes, text.length);
+    if (deferPlain && text.form.plain) {
       f.unread |= bit;
       return 0.0;
     }
@@ -136,7 +144,7 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   // "0" add nothing before or after; its century digit "1" adds 1.
   static constexpr LineColumns line1Fields = columnsOf({{3, 7}, {19, 32}, {65, 68}});
   static constexpr LineColumns line2Fields = columnsOf({{9, 16}, {18, 25}, {35, 42}, {44, 51}, {53, 63}, {64, 68}});
-  f.fieldTextSum = columnDigitSum(line1.view(), line1Fields, 2) + columnDigitSum(line2.view(), line2Fields, 2) +
+  f.fieldTextSum = columnDigitSum(line1.columns(), line1Fields, 2) + columnDigitSum(line2.columns(), line2Fields, 2) +
                    (centuryAdded ? 1 : 0);
   return f;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "conversion/scanner.h"
+#include "textnum/field_form.h"
 
 namespace tle {
 
@@ -28,6 +29,10 @@ struct FieldText {
   static constexpr int capacity = 16;
   char bytes[capacity] = {};
   std::uint8_t length = 0;
+  // fieldFormOf the text, found by extractFields for the fields whose block
+  // line may come from their text (every field but the catalogue number,
+  // the eccentricity and the decay rate).
+  FieldForm form;
 
   std::string_view view() const { return {bytes, length}; }
   operator std::string_view() const { return view(); }  // NOLINT: read wherever a text is read

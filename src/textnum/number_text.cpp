@@ -228,7 +228,11 @@ Text numberToString(Extended value) {
 // format is its own digits (a blank in front), so its printed form is the
 // text's significant digits between two blanks.
 int printedFormOfWholeText(const char* text, int length, char* out) {
-  const FieldForm form = fieldFormOf(text, length);
+  return printedFormOfWholeText(text, fieldFormOf(text, length), out);
+}
+
+int printedFormOfWholeText(const char* text, const FieldForm& form, char* out) {
+  const int length = form.length;
   if (!form.plain || form.points || (form.digits & ~form.zeros) == 0) return -1;
   const int first = std::countr_one(form.blanks | form.zeros);
   const int digits = length - first;

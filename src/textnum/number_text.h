@@ -110,6 +110,8 @@ FreeText printedForm(Extended value);
 // fieldFormRoom readable bytes.
 //   " 999" -> " 999 "     "0042" -> " 42 "     "   0", "1.5", "-3" -> -1
 int printedFormOfWholeText(const char* text, int length, char* out);
+// The same with the text's form (fieldFormOf of the text), found before.
+int printedFormOfWholeText(const char* text, const FieldForm& form, char* out);
 
 // The digits behind the free format, for the layout and for tests.
 struct DecimalDigits {

@@ -40,10 +40,12 @@ static_assert(textRoom == fieldFormRoom);
 // picture's rounding) gives t itself, and t fits the integer places: the
 // field shows t's own digits, right-aligned, "0" before the point when t is
 // below 1, the decimals filled with zeros.
-inline int formatTextInField(const char* text, int length, const NumericField& field, char* out) {
+//
+// The form, when given, is fieldFormOf(text, its length), found before.
+inline int formatTextInField(const char* text, const FieldForm& form, const NumericField& field, char* out) {
   if (field.fieldWidth > 32 || field.intPlaces == 0 || field.decPlaces > 15) return -1;
-  const FieldForm form = fieldFormOf(text, length);
   if (!form.plain) return -1;
+  const int length = form.length;
   const int pointIndex = form.point;  // where the text's point stands, or would
   const unsigned beforePoint = (1u << pointIndex) - 1;
   const int intStart = std::countr_one(form.blanks | (form.zeros & beforePoint));  // leading zeros show nothing
@@ -74,6 +76,10 @@ inline int formatTextInField(const char* text, int length, const NumericField& f
   if (intDigits == 0) out[pointAt - 1] = '0';
   if (field.decPlaces > 0) out[pointAt] = '.';
   return field.fieldWidth;
+}
+
+inline int formatTextInField(const char* text, int length, const NumericField& field, char* out) {
+  return formatTextInField(text, fieldFormOf(text, length), field, out);
 }
 
 // The field formed from a text of digits that stands for a fraction: the
