@@ -39,7 +39,6 @@ class Composer {
     std::memset(at(), ' ', static_cast<std::size_t>(n));
     length_ += n;
   }
-  void end() { text("\r\n"); }
   // Doubles and the 16-bit checksum, widened exactly.
   template <typename Number>
   void picture(const NumericField& field, Number value) {
@@ -112,6 +111,10 @@ static_assert(BlockBytes::capacity >=
 
 }  // namespace
 
+// The constant bytes between two values go as one piece each: a line end
+// with the next line's label and blanks. Whatever may raise an error comes
+// after the pieces before it (the eccentricity's digits, the decay rate's
+// text), so a raised error leaves the same pieces in the block.
 void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& sum, BlockBytes& out) {
   out.length = 0;
   Composer c(out);
@@ -119,37 +122,36 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   out.nameAt = c.length();
   out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
   if (!out.nameLeftOut) c.text(satelliteName);
-  c.end();
-  c.text("Catalog number: "), c.text(f.catalogText), c.end();
-  c.text("Epoch time:"), c.blanks(6),
-      c.picture(epochField, f.epochText, f.epoch, f.unread & ElementFields::epochUnread), c.end();
-  c.text("Element set:"), c.blanks(4),
-      c.printed(f.elementSetText, f.elementSet, f.unread & ElementFields::elementSetUnread), c.end();
-  c.text("Inclination:"), c.blanks(4),
-      c.picture(angleField, f.inclinationText, f.inclination, f.unread & ElementFields::inclinationUnread),
-      c.text(" deg"), c.end();
-  c.text("RA of node:"), c.blanks(5), c.picture(angleField, f.nodeText, f.node, f.unread & ElementFields::nodeUnread),
-      c.text(" deg"), c.end();
+  c.text("\r\nCatalog number: "), c.text(f.catalogText);
+  c.text("\r\nEpoch time:      ");
+  c.picture(epochField, f.epochText, f.epoch, f.unread & ElementFields::epochUnread);
+  c.text("\r\nElement set:    ");
+  c.printed(f.elementSetText, f.elementSet, f.unread & ElementFields::elementSetUnread);
+  c.text("\r\nInclination:    ");
+  c.picture(angleField, f.inclinationText, f.inclination, f.unread & ElementFields::inclinationUnread);
+  c.text(" deg\r\nRA of node:     ");
+  c.picture(angleField, f.nodeText, f.node, f.unread & ElementFields::nodeUnread);
+  c.text(" deg\r\n");
   // The eccentricity's digits serve its picture and, later, the string
   // form that the checksum adds.
   DecimalDigits eccentricity;
   if (!generateDigits(static_cast<Extended>(f.eccentricity), eccentricity)) raiseError(code::overflow);
-  c.text("Eccentricity: "), c.fraction(eccentricityField, f.eccentricityText, eccentricity, f.eccentricity), c.end();
-  c.text("Arg of perigee: "), c.picture(angleField, f.perigeeText, f.perigee, f.unread & ElementFields::perigeeUnread),
-      c.text(" deg"), c.end();
-  c.text("Mean anomaly:   "), c.picture(angleField, f.anomalyText, f.anomaly, f.unread & ElementFields::anomalyUnread),
-      c.text(" deg"), c.end();
-  c.text("Mean motion:"), c.picture(motionField, f.motionText, f.motion, f.unread & ElementFields::motionUnread),
-      c.text(" rev/day"), c.end();
+  c.text("Eccentricity: "), c.fraction(eccentricityField, f.eccentricityText, eccentricity, f.eccentricity);
+  c.text("\r\nArg of perigee: ");
+  c.picture(angleField, f.perigeeText, f.perigee, f.unread & ElementFields::perigeeUnread);
+  c.text(" deg\r\nMean anomaly:   ");
+  c.picture(angleField, f.anomalyText, f.anomaly, f.unread & ElementFields::anomalyUnread);
+  c.text(" deg\r\nMean motion:");
+  c.picture(motionField, f.motionText, f.motion, f.unread & ElementFields::motionUnread);
+  c.text(" rev/day\r\n");
 
   // The decay rate goes through the whole-text picture "&", which gives it
   // back unchanged.
   const FieldText decayRate = decayRateText(f.decay);
-  c.text("Decay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate), c.text(" rev/day^2"), c.end();
-
+  c.text("Decay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate);
+  c.text(" rev/day^2\r\nEpoch rev:           ");
   sum.addConstant(2);
-  c.text("Epoch rev:"), c.blanks(11),
-      c.picture(wholeField, f.revolutionText, f.revolution, f.unread & ElementFields::revolutionUnread), c.end();
+  c.picture(wholeField, f.revolutionText, f.revolution, f.unread & ElementFields::revolutionUnread);
 
   // The texts of the catalogue number, epoch, element set, inclination,
   // node, perigee, anomaly, motion and revolution, summed as they were cut;
@@ -158,8 +160,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   sum.addStringForm(eccentricity);
   sum.addText(decayRate);
 
-  c.text("Checksum:"), c.blanks(12), c.whole(wholeField, sum.blockSum), c.end();
-  c.end();
+  c.text("\r\nChecksum:            "), c.whole(wholeField, sum.blockSum), c.text("\r\n\r\n");
 }
 
 // The block is gathered with the blocks before it and goes to the
