@@ -98,19 +98,18 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   const PaddedLine line1(window.line1.view());
   const PaddedLine line2(window.line2.view());
   bool centuryAdded = false;
-  ElementFields f{
-      .catalogText = cut(line1, 3, 5),
-      .epochText = normalisedEpoch(line1, centuryAdded),
-      .decayText = normalisedDecay(line1),
-      .elementSetText = cut(line1, 65, 4),
-      .inclinationText = cut(line2, 9, 8),
-      .nodeText = cut(line2, 18, 8),
-      .eccentricityText = cut(line2, 27, 7),
-      .perigeeText = cut(line2, 35, 8),
-      .anomalyText = cut(line2, 44, 8),
-      .motionText = cut(line2, 53, 11),
-      .revolutionText = cut(line2, 64, 5),
-  };
+  ElementFields f;
+  f.catalogText = cut(line1, 3, 5);
+  f.epochText = normalisedEpoch(line1, centuryAdded);
+  f.decayText = normalisedDecay(line1);
+  f.elementSetText = cut(line1, 65, 4);
+  f.inclinationText = cut(line2, 9, 8);
+  f.nodeText = cut(line2, 18, 8);
+  f.eccentricityText = cut(line2, 27, 7);
+  f.perigeeText = cut(line2, 35, 8);
+  f.anomalyText = cut(line2, 44, 8);
+  f.motionText = cut(line2, 53, 11);
+  f.revolutionText = cut(line2, 64, 5);
 
   // The stores in the order of the fields' reading: the first that raises
   // is the one reported.

@@ -27,7 +27,7 @@ namespace tle {
 // of the system's strings: clipped at the end of the line, never an error.
 struct FieldText {
   static constexpr int capacity = 16;
-  char bytes[capacity] = {};
+  char bytes[capacity];  // those past length hold no meaning
   std::uint8_t length = 0;
   // fieldFormOf the text, found by extractFields for the fields whose block
   // line may come from their text (every field but the catalogue number,
