@@ -9,6 +9,7 @@
 #include "textnum/field_form.h"
 #include "textnum/number_text.h"
 #include "textnum/text_number.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
@@ -148,22 +149,31 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   return f;
 }
 
+// The string form's parts found from the layout's own choice of form
+// (inExponentForm) rather than looked for; each piece moved in sixteen
+// bytes, which FieldText and FreeText both have room for.
 FieldText decayRateText(float decay) {
-  const FreeText printed = printedForm(static_cast<Extended>(decay));
-  const std::string_view form = printed.stringForm();
+  DecimalDigits digits;
+  if (!generateDigits(static_cast<Extended>(decay), digits)) raiseError(code::overflow);
+  FreeText printed;
+  layoutFree(digits, printed);
+  const int formLength = printed.length - 1;  // the string form: without the trailing blank
   FieldText kept;
-  const std::size_t e = form.find('E');
-  if (e == std::string_view::npos) {
-    const std::size_t taken = form.size() < 12 ? form.size() : 12;
-    form.copy(kept.bytes, taken);
-    kept.length = static_cast<std::uint8_t>(taken);
+  static_assert(sizeof printed.bytes >= 16 + 16 && FieldText::capacity >= 16);
+  if (!inExponentForm(digits)) {
+    std::memcpy(kept.bytes, printed.bytes, 16);
+    kept.length = static_cast<std::uint8_t>(formLength < 12 ? formLength : 12);
     return kept;
   }
-  const std::size_t mantissa = e < 7 ? e : 7;
-  const std::string_view exponent = form.substr(e);  // "E", its sign, three digits
-  form.copy(kept.bytes, mantissa);
-  exponent.copy(kept.bytes + mantissa, exponent.size());
-  kept.length = static_cast<std::uint8_t>(mantissa + exponent.size());
+  const int x = shownExponent(digits);
+  const int exponentLength = x >= 1000 || x <= -1000 ? 6 : 5;  // "E", its sign, three digits (four beyond)
+  const int e = formLength - exponentLength;
+  const int mantissa = e < 7 ? e : 7;
+  char joined[32];
+  std::memcpy(joined, printed.bytes, 16);
+  std::memcpy(joined + mantissa, printed.bytes + e, 8);
+  std::memcpy(kept.bytes, joined, 16);
+  kept.length = static_cast<std::uint8_t>(mantissa + exponentLength);
   return kept;
 }
 
