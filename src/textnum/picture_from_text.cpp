@@ -1,6 +1,9 @@
-// Numeric fields formed straight from a field's text or a whole number,
-// where that gives the very bytes the value's picture gives; the callers
-// fall back to the value's picture wherever these answer -1.
+// A whole number's field formed straight from its digits, where that gives
+// the very bytes the value's picture gives; the caller falls back to the
+// value's picture wherever it answers -1. (The fields formed from a
+// field's text: picture_from_text.h.)
+#include <cstdint>
+
 #include "textnum/picture.h"
 
 namespace tle {
@@ -9,14 +12,16 @@ namespace tle {
 // field without decimal places drops none of them: nothing rounds, and the
 // digits stand right-aligned behind blanks.
 int formatWholeInField(int value, const NumericField& field, char* out) {
+  static constexpr std::uint64_t tens[11] = {1,       10,       100,       1000,       10000,      100000,
+                                             1000000, 10000000, 100000000, 1000000000, 10000000000};
   if (value < 1 || field.decPlaces != 0 || field.fieldWidth != field.intPlaces || field.fieldWidth > 10) return -1;
-  char digits[10];
-  int count = 0;
-  for (unsigned v = static_cast<unsigned>(value); v != 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
-  if (count > field.intPlaces) return -1;
-  const int blanks = field.fieldWidth - count;
-  for (int i = 0; i < blanks; ++i) out[i] = ' ';
-  for (int i = 0; i < count; ++i) out[blanks + i] = digits[count - 1 - i];
+  if (static_cast<std::uint64_t>(value) >= tens[field.fieldWidth]) return -1;  // more digits than places
+  // From the right: the digits, then a blank wherever nothing is left.
+  auto v = static_cast<unsigned>(value);
+  for (int at = field.fieldWidth - 1; at >= 0; --at) {
+    out[at] = v != 0 ? static_cast<char>('0' + v % 10) : ' ';
+    v /= 10;
+  }
   return field.fieldWidth;
 }
 
