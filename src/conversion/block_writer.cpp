@@ -135,7 +135,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   // The eccentricity's digits serve its picture and, later, the string
   // form that the checksum adds.
   DecimalDigits eccentricity;
-  if (!generateDigits(static_cast<Extended>(f.eccentricity), eccentricity)) raiseError(code::overflow);
+  if (!generateDigits(f.eccentricity, eccentricity)) raiseError(code::overflow);
   c.text("Eccentricity: "), c.fraction(eccentricityField, f.eccentricityText, eccentricity, f.eccentricity);
   c.text("\r\nArg of perigee: ");
   c.picture(angleField, f.perigeeText, f.perigee, f.unread & ElementFields::perigeeUnread);

@@ -154,7 +154,7 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
 // bytes, which FieldText and FreeText both have room for.
 FieldText decayRateText(float decay) {
   DecimalDigits digits;
-  if (!generateDigits(static_cast<Extended>(decay), digits)) raiseError(code::overflow);
+  if (!generateDigits(decay, digits)) raiseError(code::overflow);
   FreeText printed;
   layoutFree(digits, printed);
   const int formLength = printed.length - 1;  // the string form: without the trailing blank

@@ -74,15 +74,12 @@ void setZero(DecimalDigits& out) {
 
 }  // namespace
 
-bool generateDigits(Extended value, DecimalDigits& out) {
-  // The extended encoding: 64-bit significand with an explicit integer bit,
-  // then sign and 15-bit biased exponent.
-  unsigned char raw[sizeof(Extended)];
-  std::memcpy(raw, &value, sizeof value);
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  std::memcpy(&significand, raw, sizeof significand);
-  std::memcpy(&signAndExponent, raw + 8, sizeof signAndExponent);
+namespace {
+
+// The steps below on a value given with its extended encoding: the 64-bit
+// significand with its explicit integer bit, then the sign and the 15-bit
+// biased exponent.
+bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndExponent, DecimalDigits& out) {
   const int biasedExponent = signAndExponent & 0x7FFF;
 
   // 1. Classify. The all-ones exponent holds the infinities and NaNs (and
@@ -144,6 +141,58 @@ bool generateDigits(Extended value, DecimalDigits& out) {
   out.count = writeWhole(whole, out.digits);
   out.exponent = exponent;
   return true;
+}
+
+// The extended encoding of a double or a single widened exactly: a normal
+// one keeps its significand, shifted up to the explicit integer bit, and
+// its exponent; a subnormal one becomes normal; the all-ones exponent
+// stays all ones. Read off the narrower encoding, the value never has to
+// be stored in the extended format and read back.
+template <typename Narrow, typename Bits, int fractionBits, int exponentBias>
+bool digitsOfNarrow(Narrow value, DecimalDigits& out) {
+  const auto bits = std::bit_cast<Bits>(value);
+  constexpr int width = 8 * sizeof(Bits);
+  const auto sign = static_cast<std::uint16_t>((bits >> (width - 1)) << 15);
+  const auto exponent = static_cast<int>((bits >> fractionBits) & ((Bits{1} << (width - 1 - fractionBits)) - 1));
+  const std::uint64_t fraction = bits & ((Bits{1} << fractionBits) - 1);
+  constexpr int allOnes = (1 << (width - 1 - fractionBits)) - 1;
+  std::uint64_t significand;
+  int biased;
+  if (exponent == allOnes) {
+    significand = (std::uint64_t{1} << 63) | (fraction << (63 - fractionBits));
+    biased = 0x7FFF;
+  } else if (exponent != 0) {
+    significand = ((std::uint64_t{1} << fractionBits) | fraction) << (63 - fractionBits);
+    biased = exponent - exponentBias + 16383;
+  } else if (fraction != 0) {
+    const int shift = std::countl_zero(fraction);
+    significand = fraction << shift;
+    biased = 16383 + 63 - (exponentBias - 1 + fractionBits) - shift;
+  } else {
+    significand = 0;
+    biased = 0;
+  }
+  return digitsOf(static_cast<Extended>(value), significand, static_cast<std::uint16_t>(sign | biased), out);
+}
+
+}  // namespace
+
+bool generateDigits(Extended value, DecimalDigits& out) {
+  unsigned char raw[sizeof(Extended)];
+  std::memcpy(raw, &value, sizeof value);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::memcpy(&significand, raw, sizeof significand);
+  std::memcpy(&signAndExponent, raw + 8, sizeof signAndExponent);
+  return digitsOf(value, significand, signAndExponent, out);
+}
+
+bool generateDigits(double value, DecimalDigits& out) {
+  return digitsOfNarrow<double, std::uint64_t, 52, 1023>(value, out);
+}
+
+bool generateDigits(float value, DecimalDigits& out) {
+  return digitsOfNarrow<float, std::uint32_t, 23, 127>(value, out);
 }
 
 bool formatFree(Extended value, FreeText& out) {

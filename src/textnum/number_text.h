@@ -124,6 +124,10 @@ struct DecimalDigits {
 // The 16 significant digits of value (17 when the rounding reaches 10^16;
 // whole numbers below 2^52 exactly). False for a NaN or an infinity.
 bool generateDigits(Extended value, DecimalDigits& out);
+// The same for a double or a single, widened exactly: the same digits as
+// generateDigits of the value widened to the extended format.
+bool generateDigits(double value, DecimalDigits& out);
+bool generateDigits(float value, DecimalDigits& out);
 
 // The free-format text of the digits generateDigits gave: formatFree is
 // generateDigits and then this layout.
