@@ -94,6 +94,22 @@ void BlockSum::addStringForm(const DecimalDigits& d) {
   blockSum = static_cast<std::int16_t>(blockSum + added);
 }
 
+int widthDigitSum(const char* columns, const LineColumns& kept) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(columns);
+#if defined(__SSE2__)
+  static_assert(LineColumns::width % 16 == 0);
+  const __m128i plus = _mm_set1_epi8(2);
+  __m128i halves = _mm_setzero_si128();
+  for (int i = 0; i < LineColumns::width; i += 16) {
+    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.keep + i));
+    halves = _mm_add_epi64(halves, sixteenValues(bytes + i, keep, plus));
+  }
+  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+#else
+  return sumBytes(bytes, LineColumns::width, kept.keep, 2);
+#endif
+}
+
 int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue) {
   const std::size_t n = line.size() < LineColumns::width ? line.size() : LineColumns::width;
   return sumBytes(reinterpret_cast<const unsigned char*>(line.data()), n, columns.keep, plusValue);

@@ -65,4 +65,10 @@ constexpr LineColumns columnsOf(std::initializer_list<std::pair<int, int>> range
 // line checksum), every other byte nothing.
 int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue);
 
+// The block checksum's digit sum ("+" 2) of the kept columns of a line
+// given as all its LineColumns::width columns, those past its end zeros
+// (which add nothing): columnDigitSum of the line, in five pieces of
+// sixteen and nothing else.
+int widthDigitSum(const char* columns, const LineColumns& kept);
+
 }  // namespace tle

@@ -36,9 +36,6 @@ struct PaddedLine {
     for (at = length; at < width; at += 16) std::memset(bytes + at, 0, 16);
   }
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
-  // All the columns a digit sum looks at: the zeros after the line add
-  // nothing, and the sum takes the whole width in pieces of sixteen.
-  std::string_view columns() const { return {bytes, LineColumns::width}; }
 };
 static_assert(PaddedLine::width >= LineColumns::width);
 
@@ -144,8 +141,8 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   // "0" add nothing before or after; its century digit "1" adds 1.
   static constexpr LineColumns line1Fields = columnsOf({{3, 7}, {19, 32}, {65, 68}});
   static constexpr LineColumns line2Fields = columnsOf({{9, 16}, {18, 25}, {35, 42}, {44, 51}, {53, 63}, {64, 68}});
-  f.fieldTextSum = columnDigitSum(line1.columns(), line1Fields, 2) + columnDigitSum(line2.columns(), line2Fields, 2) +
-                   (centuryAdded ? 1 : 0);
+  f.fieldTextSum =
+      widthDigitSum(line1.bytes, line1Fields) + widthDigitSum(line2.bytes, line2Fields) + (centuryAdded ? 1 : 0);
   return f;
 }
 
