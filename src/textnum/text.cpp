@@ -84,6 +84,17 @@ void Text::release() noexcept {
   heap_.reset();
 }
 
+void Text::replaceWith(std::string_view bytes) {
+  if (heap_ || bytes.size() > static_cast<std::size_t>(inlineCapacity)) {
+    *this = Text(bytes);
+    return;
+  }
+  takeRoom(bytes.size());
+  giveRoom(length_);
+  if (!bytes.empty()) std::memmove(inline_, bytes.data(), bytes.size());  // the bytes may be this text's own
+  length_ = static_cast<std::uint16_t>(bytes.size());
+}
+
 void Text::assign(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(maxLength)) {
     raiseError(code::stringTooLong);

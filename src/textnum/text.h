@@ -38,6 +38,11 @@ class Text {
   Text& operator=(Text&& other) noexcept;
   ~Text();
 
+  // This text holds `bytes` from now on. The store counts as when a new
+  // string is made before the old one goes: 14 when the new one finds no
+  // room beside the old, and then nothing changes.
+  void replaceWith(std::string_view bytes);
+
   int length() const { return length_; }
   bool empty() const { return length_ == 0; }
   const char* data() const { return heap_ ? heap_.get() : inline_; }
