@@ -19,10 +19,22 @@ class Console;
 
 // The next field of an input slot. `console` gives the bytes of a "KYBD:"
 // slot; a disk slot does not use it.
+//
+// A field of a disk file that lies, with the line end after it, wholly in
+// bytes already read is taken from them at once, with the slot left as the
+// byte-by-byte reading leaves it: the same position, the same blocks read
+// and counted in `transferred`. Anything else goes byte by byte.
 Text readFieldFrom(FileSlot& slot, Console* console);
+// The same field into `into`, which keeps what it held when a code is
+// raised.
+void readFieldInto(FileSlot& slot, Console* console, Text& into);
+// The byte-by-byte reading alone, the rules as they stand: readFieldFrom
+// gives the same field and leaves the slot the same on every input.
+Text readFieldByteByByte(FileSlot& slot, Console* console);
 
-// The next block of at most inputBlock bytes of a disk slot into its buffer,
-// with the end mark after a short one. Raises the errno code of a failed read.
+// The next block of at most inputBlock bytes of a disk slot, with the end
+// mark after a short one. Raises the errno code of a failed read; the bytes
+// read before it are kept for the next try.
 void readNextBlock(FileSlot& slot);
 
 // How many of the first `count` bytes come before the first that can end a

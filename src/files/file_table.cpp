@@ -227,11 +227,15 @@ bool FileTable::atEndOfFile(int fileNumber) {
     if (slot->device != Device::keyboard) raiseError(code::badFileMode);
     return false;  // the keyboard's end shows only when a read meets it
   }
-  if (slot->position < inputBlock) return slot->buffer[slot->position] == endMark;
+  if (slot->position < inputBlock) return slot->block[slot->position] == endMark;
   return slot->transferred >= slot->fileSize;
 }
 
 Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }
+
+void FileTable::readFieldInto(int fileNumber, Text& into) {
+  ::tle::readFieldInto(inputSlot(fileNumber), console_, into);
+}
 
 void FileTable::closeAllFiles() {
   for (FileSlot& slot : slots_) {

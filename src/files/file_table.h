@@ -68,6 +68,9 @@ class FileTable {
   // operating system and never moves the read position.
   bool atEndOfFile(int fileNumber);
   Text readField(int fileNumber);
+  // The same field into `into`, in place of what it held; `into` keeps
+  // that when a code is raised.
+  void readFieldInto(int fileNumber, Text& into);
   // Each writer hands its bytes to the operating system before it returns,
   // unless the file gathers them (gather below).
   void writeText(int fileNumber, std::string_view text);

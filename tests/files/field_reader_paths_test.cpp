@@ -1,0 +1,215 @@
+// Taking a field from the bytes read ahead against reading it byte by byte.
+// Two slots read the same file, one with readFieldFrom (or readFieldInto),
+// the other with readFieldByteByByte; after every field both must hold the
+// same field or raise the same code, and stand at the same place: the same
+// position, the same blocks read, the same `transferred`, the same bytes
+// left in the read-ahead. A small read-ahead makes the operating system's
+// answers end inside blocks and fields, as a pipe's do.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/field_reader.h"
+#include "files/file_slot.h"
+#include "support/temp_dir.h"
+#include "textnum/text.h"
+#include "trap/error_trap.h"
+
+namespace tle {
+namespace {
+
+using testing::TempDir;
+
+// A slot of `path` opened for input as the file table opens one.
+struct OpenSlot {
+  FileSlot slot;
+  OpenSlot(const std::string& path, std::size_t aheadSize) {
+    slot.handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(slot.handle, &st);
+    slot.fileSize = static_cast<std::uint64_t>(st.st_size);
+    slot.bufferSize = inputBlock;
+    slot.aheadSize = aheadSize;
+    readNextBlock(slot);
+  }
+  ~OpenSlot() { ::close(slot.handle); }
+  OpenSlot(const OpenSlot&) = delete;
+  OpenSlot& operator=(const OpenSlot&) = delete;
+};
+
+// The end test of the file table, on a slot.
+bool atEnd(const FileSlot& s) {
+  return s.position < inputBlock ? s.block[s.position] == endMark : s.transferred >= s.fileSize;
+}
+
+// Where a slot stands, to the byte.
+std::string standing(const FileSlot& s) {
+  std::string out = "position " + std::to_string(s.position) + ", transferred " + std::to_string(s.transferred) +
+                    ", block " + std::to_string(s.blockStart) + "+" + std::to_string(s.blockLength) + ", ahead " +
+                    std::to_string(s.aheadNext) + ".." + std::to_string(s.aheadEnd) + ", end " +
+                    std::to_string(atEnd(s)) + ", unread ";
+  const unsigned char* ahead = s.readAhead.get();
+  out.append(reinterpret_cast<const char*>(ahead + s.aheadNext), s.aheadEnd - s.aheadNext);
+  if (s.position < inputBlock) {
+    const int shown = s.blockLength < inputBlock ? s.blockLength + 1 : inputBlock;  // with the end mark
+    out += ", block bytes ";
+    out.append(reinterpret_cast<const char*>(s.block + s.position), static_cast<std::size_t>(shown - s.position));
+  }
+  return out;
+}
+
+// A field as text, or the code its reading raised.
+std::string outcome(const auto& read) {
+  try {
+    return "field " + read().str();
+  } catch (const RaisedError& e) {
+    return "code " + std::to_string(e.code);
+  }
+}
+
+// Reads `bytes` both ways to the end (or the second 62) with each size of
+// read-ahead, and compares after every field. Returns how many fields were
+// compared.
+int compareReadings(const TempDir& dir, const std::string& bytes, const std::vector<std::size_t>& aheadSizes,
+                    const std::string& what) {
+  const std::string path = dir.write("source.tle", bytes);
+  int fields = 0;
+  for (std::size_t aheadSize : aheadSizes) {
+    const std::string where = what + ", read-ahead " + std::to_string(aheadSize);
+    OpenSlot fast(path, aheadSize);
+    OpenSlot plain(path, aheadSize);
+    EXPECT_EQ(standing(fast.slot), standing(plain.slot)) << where << ", after opening";
+    Text into = "an earlier line";
+    int raised = 0;
+    for (std::size_t guard = 0; guard <= bytes.size() + 1 && !atEnd(plain.slot) && raised < 2; ++guard, ++fields) {
+      const std::string byBytes = outcome([&] { return readFieldByteByByte(plain.slot, nullptr); });
+      const std::string inPlace =
+          fields % 2 ? outcome([&] { return readFieldFrom(fast.slot, nullptr); }) : outcome([&] {
+            readFieldInto(fast.slot, nullptr, into);
+            return into;
+          });
+      if (byBytes.starts_with("code")) ++raised;
+      EXPECT_EQ(inPlace, byBytes) << where << ", field " << guard;
+      EXPECT_EQ(standing(fast.slot), standing(plain.slot)) << where << ", after field " << guard;
+      if (::testing::Test::HasFailure()) return fields;
+    }
+    EXPECT_EQ(atEnd(fast.slot), atEnd(plain.slot)) << where;
+  }
+  return fields;
+}
+
+const std::vector<std::size_t> aheadSizes = {1, 2, 5, 64, 127, 128, 129, 200, 255, 256, 383, 1000, readAheadSize};
+
+// Every way a field and its line end can meet the edge of a block or of the
+// bytes read ahead: each tail after each length of plain bytes before it.
+TEST(FieldReaderPathsTest, EveryTailAtEveryDistanceFromABlockEdge) {
+  struct Tail {
+    const char* what;
+    std::string bytes;
+  };
+  const std::string long300(300, 'L');
+  const std::vector<Tail> tails = {
+      {"CR LF", "\r\nNEXT\r\n"},
+      {"LF", "\nNEXT\n"},
+      {"LF CR", "\n\rNEXT\r\n"},
+      {"CR and LFs", "\r\n\n\n\nNEXT\r"},
+      {"LF LF LF", "\n\n\nNEXT\n"},
+      {"bare CR", "\rNEXT\r"},
+      {"comma", ",NEXT,"},
+      {"blanks before the next", "\r\n     NEXT\r\n"},
+      {"only blanks to the end", "\r\n      "},
+      {"a quoted field", "\r\n\"Q,\r\nQ\" \t,AFTER\r\n"},
+      {"^Z after the line end",
+       "\r\n\x1A"
+       "MORE\r\n"},
+      {"^Z inside the field",
+       "AB\x1A"
+       "CD\r\n"},
+      {"^Z between CR and LF", "\r\x1A\n"},
+      {"no line end at the end", ""},
+      {"a line past 255 bytes", long300 + "\r\n"},
+      {"empty lines", "\r\n\r\n\r\n"},
+  };
+  TempDir dir;
+  for (const Tail& tail : tails) {
+    for (int before = 0; before < inputBlock + 12; ++before) {
+      std::string bytes = std::string(static_cast<std::size_t>(before % 7), ' ') +
+                          std::string(static_cast<std::size_t>(before - before % 7), 'A') + tail.bytes;
+      compareReadings(dir, bytes, {61, 129, readAheadSize},
+                      std::string(tail.what) + " after " + std::to_string(before));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// A field of exactly 255 bytes, whatever comes after it, ends there; the
+// reading looks at no byte after it, so no block is entered for it.
+TEST(FieldReaderPathsTest, AFullFieldEndsWithoutLookingFurther) {
+  TempDir dir;
+  for (int start = 0; start <= inputBlock; ++start) {
+    for (const char* after : {"\r\n", ",", "X", "\x1A", ""}) {
+      std::string bytes = std::string(static_cast<std::size_t>(start), ',') + std::string(255, 'F') + after;
+      compareReadings(dir, bytes, {7, 128, 383, readAheadSize}, "255 bytes from " + std::to_string(start));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Random files of the bytes that matter, with lines of every length.
+TEST(FieldReaderPathsTest, RandomFilesReadAlike) {
+  std::mt19937 random(20261222);
+  const std::string alphabet = "AAAAAAAAAA0123456789-+.      ,,\"\r\r\n\n\t";
+  TempDir dir;
+  int compared = 0;
+  for (int file = 0; file < 600; ++file) {
+    std::string bytes;
+    const int lines = static_cast<int>(random() % 40);
+    for (int l = 0; l < lines; ++l) {
+      const int kind = static_cast<int>(random() % 10);
+      const std::size_t length = kind == 0 ? random() % 400 : kind < 3 ? random() % 8 : 60 + random() % 15;
+      for (std::size_t i = 0; i < length; ++i) bytes += alphabet[random() % alphabet.size()];
+      static const char* const ends[] = {"\r\n", "\r\n", "\n", "\r", "\n\r", "\r\n\n", ","};
+      bytes += ends[random() % 7];
+    }
+    if (random() % 8 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1A');
+    if (random() % 4 == 0 && !bytes.empty()) bytes.pop_back();
+    const std::size_t ahead = aheadSizes[random() % aheadSizes.size()];
+    compared += compareReadings(dir, bytes, {ahead}, "random file " + std::to_string(file));
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(compared, 5000);  // the files gave fields to compare, not only ends
+}
+
+// A field into a text that holds a line already, and the code that leaves
+// it as it was.
+TEST(FieldReaderPathsTest, AFieldReadIntoATextReplacesItsLine) {
+  TempDir dir;
+  OpenSlot s(dir.write("source.tle", "FIRST LINE\r\nSECOND\r\nCUT"), 128);
+  const long before = StringStore::used();
+  {
+    Text into = "held before";
+    readFieldInto(s.slot, nullptr, into);
+    EXPECT_EQ(into.str(), "FIRST LINE");
+    readFieldInto(s.slot, nullptr, into);
+    EXPECT_EQ(into.str(), "SECOND");
+    EXPECT_EQ(StringStore::used() - before, 6 + 8);
+    try {
+      readFieldInto(s.slot, nullptr, into);
+      ADD_FAILURE() << "the cut field was read";
+    } catch (const RaisedError& e) {
+      EXPECT_EQ(e.code, code::readPastEnd);
+    }
+    EXPECT_EQ(into.str(), "SECOND");
+  }
+  EXPECT_EQ(StringStore::used(), before);
+}
+
+}  // namespace
+}  // namespace tle
