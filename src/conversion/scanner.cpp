@@ -9,7 +9,8 @@ namespace tle {
 
 namespace {
 
-bool startsWith(const Text& line, std::string_view prefix) { return line.view().substr(0, prefix.size()) == prefix; }
+// The line begins with `digit` and a blank.
+bool startsWith(const Text& line, char digit) { return line.length() >= 2 && line.at(1) == digit && line.at(2) == ' '; }
 
 bool isAlpha5(std::string_view field) {
   if (field.size() != 5) return false;
@@ -21,7 +22,7 @@ bool isAlpha5(std::string_view field) {
 }
 
 bool qualifies(const Text& line1, const Text& line2) {
-  return startsWith(line1, "1 ") && startsWith(line2, "2 ") && catalogueFieldOk(line1) && catalogueFieldOk(line2);
+  return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
 
 }  // namespace
@@ -56,13 +57,33 @@ bool lineChecksumOk(std::string_view line) {
 
 void Scanner::fillWindow() {
   while (lineCount_ < 3 && !files_.atEndOfFile(fileNumber::source)) {
-    lines_[lineCount_] = files_.readField(fileNumber::source);
+    files_.readFieldInto(fileNumber::source, lines_[lineCount_]);
     ++lineCount_;
   }
 }
 
+// A window that starts afresh is read straight into the set, where the
+// lines of a named set belong: true when they are one. Otherwise its lines
+// go to the scanner's own window, as if read there.
+bool Scanner::readNamedSet(AcceptedSet& set) {
+  Text* const places[3] = {&set.window.nameLine, &set.window.line1, &set.window.line2};
+  int count = 0;
+  while (count < 3 && !files_.atEndOfFile(fileNumber::source)) {
+    files_.readFieldInto(fileNumber::source, *places[count]);
+    ++count;
+  }
+  if (count == 3 && qualifies(set.window.line1, set.window.line2)) return true;
+  for (int i = 0; i < count; ++i) lines_[i] = std::move(*places[i]);
+  lineCount_ = count;
+  return false;
+}
+
 bool Scanner::nextSet(AcceptedSet& set) {
   for (;;) {
+    if (lineCount_ == 0 && readNamedSet(set)) {
+      if (accept(set)) return true;
+      continue;
+    }
     fillWindow();
     if (lineCount_ == 3 && qualifies(lines_[1], lines_[2])) {
       set.window.nameLine = std::move(lines_[0]);
@@ -122,7 +143,7 @@ bool Scanner::accept(AcceptedSet& set) {
   set.blockSum.startBlockSum(w.nameLine);
   satelliteCount_ = satelliteCount_ + 1.0f;
   if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
-    set.satelliteName = leftChars(w.nameLine, 14);
+    set.satelliteName.replaceWith(w.nameLine.view().substr(0, 14));  // its first 14 characters
   } else {
     showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
