@@ -18,6 +18,7 @@
 
 #include "files/field_reader.h"
 #include "files/file_slot.h"
+#include "slot_readings.h"
 #include "support/temp_dir.h"
 #include "textnum/text.h"
 #include "trap/error_trap.h"
@@ -25,87 +26,26 @@
 namespace tle {
 namespace {
 
+using testing::compareSlotReadings;
+using testing::OpenSlot;
+using testing::Readings;
 using testing::TempDir;
 
-// A slot of `path` opened for input as the file table opens one.
-struct OpenSlot {
-  FileSlot slot;
-  OpenSlot(const std::string& path, std::size_t aheadSize) {
-    slot.handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    ::fstat(slot.handle, &st);
-    slot.fileSize = static_cast<std::uint64_t>(st.st_size);
-    slot.bufferSize = inputBlock;
-    slot.aheadSize = aheadSize;
-    readNextBlock(slot);
-  }
-  ~OpenSlot() { ::close(slot.handle); }
-  OpenSlot(const OpenSlot&) = delete;
-  OpenSlot& operator=(const OpenSlot&) = delete;
-};
-
-// The end test of the file table, on a slot.
-bool atEnd(const FileSlot& s) {
-  return s.position < inputBlock ? s.block[s.position] == endMark : s.transferred >= s.fileSize;
-}
-
-// Where a slot stands, to the byte.
-std::string standing(const FileSlot& s) {
-  std::string out = "position " + std::to_string(s.position) + ", transferred " + std::to_string(s.transferred) +
-                    ", block " + std::to_string(s.blockStart) + "+" + std::to_string(s.blockLength) + ", ahead " +
-                    std::to_string(s.aheadNext) + ".." + std::to_string(s.aheadEnd) + ", end " +
-                    std::to_string(atEnd(s)) + ", unread ";
-  const unsigned char* ahead = s.readAhead.get();
-  out.append(reinterpret_cast<const char*>(ahead + s.aheadNext), s.aheadEnd - s.aheadNext);
-  if (s.position < inputBlock) {
-    const int shown = s.blockLength < inputBlock ? s.blockLength + 1 : inputBlock;  // with the end mark
-    out += ", block bytes ";
-    out.append(reinterpret_cast<const char*>(s.block + s.position), static_cast<std::size_t>(shown - s.position));
-  }
-  return out;
-}
-
-// A field as text, or the code its reading raised.
-std::string outcome(const auto& read) {
-  try {
-    return "field " + read().str();
-  } catch (const RaisedError& e) {
-    return "code " + std::to_string(e.code);
-  }
-}
-
-// Reads `bytes` both ways to the end (or the second 62) with each size of
-// read-ahead, and compares after every field. Returns how many fields were
-// compared.
+// Reads `bytes` both ways with each size of read-ahead. Returns how many
+// fields were compared.
 int compareReadings(const TempDir& dir, const std::string& bytes, const std::vector<std::size_t>& aheadSizes,
                     const std::string& what) {
   const std::string path = dir.write("source.tle", bytes);
   int fields = 0;
   for (std::size_t aheadSize : aheadSizes) {
-    const std::string where = what + ", read-ahead " + std::to_string(aheadSize);
-    OpenSlot fast(path, aheadSize);
-    OpenSlot plain(path, aheadSize);
-    EXPECT_EQ(standing(fast.slot), standing(plain.slot)) << where << ", after opening";
-    Text into = "an earlier line";
-    int raised = 0;
-    for (std::size_t guard = 0; guard <= bytes.size() + 1 && !atEnd(plain.slot) && raised < 2; ++guard, ++fields) {
-      const std::string byBytes = outcome([&] { return readFieldByteByByte(plain.slot, nullptr); });
-      const std::string inPlace =
-          fields % 2 ? outcome([&] { return readFieldFrom(fast.slot, nullptr); }) : outcome([&] {
-            readFieldInto(fast.slot, nullptr, into);
-            return into;
-          });
-      if (byBytes.starts_with("code")) ++raised;
-      EXPECT_EQ(inPlace, byBytes) << where << ", field " << guard;
-      EXPECT_EQ(standing(fast.slot), standing(plain.slot)) << where << ", after field " << guard;
-      if (::testing::Test::HasFailure()) return fields;
-    }
-    EXPECT_EQ(atEnd(fast.slot), atEnd(plain.slot)) << where;
+    const Readings r = compareSlotReadings(path, bytes.size(), aheadSize);
+    EXPECT_EQ(r.difference, "") << what << ", read-ahead " << aheadSize;
+    fields += r.fields;
   }
   return fields;
 }
 
-const std::vector<std::size_t> aheadSizes = {1, 2, 5, 64, 127, 128, 129, 200, 255, 256, 383, 1000, readAheadSize};
+const std::vector<std::size_t> randomAheadSizes = {1, 2, 5, 64, 127, 128, 129, 200, 255, 256, 383, 1000, readAheadSize};
 
 // Every way a field and its line end can meet the edge of a block or of the
 // bytes read ahead: each tail after each length of plain bytes before it.
@@ -180,7 +120,7 @@ TEST(FieldReaderPathsTest, RandomFilesReadAlike) {
     }
     if (random() % 8 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1A');
     if (random() % 4 == 0 && !bytes.empty()) bytes.pop_back();
-    const std::size_t ahead = aheadSizes[random() % aheadSizes.size()];
+    const std::size_t ahead = randomAheadSizes[random() % randomAheadSizes.size()];
     compared += compareReadings(dir, bytes, {ahead}, "random file " + std::to_string(file));
     if (::testing::Test::HasFailure()) return;
   }
