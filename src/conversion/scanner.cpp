@@ -29,18 +29,19 @@ bool qualifies(const Text& line1, const Text& line2) {
 
 bool catalogueFieldOk(const Text& line) {
   const std::string_view whole = line.view();
-  const std::string_view field = whole.size() > 2 ? whole.substr(2, 5) : std::string_view();  // characters 3 to 7
   // Five digits read as a number other than zero exactly when one of them
   // is not "0"; any other field is read.
-  if (field.size() == 5) {
-    bool digits = true;
-    bool nonZero = false;
-    for (char c : field) {
-      digits = digits && c >= '0' && c <= '9';
-      nonZero = nonZero || c != '0';
+  if (whole.size() >= 7) {
+    unsigned notDigit = 0;
+    unsigned digitBits = 0;
+    for (std::size_t i = 2; i < 7; ++i) {
+      const unsigned d = static_cast<unsigned char>(whole[i]) - unsigned{'0'};
+      notDigit |= d > 9 ? 1u : 0u;
+      digitBits |= d;
     }
-    if (digits) return nonZero;
+    if (notDigit == 0) return digitBits != 0;
   }
+  const std::string_view field = whole.size() > 2 ? whole.substr(2, 5) : std::string_view();  // characters 3 to 7
   return readNumber(field) != 0 || isAlpha5(field);
 }
 
@@ -56,10 +57,7 @@ bool lineChecksumOk(std::string_view line) {
 }
 
 void Scanner::fillWindow() {
-  while (lineCount_ < 3 && !files_.atEndOfFile(fileNumber::source)) {
-    files_.readFieldInto(fileNumber::source, lines_[lineCount_]);
-    ++lineCount_;
-  }
+  while (lineCount_ < 3 && files_.readFieldUnlessAtEnd(fileNumber::source, lines_[lineCount_])) ++lineCount_;
 }
 
 // A window that starts afresh is read straight into the set, where the
@@ -68,10 +66,7 @@ void Scanner::fillWindow() {
 bool Scanner::readNamedSet(AcceptedSet& set) {
   Text* const places[3] = {&set.window.nameLine, &set.window.line1, &set.window.line2};
   int count = 0;
-  while (count < 3 && !files_.atEndOfFile(fileNumber::source)) {
-    files_.readFieldInto(fileNumber::source, *places[count]);
-    ++count;
-  }
+  while (count < 3 && files_.readFieldUnlessAtEnd(fileNumber::source, *places[count])) ++count;
   if (count == 3 && qualifies(set.window.line1, set.window.line2)) return true;
   for (int i = 0; i < count; ++i) lines_[i] = std::move(*places[i]);
   lineCount_ = count;

@@ -168,19 +168,16 @@ void readByteByByte(FileSlot& slot, Console* console, FieldBytes& field) {
 
 // A plain field of an input file taken from the bytes in readAhead, when it
 // and its line end lie wholly in the bytes that the byte-by-byte reading
-// would look at without asking the operating system: those of the whole
-// blocks read ahead, or up to the end mark of a short block. The slot then
-// stands where that reading leaves it: every block it would have entered
-// to look at a byte is entered and counted. False, with the slot
-// untouched, for anything else: a quoted field, the end of the data inside
-// the field, a field or line end that reaches past those bytes.
-bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
+// would look at without asking the operating system (slot.scanEnd: those
+// of the whole blocks read ahead, or up to the end mark of a short block).
+// The slot then stands where that reading leaves it: every block it would
+// have entered to look at a byte is entered and counted. False, with the
+// slot untouched, for anything else: a quoted field, the end of the data
+// inside the field, a field or line end that reaches past those bytes.
+[[gnu::always_inline]] inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
   const unsigned char* ahead = slot.readAhead.get();
-  const bool fullBlock = slot.blockLength == inputBlock;
-  std::size_t at = slot.position < inputBlock ? slot.blockStart + static_cast<std::size_t>(slot.position)
-                                              : slot.aheadNext;  // a used-up block: the next one's first byte
-  const std::size_t end =
-      fullBlock ? slot.aheadNext + (slot.aheadEnd - slot.aheadNext) / inputBlock * inputBlock : slot.aheadNext + 1;
+  const std::size_t end = slot.scanEnd;
+  std::size_t at = slot.blockStart + static_cast<std::size_t>(slot.position);
   while (at < end && ahead[at] == ' ') ++at;
   if (at >= end || ahead[at] == '"' || ahead[at] == endMark) return false;
 
@@ -193,24 +190,28 @@ bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
     next = stop;  // filled up: nothing after it is looked at
     last = stop - 1;
   } else {
-    if (stop >= end || ahead[stop] == endMark) return false;
+    if (stop >= end) return false;
     const unsigned char ended = ahead[stop];
     next = stop + 1;
-    if (ended != ',') {
-      if (next >= end) return false;
+    if (ended == ',') {
+      last = stop;
+    } else {
+      if (ended == endMark || next >= end) return false;
       // CR and the LFs after it; LF, and a CR or LF after it with the LFs after that.
       if (ended == cr || ahead[next] == cr || ahead[next] == lf) {
         if (ended == lf) ++next;
         while (next < end && ahead[next] == lf) ++next;
         if (next >= end) return false;
       }
+      last = next;
     }
-    last = ended == ',' ? stop : next;
   }
 
-  if (fullBlock && last >= slot.aheadNext) {
-    const std::size_t entered = (last - slot.aheadNext) / inputBlock + 1;
-    slot.blockStart = slot.aheadNext + (entered - 1) * inputBlock;
+  // A short block ends before its end mark, which is inside it: only whole
+  // blocks are entered here.
+  if (last >= slot.blockStart + inputBlock) {
+    const std::size_t entered = (last - slot.blockStart) / inputBlock;
+    slot.blockStart += entered * inputBlock;
     slot.aheadNext = slot.blockStart + inputBlock;
     slot.block = ahead + slot.blockStart;
     slot.transferred += entered * inputBlock;
@@ -220,25 +221,29 @@ bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
   return true;
 }
 
-// The next field, as a view of the slot's bytes or of `scratch`.
-std::string_view nextField(FileSlot& slot, Console* console, FieldBytes& scratch) {
-  std::string_view field;
-  if (slot.mode == FileMode::input && slot.device == Device::disk && slot.readAhead && takeFieldInPlace(slot, field))
-    return field;
-  readByteByByte(slot, console, scratch);
-  return scratch.view();
+bool mayTakeInPlace(const FileSlot& slot) { return slot.mode == FileMode::input && slot.device == Device::disk; }
+
+[[gnu::noinline]] void readIntoByteByByte(FileSlot& slot, Console* console, Text& into) {
+  FieldBytes field;
+  readByteByByte(slot, console, field);
+  into.replaceWith(field.view());
 }
 
 }  // namespace
 
 Text readFieldFrom(FileSlot& slot, Console* console) {
-  FieldBytes scratch;
-  return Text(nextField(slot, console, scratch));
+  std::string_view field;
+  if (mayTakeInPlace(slot) && takeFieldInPlace(slot, field)) return Text(field);
+  return readFieldByteByByte(slot, console);
 }
 
 void readFieldInto(FileSlot& slot, Console* console, Text& into) {
-  FieldBytes scratch;
-  into.replaceWith(nextField(slot, console, scratch));
+  std::string_view field;
+  if (mayTakeInPlace(slot) && takeFieldInPlace(slot, field)) {
+    into.replaceWith(field);
+  } else {
+    readIntoByteByByte(slot, console, into);
+  }
 }
 
 Text readFieldByteByByte(FileSlot& slot, Console* console) {
@@ -257,6 +262,7 @@ void readNextBlock(FileSlot& slot) {
   constexpr std::size_t whole = inputBlock;
   if (slot.aheadEnd - slot.aheadNext < whole) {
     const std::size_t left = slot.aheadEnd - slot.aheadNext;
+    slot.scanEnd = 0;  // until the block is whole again
     std::memmove(ahead, ahead + slot.aheadNext, left);
     slot.aheadNext = 0;
     slot.aheadEnd = left;
@@ -278,7 +284,12 @@ void readNextBlock(FileSlot& slot) {
   slot.aheadNext += got;
   slot.transferred += got;
   slot.position = 0;
-  if (got < whole) ahead[slot.aheadNext] = endMark;
+  if (got < whole) {
+    ahead[slot.aheadNext] = endMark;
+    slot.scanEnd = slot.aheadNext + 1;
+  } else {
+    slot.scanEnd = slot.aheadNext + (slot.aheadEnd - slot.aheadNext) / whole * whole;
+  }
 }
 
 int findFieldEndByteByByte(const unsigned char* bytes, int count) {

@@ -49,6 +49,17 @@ struct FileSlot {
   std::size_t blockStart = 0;  // where the current block begins in readAhead
   std::size_t aheadNext = 0;   // the first byte of readAhead not yet in a block
   std::size_t aheadEnd = 0;    // the bytes readAhead holds
+  // The bytes before this in readAhead can be looked at without asking the
+  // operating system: the current block and the whole blocks after it, or
+  // a short block and its end mark. 0 while a block is being read.
+  std::size_t scanEnd = 0;
 };
+
+// The end test of a disk slot read for input: the end mark is next, or the
+// block is used up and the file's length has been read.
+inline bool endOfData(const FileSlot& slot) {
+  if (slot.position < inputBlock) return slot.block[slot.position] == endMark;
+  return slot.transferred >= slot.fileSize;
+}
 
 }  // namespace tle

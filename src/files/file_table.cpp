@@ -172,7 +172,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
       raiseError(code::deviceFailure);
     slot.device = device;
     slot.bufferSize = 1;
-    lastOutput_ = nullptr;
+    lastOutput_ = lastInput_ = nullptr;
     slots_.push_back(std::move(slot));
     return;
   }
@@ -208,7 +208,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
     slot.fileSize = length;
     readNextBlock(slot);  // the first block
   }
-  lastOutput_ = nullptr;
+  lastOutput_ = lastInput_ = nullptr;
   slots_.push_back(std::move(slot));
   fd.release();  // the slot owns it now
 }
@@ -227,11 +227,23 @@ bool FileTable::atEndOfFile(int fileNumber) {
     if (slot->device != Device::keyboard) raiseError(code::badFileMode);
     return false;  // the keyboard's end shows only when a read meets it
   }
-  if (slot->position < inputBlock) return slot->block[slot->position] == endMark;
-  return slot->transferred >= slot->fileSize;
+  return endOfData(*slot);
 }
 
 Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }
+
+bool FileTable::readFieldUnlessAtEnd(int fileNumber, Text& into) {
+  FileSlot* slot = lastInput_ != nullptr && lastInput_->fileNumber == fileNumber ? lastInput_ : find(fileNumber);
+  if (slot && slot->mode == FileMode::input && slot->device == Device::disk) {  // what both calls accept
+    lastInput_ = slot;  // the scanner reads every line of the source here
+    if (endOfData(*slot)) return false;
+    ::tle::readFieldInto(*slot, console_, into);
+    return true;
+  }
+  if (atEndOfFile(fileNumber)) return false;
+  readFieldInto(fileNumber, into);
+  return true;
+}
 
 void FileTable::readFieldInto(int fileNumber, Text& into) {
   ::tle::readFieldInto(inputSlot(fileNumber), console_, into);
@@ -249,7 +261,7 @@ void FileTable::closeAllFiles() {
     if (slot.handle >= 0) ::close(slot.handle);  // a failed close is not reported
   }
   slots_.clear();
-  lastOutput_ = nullptr;
+  lastOutput_ = lastInput_ = nullptr;
 }
 
 }  // namespace tle

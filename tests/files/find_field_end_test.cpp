@@ -67,22 +67,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"end mark at 17", filler(17) + "\x1A" + filler(3), 17},
                       EndCase{"end in the byte-by-byte tail", filler(35) + ",", 35},
                       EndCase{"the first of two ends", filler(5) + "\n" + filler(3) + ",", 5},
+                      EndCase{"a TAB before a comma in one load", filler(3) + "\t" + filler(4) + ",", 8},
+                      EndCase{"a NUL in the first half, a comma in the second",
+                              filler(40) + std::string(1, '\0') + filler(20) + "," + filler(40), 61},
+                      EndCase{"a TAB in every load, no end", std::string(100, '\t'), 100},
+                      EndCase{"an end after three clean pairs of loads", filler(96) + filler(17) + "\r", 113},
                       EndCase{"neighbours of the ends are plain", "+-\x0B\x0C\x09\x19\x1B\x0E", 8},
                       EndCase{"high-bit twins of the ends are plain",
                               std::string("\xAC\x8D\x8A\x9A\xFF\x80\x00\x7F", 8), 8},
                       EndCase{"a NUL is plain", std::string(20, '\0') + ",", 20}));
 
 TEST(FindFieldEndTest, EveryByteValueAtEveryPositionOfTwoLoadsAndATail) {
-  constexpr int length = 40;
-  for (int value = 0; value < 256; ++value) {
-    const unsigned char b = static_cast<unsigned char>(value);
-    for (int position = 0; position < length; ++position) {
-      std::string bytes = filler(length);
-      bytes[static_cast<std::size_t>(position)] = static_cast<char>(b);
-      Scans s = scanAt(bytes, position % 16);
-      const int expected = endsField(b) ? position : length;
-      ASSERT_EQ(s.wide, expected) << "byte " << value << " at " << position;
-      ASSERT_EQ(s.plain, expected) << "byte " << value << " at " << position;
+  // A pair of loads and a tail; a pair, one load and a tail; two pairs and a tail.
+  for (int length : {40, 56, 72}) {
+    for (int value = 0; value < 256; ++value) {
+      const unsigned char b = static_cast<unsigned char>(value);
+      for (int position = 0; position < length; ++position) {
+        std::string bytes = filler(length);
+        bytes[static_cast<std::size_t>(position)] = static_cast<char>(b);
+        Scans s = scanAt(bytes, position % 16);
+        const int expected = endsField(b) ? position : length;
+        ASSERT_EQ(s.wide, expected) << "byte " << value << " at " << position;
+        ASSERT_EQ(s.plain, expected) << "byte " << value << " at " << position;
+      }
     }
   }
 }

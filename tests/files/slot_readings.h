@@ -37,18 +37,15 @@ struct OpenSlot {
   OpenSlot& operator=(const OpenSlot&) = delete;
 };
 
-// The end test of the file table, on a slot.
-inline bool atEnd(const FileSlot& s) {
-  return s.position < inputBlock ? s.block[s.position] == endMark : s.transferred >= s.fileSize;
-}
+inline bool atEnd(const FileSlot& s) { return endOfData(s); }
 
 // Where a slot stands, to the byte: its place, the blocks counted, the
 // bytes left in the read-ahead and in the block.
 inline std::string standing(const FileSlot& s) {
   std::string out = "position " + std::to_string(s.position) + ", transferred " + std::to_string(s.transferred) +
                     ", block " + std::to_string(s.blockStart) + "+" + std::to_string(s.blockLength) + ", ahead " +
-                    std::to_string(s.aheadNext) + ".." + std::to_string(s.aheadEnd) + ", end " +
-                    std::to_string(atEnd(s)) + ", unread ";
+                    std::to_string(s.aheadNext) + ".." + std::to_string(s.aheadEnd) + ", scan to " +
+                    std::to_string(s.scanEnd) + ", end " + std::to_string(atEnd(s)) + ", unread ";
   const unsigned char* ahead = s.readAhead.get();
   out.append(reinterpret_cast<const char*>(ahead + s.aheadNext), s.aheadEnd - s.aheadNext);
   if (s.position < inputBlock) {
