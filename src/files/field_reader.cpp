@@ -3,17 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "console/console.h"
 #include "files/errno_codes.h"
@@ -26,14 +20,6 @@ namespace {
 constexpr int cr = 13;
 constexpr int lf = 10;
 constexpr int tab = 9;
-
-constexpr std::array<bool, 256> endsPlainRun = [] {
-  std::array<bool, 256> ends{};
-  for (unsigned char c :
-       {static_cast<unsigned char>(','), static_cast<unsigned char>(cr), static_cast<unsigned char>(lf), endMark})
-    ends[c] = true;
-  return ends;
-}();
 
 // The bytes of one input slot, looked at one at a time.
 struct SlotBytes {
@@ -290,30 +276,6 @@ void readNextBlock(FileSlot& slot) {
   } else {
     slot.scanEnd = slot.aheadNext + (slot.aheadEnd - slot.aheadNext) / whole * whole;
   }
-}
-
-int findFieldEndByteByByte(const unsigned char* bytes, int count) {
-  int taken = 0;
-  while (taken < count && !endsPlainRun[bytes[taken]]) ++taken;
-  return taken;
-}
-
-int findFieldEnd(const unsigned char* bytes, int count) {
-  int taken = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time while they are all inside the count.
-  const __m128i comma = _mm_set1_epi8(','), crs = _mm_set1_epi8(cr), lfs = _mm_set1_epi8(lf),
-                mark = _mm_set1_epi8(static_cast<char>(endMark));
-  while (taken + 16 <= count) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + taken));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, crs)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(block, lfs), _mm_cmpeq_epi8(block, mark)));
-    const int found = _mm_movemask_epi8(ends);
-    if (found != 0) return taken + std::countr_zero(static_cast<unsigned>(found));
-    taken += 16;
-  }
-#endif
-  return taken + findFieldEndByteByByte(bytes + taken, count - taken);
 }
 
 }  // namespace tle

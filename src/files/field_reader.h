@@ -39,10 +39,15 @@ void readNextBlock(FileSlot& slot);
 
 // How many of the first `count` bytes come before the first that can end a
 // plain field: a comma, CR, LF or the end mark. `count` when there is none.
-// Reads no byte at or past bytes[count]. Sixteen bytes at a time where the
-// processor allows it; findFieldEndByteByByte is its plain twin, and the two
-// agree on every input.
+// Reads no byte at or past bytes[count]. Thirty-two bytes at a time where
+// the processor has AVX2, sixteen where it has SSE2; findFieldEndByteByByte
+// is its plain twin, and they all agree on every input.
 int findFieldEnd(const unsigned char* bytes, int count);
 int findFieldEndByteByByte(const unsigned char* bytes, int count);
+// The two wide scans findFieldEnd picks from, for the tests.
+// findFieldEndBy32 may only be called when wideFieldEndScan() is true.
+int findFieldEndBy16(const unsigned char* bytes, int count);
+int findFieldEndBy32(const unsigned char* bytes, int count);
+bool wideFieldEndScan();
 
 }  // namespace tle
