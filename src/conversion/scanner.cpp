@@ -57,7 +57,8 @@ bool lineChecksumOk(std::string_view line) {
 }
 
 void Scanner::fillWindow() {
-  while (lineCount_ < 3 && files_.readFieldUnlessAtEnd(fileNumber::source, lines_[lineCount_])) ++lineCount_;
+  Text* const places[3] = {&lines_[0], &lines_[1], &lines_[2]};
+  files_.readFieldsUnlessAtEnd(fileNumber::source, places, 3, lineCount_);
 }
 
 // A window that starts afresh is read straight into the set, where the
@@ -66,7 +67,7 @@ void Scanner::fillWindow() {
 bool Scanner::readNamedSet(AcceptedSet& set) {
   Text* const places[3] = {&set.window.nameLine, &set.window.line1, &set.window.line2};
   int count = 0;
-  while (count < 3 && files_.readFieldUnlessAtEnd(fileNumber::source, *places[count])) ++count;
+  files_.readFieldsUnlessAtEnd(fileNumber::source, places, 3, count);
   if (count == 3 && qualifies(set.window.line1, set.window.line2)) return true;
   for (int i = 0; i < count; ++i) lines_[i] = std::move(*places[i]);
   lineCount_ = count;

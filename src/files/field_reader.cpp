@@ -232,6 +232,17 @@ void readFieldInto(FileSlot& slot, Console* console, Text& into) {
   }
 }
 
+void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  for (; read < count && !endOfData(slot); ++read) {
+    std::string_view field;
+    if (takeFieldInPlace(slot, field)) {
+      into[read]->replaceWith(field);
+    } else {
+      readIntoByteByByte(slot, console, *into[read]);
+    }
+  }
+}
+
 Text readFieldByteByByte(FileSlot& slot, Console* console) {
   FieldBytes field;
   readByteByByte(slot, console, field);

@@ -28,6 +28,9 @@ Text readFieldFrom(FileSlot& slot, Console* console);
 // The same field into `into`, which keeps what it held when a code is
 // raised.
 void readFieldInto(FileSlot& slot, Console* console, Text& into);
+// For a disk file opened for input: fields into *into[read] up to
+// *into[count - 1], each while the data has not ended, counted in `read`.
+void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
 // The byte-by-byte reading alone, the rules as they stand: readFieldFrom
 // gives the same field and leaves the slot the same on every input.
 Text readFieldByteByByte(FileSlot& slot, Console* console);
@@ -42,12 +45,20 @@ void readNextBlock(FileSlot& slot);
 // Reads no byte at or past bytes[count]. Thirty-two bytes at a time where
 // the processor has AVX2, sixteen where it has SSE2; findFieldEndByteByByte
 // is its plain twin, and they all agree on every input.
-int findFieldEnd(const unsigned char* bytes, int count);
+inline int findFieldEnd(const unsigned char* bytes, int count);
 int findFieldEndByteByByte(const unsigned char* bytes, int count);
 // The two wide scans findFieldEnd picks from, for the tests.
 // findFieldEndBy32 may only be called when wideFieldEndScan() is true.
 int findFieldEndBy16(const unsigned char* bytes, int count);
 int findFieldEndBy32(const unsigned char* bytes, int count);
 bool wideFieldEndScan();
+
+namespace field_end_scan {
+extern const bool wide;  // wideFieldEndScan(), found once at the start
+}
+
+inline int findFieldEnd(const unsigned char* bytes, int count) {
+  return field_end_scan::wide ? findFieldEndBy32(bytes, count) : findFieldEndBy16(bytes, count);
+}
 
 }  // namespace tle

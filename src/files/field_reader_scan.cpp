@@ -92,16 +92,15 @@ bool wideFieldEndScan() {
   return taken + findFieldEndByteByByte(bytes + taken, count - taken);
 }
 
-int findFieldEnd(const unsigned char* bytes, int count) {
-  return wideFieldEndScan() ? findFieldEndBy32(bytes, count) : findFieldEndBy16(bytes, count);
-}
-
 #else
 
 bool wideFieldEndScan() { return false; }
 int findFieldEndBy32(const unsigned char* bytes, int count) { return findFieldEndBy16(bytes, count); }
-int findFieldEnd(const unsigned char* bytes, int count) { return findFieldEndBy16(bytes, count); }
 
 #endif
+
+// Until this is set at the start, findFieldEnd takes the sixteen-byte scan,
+// which gives the same answers.
+const bool field_end_scan::wide = wideFieldEndScan();
 
 }  // namespace tle

@@ -232,17 +232,14 @@ bool FileTable::atEndOfFile(int fileNumber) {
 
 Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }
 
-bool FileTable::readFieldUnlessAtEnd(int fileNumber, Text& into) {
+void FileTable::readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read) {
   FileSlot* slot = lastInput_ != nullptr && lastInput_->fileNumber == fileNumber ? lastInput_ : find(fileNumber);
   if (slot && slot->mode == FileMode::input && slot->device == Device::disk) {  // what both calls accept
     lastInput_ = slot;  // the scanner reads every line of the source here
-    if (endOfData(*slot)) return false;
-    ::tle::readFieldInto(*slot, console_, into);
-    return true;
+    readInputFields(*slot, console_, into, count, read);
+    return;
   }
-  if (atEndOfFile(fileNumber)) return false;
-  readFieldInto(fileNumber, into);
-  return true;
+  for (; read < count && !atEndOfFile(fileNumber); ++read) readFieldInto(fileNumber, *into[read]);
 }
 
 void FileTable::readFieldInto(int fileNumber, Text& into) {
