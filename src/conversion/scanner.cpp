@@ -62,15 +62,24 @@ void Scanner::fillWindow() {
 }
 
 // A window that starts afresh is read straight into the set, where the
-// lines of a named set belong: true when they are one. Otherwise its lines
-// go to the scanner's own window, as if read there.
+// lines of a named set belong: true when they are one. Otherwise, and when
+// a read raises a code, the lines read go to the scanner's own window, as
+// if read there.
 bool Scanner::readNamedSet(AcceptedSet& set) {
   Text* const places[3] = {&set.window.nameLine, &set.window.line1, &set.window.line2};
   int count = 0;
-  files_.readFieldsUnlessAtEnd(fileNumber::source, places, 3, count);
+  auto keepInWindow = [&] {
+    for (int i = 0; i < count; ++i) lines_[i] = std::move(*places[i]);
+    lineCount_ = count;
+  };
+  try {
+    files_.readFieldsUnlessAtEnd(fileNumber::source, places, 3, count);
+  } catch (...) {
+    keepInWindow();
+    throw;
+  }
   if (count == 3 && qualifies(set.window.line1, set.window.line2)) return true;
-  for (int i = 0; i < count; ++i) lines_[i] = std::move(*places[i]);
-  lineCount_ = count;
+  keepInWindow();
   return false;
 }
 
