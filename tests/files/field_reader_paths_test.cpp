@@ -151,5 +151,37 @@ TEST(FieldReaderPathsTest, AFieldReadIntoATextReplacesItsLine) {
   EXPECT_EQ(StringStore::used(), before);
 }
 
+// A read request that fails loses no byte read ahead: the bytes gathered
+// for the next block before it are there when the reading goes on. The
+// field that met the failure keeps what it had taken before it, as any
+// field cut by a raised code does.
+TEST(FieldReaderPathsTest, AFailedReadRequestKeepsTheBytesReadAheadBeforeIt) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 20; ++i) bytes += "LINE " + std::to_string(100 + i) + "\r\n";  // 10 bytes a line
+  // Requests of 50 bytes: the first block takes three and leaves 22 bytes
+  // read ahead; line 12 runs from byte 120 over the end of the block.
+  OpenSlot s(dir.write("source.tle", bytes), 50);
+  std::vector<std::string> fields;
+  for (int i = 0; i < 12; ++i) fields.push_back(readFieldFrom(s.slot, nullptr).str());
+  const int handle = s.slot.handle;
+  s.slot.handle = -1;  // the next request fails
+  int raised = 0;
+  try {
+    readFieldFrom(s.slot, nullptr);
+  } catch (const RaisedError& e) {
+    raised = e.code;
+  }
+  EXPECT_NE(raised, 0);
+  s.slot.handle = handle;
+  while (!endOfData(s.slot)) fields.push_back(readFieldFrom(s.slot, nullptr).str());
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) expected.push_back("LINE " + std::to_string(100 + i));
+  expected.push_back("");  // the CR LF after "LINE 112", which the failure cut
+  for (int i = 13; i < 20; ++i) expected.push_back("LINE " + std::to_string(100 + i));
+  EXPECT_EQ(fields, expected);
+  EXPECT_EQ(s.slot.transferred, bytes.size());
+}
+
 }  // namespace
 }  // namespace tle
