@@ -8,11 +8,20 @@
 // runs out of data). Besides, no field is longer than 255 bytes, and no
 // field that does not start with a double quote in the file starts with a
 // blank. Any other error code, a crash or a sanitizer report is a finding.
+//
+// Then the same file is read on two bare slots, one taking each field from
+// the bytes read ahead where it can (readFieldFrom, readFieldInto), the
+// other byte by byte (readFieldByteByByte); they must give the same fields
+// and codes and stand at the same place after every field. The size of the
+// read-ahead is picked by the input, so that the operating system's
+// answers end anywhere inside blocks and fields.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "files/file_table.h"
+#include "files/slot_readings.h"
 #include "fuzz_support.h"
 #include "textnum/text.h"
 #include "trap/error_trap.h"
@@ -167,6 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (count == size + 1) fail("more fields than bytes");
     }
     files.closeAllFiles();
+  }
+  {
+    constexpr std::size_t aheadSizes[] = {1, 3, 61, 127, 128, 129, 255, 1000, tle::readAheadSize};
+    const std::size_t pick = size == 0 ? 0 : (data[size / 2] + size) % std::size(aheadSizes);
+    const tle::testing::Readings r = tle::testing::compareSlotReadings(scratch->name(), size, aheadSizes[pick]);
+    if (!r.difference.empty()) fail("read-ahead of %zu: %s", aheadSizes[pick], r.difference.c_str());
   }
   if (tle::StringStore::used() != storeBefore)
     fail("the string store holds %ld bytes after the run, %ld before", tle::StringStore::used(), storeBefore);

@@ -9,7 +9,8 @@ namespace tle {
 
 namespace {
 
-bool startsWith(const Text& line, std::string_view prefix) { return line.view().substr(0, prefix.size()) == prefix; }
+// The line begins with `digit` and a blank.
+bool startsWith(const Text& line, char digit) { return line.length() >= 2 && line.at(1) == digit && line.at(2) == ' '; }
 
 bool isAlpha5(std::string_view field) {
   if (field.size() != 5) return false;
@@ -21,25 +22,26 @@ bool isAlpha5(std::string_view field) {
 }
 
 bool qualifies(const Text& line1, const Text& line2) {
-  return startsWith(line1, "1 ") && startsWith(line2, "2 ") && catalogueFieldOk(line1) && catalogueFieldOk(line2);
+  return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
 
 }  // namespace
 
 bool catalogueFieldOk(const Text& line) {
   const std::string_view whole = line.view();
-  const std::string_view field = whole.size() > 2 ? whole.substr(2, 5) : std::string_view();  // characters 3 to 7
   // Five digits read as a number other than zero exactly when one of them
   // is not "0"; any other field is read.
-  if (field.size() == 5) {
-    bool digits = true;
-    bool nonZero = false;
-    for (char c : field) {
-      digits = digits && c >= '0' && c <= '9';
-      nonZero = nonZero || c != '0';
+  if (whole.size() >= 7) {
+    unsigned notDigit = 0;
+    unsigned digitBits = 0;
+    for (std::size_t i = 2; i < 7; ++i) {
+      const unsigned d = static_cast<unsigned char>(whole[i]) - unsigned{'0'};
+      notDigit |= d > 9 ? 1u : 0u;
+      digitBits |= d;
     }
-    if (digits) return nonZero;
+    if (notDigit == 0) return digitBits != 0;
   }
+  const std::string_view field = whole.size() > 2 ? whole.substr(2, 5) : std::string_view();  // characters 3 to 7
   return readNumber(field) != 0 || isAlpha5(field);
 }
 
@@ -55,14 +57,38 @@ bool lineChecksumOk(std::string_view line) {
 }
 
 void Scanner::fillWindow() {
-  while (lineCount_ < 3 && !files_.atEndOfFile(fileNumber::source)) {
-    lines_[lineCount_] = files_.readField(fileNumber::source);
-    ++lineCount_;
+  Text* const places[3] = {&lines_[0], &lines_[1], &lines_[2]};
+  files_.readFieldsUnlessAtEnd(fileNumber::source, places, 3, lineCount_);
+}
+
+// A window that starts afresh is read straight into the set, where the
+// lines of a named set belong: true when they are one. Otherwise, and when
+// a read raises a code, the lines read go to the scanner's own window, as
+// if read there.
+bool Scanner::readNamedSet(AcceptedSet& set) {
+  Text* const places[3] = {&set.window.nameLine, &set.window.line1, &set.window.line2};
+  int count = 0;
+  auto keepInWindow = [&] {
+    for (int i = 0; i < count; ++i) lines_[i] = std::move(*places[i]);
+    lineCount_ = count;
+  };
+  try {
+    files_.readFieldsUnlessAtEnd(fileNumber::source, places, 3, count);
+  } catch (...) {
+    keepInWindow();
+    throw;
   }
+  if (count == 3 && qualifies(set.window.line1, set.window.line2)) return true;
+  keepInWindow();
+  return false;
 }
 
 bool Scanner::nextSet(AcceptedSet& set) {
   for (;;) {
+    if (lineCount_ == 0 && readNamedSet(set)) {
+      if (accept(set)) return true;
+      continue;
+    }
     fillWindow();
     if (lineCount_ == 3 && qualifies(lines_[1], lines_[2])) {
       set.window.nameLine = std::move(lines_[0]);
@@ -122,7 +148,7 @@ bool Scanner::accept(AcceptedSet& set) {
   set.blockSum.startBlockSum(w.nameLine);
   satelliteCount_ = satelliteCount_ + 1.0f;
   if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
-    set.satelliteName = leftChars(w.nameLine, 14);
+    set.satelliteName.replaceWith(w.nameLine.view().substr(0, 14));  // its first 14 characters
   } else {
     showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));

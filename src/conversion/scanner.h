@@ -67,6 +67,7 @@ class Scanner {
   bool accept(AcceptedSet& set);
   void showProblem(std::string_view before, const Text& name, std::string_view after);
   void fillWindow();
+  bool readNamedSet(AcceptedSet& set);
 
   FileTable& files_;
   Console& console_;

@@ -17,8 +17,8 @@ namespace {
 std::string_view unreadBlock(FileSlot& slot) {
   if (slot.device != Device::disk) return {};
   if (slot.position >= inputBlock) readNextBlock(slot);
-  const unsigned char* start = slot.buffer + slot.position;
-  const unsigned char* end = slot.buffer + inputBlock;
+  const unsigned char* start = slot.block + slot.position;
+  const unsigned char* end = slot.block + inputBlock;
   const unsigned char* mark = std::find(start, end, endMark);
   return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(mark - start)};
 }

@@ -3,16 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "console/console.h"
 #include "files/errno_codes.h"
@@ -25,14 +20,6 @@ namespace {
 constexpr int cr = 13;
 constexpr int lf = 10;
 constexpr int tab = 9;
-
-constexpr std::array<bool, 256> endsPlainRun = [] {
-  std::array<bool, 256> ends{};
-  for (unsigned char c :
-       {static_cast<unsigned char>(','), static_cast<unsigned char>(cr), static_cast<unsigned char>(lf), endMark})
-    ends[c] = true;
-  return ends;
-}();
 
 // The bytes of one input slot, looked at one at a time.
 struct SlotBytes {
@@ -51,7 +38,7 @@ struct SlotBytes {
       return slot.pendingKey == endMark ? -1 : slot.pendingKey;
     }
     if (slot.position >= inputBlock) readNextBlock(slot);
-    unsigned char b = slot.buffer[slot.position];
+    unsigned char b = slot.block[slot.position];
     return b == endMark ? -1 : b;
   }
 
@@ -80,7 +67,7 @@ struct FieldBytes {
 
   bool full() const { return length == maxField; }
   void add(int b) { bytes[length++] = static_cast<char>(b); }
-  Text text() const { return Text(std::string_view(bytes, static_cast<std::size_t>(length))); }
+  std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
 };
 
 // What ended a field: its closing quote, a comma, CR or LF, or no byte at
@@ -106,7 +93,7 @@ int readQuotedField(SlotBytes& in, FieldBytes& field) {
 // without a call per byte; a terminator or the end mark is left for take().
 void takeRunInBlock(FileSlot& slot, FieldBytes& field) {
   const int run = std::min(inputBlock - slot.position, maxField - field.length);
-  const unsigned char* from = slot.buffer + slot.position;
+  const unsigned char* from = slot.block + slot.position;
   const int taken = findFieldEnd(from, run);
   std::memcpy(field.bytes + field.length, from, static_cast<std::size_t>(taken));
   field.length += taken;
@@ -154,11 +141,8 @@ void passAfterClosingQuote(SlotBytes& in) {
   }
 }
 
-}  // namespace
-
-Text readFieldFrom(FileSlot& slot, Console* console) {
+void readByteByByte(FileSlot& slot, Console* console, FieldBytes& field) {
   SlotBytes in{slot, console};
-  FieldBytes field;
   const int first = firstByteAfterBlanks(in);
   const int ended = first == '"' ? readQuotedField(in, field) : readPlainField(in, field, first);
   if (ended == '"') {
@@ -166,56 +150,143 @@ Text readFieldFrom(FileSlot& slot, Console* console) {
   } else if (ended == cr || ended == lf) {
     passLineEnd(in, ended);
   }
-  return field.text();
 }
 
+// A plain field of an input file taken from the bytes in readAhead, when it
+// and its line end lie wholly in the bytes that the byte-by-byte reading
+// would look at without asking the operating system (slot.scanEnd: those
+// of the whole blocks read ahead, or up to the end mark of a short block).
+// The slot then stands where that reading leaves it: every block it would
+// have entered to look at a byte is entered and counted. False, with the
+// slot untouched, for anything else: a quoted field, the end of the data
+// inside the field, a field or line end that reaches past those bytes.
+[[gnu::always_inline]] inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
+  const unsigned char* ahead = slot.readAhead.get();
+  const std::size_t end = slot.scanEnd;
+  std::size_t at = slot.blockStart + static_cast<std::size_t>(slot.position);
+  while (at < end && ahead[at] == ' ') ++at;
+  if (at >= end || ahead[at] == '"' || ahead[at] == endMark) return false;
+
+  const std::size_t first = at;
+  const std::size_t stop = at + static_cast<std::size_t>(findFieldEnd(
+                                    ahead + at, static_cast<int>(std::min<std::size_t>(end - at, maxField))));
+  std::size_t next;  // the first byte not taken
+  std::size_t last;  // the last byte looked at
+  if (stop - first == static_cast<std::size_t>(maxField)) {
+    next = stop;  // filled up: nothing after it is looked at
+    last = stop - 1;
+  } else {
+    if (stop >= end) return false;
+    const unsigned char ended = ahead[stop];
+    next = stop + 1;
+    if (ended == ',') {
+      last = stop;
+    } else {
+      if (ended == endMark || next >= end) return false;
+      // CR and the LFs after it; LF, and a CR or LF after it with the LFs after that.
+      if (ended == cr || ahead[next] == cr || ahead[next] == lf) {
+        if (ended == lf) ++next;
+        while (next < end && ahead[next] == lf) ++next;
+        if (next >= end) return false;
+      }
+      last = next;
+    }
+  }
+
+  // A short block ends before its end mark, which is inside it: only whole
+  // blocks are entered here.
+  if (last >= slot.blockStart + inputBlock) {
+    const std::size_t entered = (last - slot.blockStart) / inputBlock;
+    slot.blockStart += entered * inputBlock;
+    slot.aheadNext = slot.blockStart + inputBlock;
+    slot.block = ahead + slot.blockStart;
+    slot.transferred += entered * inputBlock;
+  }
+  slot.position = static_cast<int>(next - slot.blockStart);
+  field = {reinterpret_cast<const char*>(ahead + first), stop - first};
+  return true;
+}
+
+bool mayTakeInPlace(const FileSlot& slot) { return slot.mode == FileMode::input && slot.device == Device::disk; }
+
+[[gnu::noinline]] void readIntoByteByByte(FileSlot& slot, Console* console, Text& into) {
+  FieldBytes field;
+  readByteByByte(slot, console, field);
+  into.replaceWith(field.view());
+}
+
+}  // namespace
+
+Text readFieldFrom(FileSlot& slot, Console* console) {
+  std::string_view field;
+  if (mayTakeInPlace(slot) && takeFieldInPlace(slot, field)) return Text(field);
+  return readFieldByteByByte(slot, console);
+}
+
+void readFieldInto(FileSlot& slot, Console* console, Text& into) {
+  std::string_view field;
+  if (mayTakeInPlace(slot) && takeFieldInPlace(slot, field)) {
+    into.replaceWith(field);
+  } else {
+    readIntoByteByByte(slot, console, into);
+  }
+}
+
+void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  for (; read < count && !endOfData(slot); ++read) {
+    std::string_view field;
+    if (takeFieldInPlace(slot, field)) {
+      into[read]->replaceWith(field);
+    } else {
+      readIntoByteByByte(slot, console, *into[read]);
+    }
+  }
+}
+
+Text readFieldByteByByte(FileSlot& slot, Console* console) {
+  FieldBytes field;
+  readByteByByte(slot, console, field);
+  return Text(field.view());
+}
+
+// When fewer than a block are left in readAhead, they move to its front and
+// the operating system is asked for aheadSize bytes behind them, until a
+// block is whole or the data gives out for now.
 void readNextBlock(FileSlot& slot) {
-  if (!slot.readAhead) slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(readAheadSize);
-  std::size_t got = 0;
-  while (got < static_cast<std::size_t>(inputBlock)) {
-    if (slot.aheadNext == slot.aheadEnd) {
-      ssize_t n = ::read(slot.handle, slot.readAhead.get(), readAheadSize);
+  if (!slot.readAhead)
+    slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(slot.aheadSize + inputBlock + 1);
+  unsigned char* ahead = slot.readAhead.get();
+  constexpr std::size_t whole = inputBlock;
+  if (slot.aheadEnd - slot.aheadNext < whole) {
+    const std::size_t left = slot.aheadEnd - slot.aheadNext;
+    slot.scanEnd = 0;  // until the block is whole again
+    std::memmove(ahead, ahead + slot.aheadNext, left);
+    slot.aheadNext = 0;
+    slot.aheadEnd = left;
+    while (slot.aheadEnd < whole) {
+      ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
         raiseError(errorCodeFor(errno));
       }
       if (n == 0) break;
-      slot.aheadNext = 0;
-      slot.aheadEnd = static_cast<std::size_t>(n);
+      slot.aheadEnd += static_cast<std::size_t>(n);
     }
-    std::size_t take = std::min(slot.aheadEnd - slot.aheadNext, static_cast<std::size_t>(inputBlock) - got);
-    std::memcpy(slot.buffer + got, slot.readAhead.get() + slot.aheadNext, take);
-    slot.aheadNext += take;
-    got += take;
   }
+  const std::size_t got = std::min(slot.aheadEnd - slot.aheadNext, whole);
+  slot.blockStart = slot.aheadNext;
+  slot.block = ahead + slot.blockStart;
+  slot.blockLength = static_cast<int>(got);
+  slot.aheadNext += got;
   slot.transferred += got;
   slot.position = 0;
-  if (got < static_cast<std::size_t>(inputBlock)) slot.buffer[got] = endMark;
-}
-
-int findFieldEndByteByByte(const unsigned char* bytes, int count) {
-  int taken = 0;
-  while (taken < count && !endsPlainRun[bytes[taken]]) ++taken;
-  return taken;
-}
-
-int findFieldEnd(const unsigned char* bytes, int count) {
-  int taken = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time while they are all inside the count.
-  const __m128i comma = _mm_set1_epi8(','), crs = _mm_set1_epi8(cr), lfs = _mm_set1_epi8(lf),
-                mark = _mm_set1_epi8(static_cast<char>(endMark));
-  while (taken + 16 <= count) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + taken));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, crs)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(block, lfs), _mm_cmpeq_epi8(block, mark)));
-    const int found = _mm_movemask_epi8(ends);
-    if (found != 0) return taken + std::countr_zero(static_cast<unsigned>(found));
-    taken += 16;
+  if (got < whole) {
+    ahead[slot.aheadNext] = endMark;
+    slot.scanEnd = slot.aheadNext + 1;
+  } else {
+    slot.scanEnd = slot.aheadNext + (slot.aheadEnd - slot.aheadNext) / whole * whole;
   }
-#endif
-  return taken + findFieldEndByteByByte(bytes + taken, count - taken);
 }
 
 }  // namespace tle

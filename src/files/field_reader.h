@@ -19,18 +19,46 @@ class Console;
 
 // The next field of an input slot. `console` gives the bytes of a "KYBD:"
 // slot; a disk slot does not use it.
+//
+// A field of a disk file that lies, with the line end after it, wholly in
+// bytes already read is taken from them at once, with the slot left as the
+// byte-by-byte reading leaves it: the same position, the same blocks read
+// and counted in `transferred`. Anything else goes byte by byte.
 Text readFieldFrom(FileSlot& slot, Console* console);
+// The same field into `into`, which keeps what it held when a code is
+// raised.
+void readFieldInto(FileSlot& slot, Console* console, Text& into);
+// For a disk file opened for input: fields into *into[read] up to
+// *into[count - 1], each while the data has not ended, counted in `read`.
+void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
+// The byte-by-byte reading alone, the rules as they stand: readFieldFrom
+// gives the same field and leaves the slot the same on every input.
+Text readFieldByteByByte(FileSlot& slot, Console* console);
 
-// The next block of at most inputBlock bytes of a disk slot into its buffer,
-// with the end mark after a short one. Raises the errno code of a failed read.
+// The next block of at most inputBlock bytes of a disk slot, with the end
+// mark after a short one. Raises the errno code of a failed read; the bytes
+// read before it are kept for the next try.
 void readNextBlock(FileSlot& slot);
 
 // How many of the first `count` bytes come before the first that can end a
 // plain field: a comma, CR, LF or the end mark. `count` when there is none.
-// Reads no byte at or past bytes[count]. Sixteen bytes at a time where the
-// processor allows it; findFieldEndByteByByte is its plain twin, and the two
-// agree on every input.
-int findFieldEnd(const unsigned char* bytes, int count);
+// Reads no byte at or past bytes[count]. Thirty-two bytes at a time where
+// the processor has AVX2, sixteen where it has SSE2; findFieldEndByteByByte
+// is its plain twin, and they all agree on every input.
+inline int findFieldEnd(const unsigned char* bytes, int count);
 int findFieldEndByteByByte(const unsigned char* bytes, int count);
+// The two wide scans findFieldEnd picks from, for the tests.
+// findFieldEndBy32 may only be called when wideFieldEndScan() is true.
+int findFieldEndBy16(const unsigned char* bytes, int count);
+int findFieldEndBy32(const unsigned char* bytes, int count);
+bool wideFieldEndScan();
+
+namespace field_end_scan {
+extern const bool wide;  // wideFieldEndScan(), found once at the start
+}
+
+inline int findFieldEnd(const unsigned char* bytes, int count) {
+  return field_end_scan::wide ? findFieldEndBy32(bytes, count) : findFieldEndBy16(bytes, count);
+}
 
 }  // namespace tle

@@ -20,27 +20,46 @@ inline constexpr unsigned char endMark = 26;  // ^Z
 inline constexpr int maxField = 255;
 // The operating system is asked for this many bytes at a time.
 inline constexpr std::size_t readAheadSize = 65536;
+// The block of a slot that has read none yet: its bytes are all zero.
+inline constexpr unsigned char noBlock[inputBlock + 1] = {};
 
 struct FileSlot {
   int fileNumber = 0;
   int handle = -1;  // the file descriptor; -1 for a device
   Device device = Device::disk;
   FileMode mode = FileMode::input;
-  std::uint8_t access = 0;        // 0 read, 1 write, 2 read and write
-  std::uint64_t transferred = 0;  // input: bytes read so far; output: length so far
-  std::uint64_t fileSize = 0;     // input: length at open; output: grows with each write
-  int bufferSize = 1;             // 128 for input, 1 for output and append
-  int position = 0;               // input: next unread byte of buffer; output: bytes since the last line end
-  unsigned char buffer[inputBlock + 1] = {};  // input: the bytes read last, and room for the end mark
-  int pendingKey = -1;                        // "KYBD:": a byte looked at but not yet read
-  bool gathering = false;                     // writes are being gathered (see FileTable::gather)
-  bool regularFile = false;                   // a disk file that takes every byte asked unless it fails
-  std::uint64_t blocksWritten = 0;            // whole blocks (FileTable::endBlock) that reached the file
-  // Input files: the operating system is asked for readAheadSize bytes at
-  // a time, and the 128-byte blocks are taken from here.
-  std::unique_ptr<unsigned char[]> readAhead;
-  std::size_t aheadNext = 0;
-  std::size_t aheadEnd = 0;
+  std::uint8_t access = 0;          // 0 read, 1 write, 2 read and write
+  std::uint64_t transferred = 0;    // input: bytes read so far; output: length so far
+  std::uint64_t fileSize = 0;       // input: length at open; output: grows with each write
+  int bufferSize = 1;               // 128 for input, 1 for output and append
+  int position = 0;                 // input: next unread byte of block; output: bytes since the last line end
+  int pendingKey = -1;              // "KYBD:": a byte looked at but not yet read
+  bool gathering = false;           // writes are being gathered (see FileTable::gather)
+  bool regularFile = false;         // a disk file that takes every byte asked unless it fails
+  std::uint64_t blocksWritten = 0;  // whole blocks (FileTable::endBlock) that reached the file
+  // Input files: the operating system is asked for aheadSize bytes at a
+  // time, and the 128-byte blocks are runs of readAhead. The bytes not yet
+  // taken into a block stay behind the current one, so a block never needs
+  // a copy of its own: when fewer than a block are left they move to the
+  // front of readAhead and the next request is added behind them.
+  std::unique_ptr<unsigned char[]> readAhead;  // aheadSize + inputBlock + 1 bytes, made at the first read
+  std::size_t aheadSize = readAheadSize;
+  const unsigned char* block = noBlock;  // the current block: blockLength bytes, then the end mark if short
+  int blockLength = inputBlock;
+  std::size_t blockStart = 0;  // where the current block begins in readAhead
+  std::size_t aheadNext = 0;   // the first byte of readAhead not yet in a block
+  std::size_t aheadEnd = 0;    // the bytes readAhead holds
+  // The bytes before this in readAhead can be looked at without asking the
+  // operating system: the current block and the whole blocks after it, or
+  // a short block and its end mark. 0 while a block is being read.
+  std::size_t scanEnd = 0;
 };
+
+// The end test of a disk slot read for input: the end mark is next, or the
+// block is used up and the file's length has been read.
+inline bool endOfData(const FileSlot& slot) {
+  if (slot.position < inputBlock) return slot.block[slot.position] == endMark;
+  return slot.transferred >= slot.fileSize;
+}
 
 }  // namespace tle

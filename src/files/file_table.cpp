@@ -172,7 +172,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
       raiseError(code::deviceFailure);
     slot.device = device;
     slot.bufferSize = 1;
-    lastOutput_ = nullptr;
+    lastOutput_ = lastInput_ = nullptr;
     slots_.push_back(std::move(slot));
     return;
   }
@@ -208,7 +208,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
     slot.fileSize = length;
     readNextBlock(slot);  // the first block
   }
-  lastOutput_ = nullptr;
+  lastOutput_ = lastInput_ = nullptr;
   slots_.push_back(std::move(slot));
   fd.release();  // the slot owns it now
 }
@@ -227,11 +227,24 @@ bool FileTable::atEndOfFile(int fileNumber) {
     if (slot->device != Device::keyboard) raiseError(code::badFileMode);
     return false;  // the keyboard's end shows only when a read meets it
   }
-  if (slot->position < inputBlock) return slot->buffer[slot->position] == endMark;
-  return slot->transferred >= slot->fileSize;
+  return endOfData(*slot);
 }
 
 Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }
+
+void FileTable::readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read) {
+  FileSlot* slot = lastInput_ != nullptr && lastInput_->fileNumber == fileNumber ? lastInput_ : find(fileNumber);
+  if (slot && slot->mode == FileMode::input && slot->device == Device::disk) {  // what both calls accept
+    lastInput_ = slot;  // the scanner reads every line of the source here
+    readInputFields(*slot, console_, into, count, read);
+    return;
+  }
+  for (; read < count && !atEndOfFile(fileNumber); ++read) readFieldInto(fileNumber, *into[read]);
+}
+
+void FileTable::readFieldInto(int fileNumber, Text& into) {
+  ::tle::readFieldInto(inputSlot(fileNumber), console_, into);
+}
 
 void FileTable::closeAllFiles() {
   for (FileSlot& slot : slots_) {
@@ -245,7 +258,7 @@ void FileTable::closeAllFiles() {
     if (slot.handle >= 0) ::close(slot.handle);  // a failed close is not reported
   }
   slots_.clear();
-  lastOutput_ = nullptr;
+  lastOutput_ = lastInput_ = nullptr;
 }
 
 }  // namespace tle

@@ -68,6 +68,14 @@ class FileTable {
   // operating system and never moves the read position.
   bool atEndOfFile(int fileNumber);
   Text readField(int fileNumber);
+  // The same field into `into`, in place of what it held; `into` keeps
+  // that when a code is raised.
+  void readFieldInto(int fileNumber, Text& into);
+  // Fields into *into[read], *into[read + 1], ... up to *into[count - 1],
+  // each after an atEndOfFile that is false, as those calls one after the
+  // other would read them, with the same codes: it stops at the end of the
+  // data. `read` counts the fields read, also when a code is raised.
+  void readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read);
   // Each writer hands its bytes to the operating system before it returns,
   // unless the file gathers them (gather below).
   void writeText(int fileNumber, std::string_view text);
@@ -134,6 +142,7 @@ class FileTable {
   ino_t heldInode_ = 0;
   std::vector<FileSlot> slots_;     // in the order the files were opened
   FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
+  FileSlot* lastInput_ = nullptr;   // the disk input slot readFieldsUnlessAtEnd found last
   // Room beyond the limit for the block that crosses it; a block of the
   // output is well under 2 KiB.
   static constexpr std::size_t blockRoom = 8192;

@@ -9,20 +9,18 @@ namespace tle {
 
 namespace {
 
-long storeUsed = 0;
-
-long costOf(std::size_t length) { return length == 0 ? 0 : static_cast<long>(length) + StringStore::perStringCost; }
+constexpr long costOf(std::size_t length) { return StringStore::costOf(length); }
 
 // Takes room for a string of `length` bytes, or raises 14.
 void takeRoom(std::size_t length) {
   long cost = costOf(length);
-  if (storeUsed + cost > StringStore::capacity) {
+  if (text_store::used + cost > StringStore::capacity) {
     raiseError(code::noStringRoom);
   }
-  storeUsed += cost;
+  text_store::used += cost;
 }
 
-void giveRoom(std::size_t length) { storeUsed -= costOf(length); }
+void giveRoom(std::size_t length) { text_store::used -= costOf(length); }
 
 // Copies the bytes of one inline buffer into another. A short text is
 // copied as a fixed 32-byte block, and a text up to the length of an
@@ -42,7 +40,7 @@ void copyInline(char* to, const char* from, std::size_t length) {
 
 }  // namespace
 
-long StringStore::used() { return storeUsed; }
+long StringStore::used() { return text_store::used; }
 
 Text::Text(std::string_view bytes) { assign(bytes); }
 
@@ -83,6 +81,8 @@ void Text::release() noexcept {
   length_ = 0;
   heap_.reset();
 }
+
+void Text::replaceByNew(std::string_view bytes) { *this = Text(bytes); }
 
 void Text::assign(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(maxLength)) {

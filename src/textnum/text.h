@@ -17,6 +17,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ class Text {
   Text& operator=(Text&& other) noexcept;
   ~Text();
 
+  // This text holds `bytes` from now on. The store counts as when a new
+  // string is made before the old one goes: 14 when the new one finds no
+  // room beside the old, and then nothing changes.
+  inline void replaceWith(std::string_view bytes);
+
   int length() const { return length_; }
   bool empty() const { return length_ == 0; }
   const char* data() const { return heap_ ? heap_.get() : inline_; }
@@ -53,6 +59,7 @@ class Text {
  private:
   friend void overwriteSlice(Text& v, int p, int n, const Text& r);
   char* mutableData() { return heap_ ? heap_.get() : inline_; }
+  void replaceByNew(std::string_view bytes);
   void assign(std::string_view bytes);
   void release() noexcept;
 
@@ -66,7 +73,28 @@ struct StringStore {
   static constexpr long capacity = 65536;
   static constexpr long perStringCost = 8;
   static long used();
+  static constexpr long costOf(std::size_t length) {
+    return length == 0 ? 0 : static_cast<long>(length) + perStringCost;
+  }
 };
+
+namespace text_store {
+inline long used = 0;  // the bytes the live strings cost; only text.h and text.cpp change it
+}  // namespace text_store
+
+// The common case in place: an inline string replaced by one that fits
+// inline and finds room; anything else makes the new string and moves it in.
+void Text::replaceWith(std::string_view bytes) {
+  const long cost = StringStore::costOf(bytes.size());
+  if (heap_ || bytes.size() > static_cast<std::size_t>(inlineCapacity) ||
+      text_store::used + cost > StringStore::capacity) {
+    replaceByNew(bytes);
+    return;
+  }
+  text_store::used += cost - StringStore::costOf(length_);
+  if (!bytes.empty()) std::memmove(inline_, bytes.data(), bytes.size());  // the bytes may be this text's own
+  length_ = static_cast<std::uint16_t>(bytes.size());
+}
 
 // New strings from parts of s. n < 0 (and p < 1 for slice) raise code 5;
 // the count is checked before the position.

@@ -169,5 +169,40 @@ TEST(ScannerTest, AnEndMarkInsideTheLastLineRaises62) {
   EXPECT_EQ(clean.errorCode, 0);
 }
 
+// A code raised inside a window leaves the lines read before it in the
+// window: a scan that goes on after it starts from them, whether the window
+// began afresh or held a line already.
+TEST(ScannerTest, TheLinesBeforeARaisedCodeStayInTheWindow) {
+  const std::string b1 = withField(l1, 3, "11111"), b2 = withField(l2, 3, "11111");
+  // Nothing before; a named set; a set without a name line, whose window
+  // carries the next line over.
+  for (const std::string& before : {std::string(), threeLines("FIRST", l1, l2), b1 + "\r\n" + b2 + "\r\n"}) {
+    TempDir dir;
+    ScriptedKeyboard keys("");
+    TranscriptDisplay display;
+    Console console(keys, display);
+    FileTable files(&console);
+    const std::string a1 = withField(l1, 3, "00005"), a2 = withField(l2, 3, "00005");
+    files.openFile(1, dir.write("src.tle", before + a1 + "\r\n" + a2 + "\r\nCUT\x1A"), "I");
+    Scanner scanner(files, console);
+    AcceptedSet set;
+    std::vector<std::string> names;
+    int raised = 0;
+    for (int call = 0; call < 8; ++call) {
+      try {
+        if (!scanner.nextSet(set)) break;
+        names.push_back(set.satelliteName.str());
+      } catch (const RaisedError& e) {
+        EXPECT_EQ(e.code, 62);
+        ++raised;
+      }
+    }
+    console.restoreScreen();
+    EXPECT_EQ(raised, 1) << before;
+    ASSERT_FALSE(names.empty()) << before;
+    EXPECT_EQ(names.back(), "00005") << before;  // the pair read before the cut line
+  }
+}
+
 }  // namespace
 }  // namespace tle

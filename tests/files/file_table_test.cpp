@@ -192,6 +192,59 @@ TEST(DeviceTest, NullDiscardsAndScreenWritesWithTheFitRule) {
   EXPECT_EQ(raisedCode([&] { files.readField(4); }), 62);  // no more keys
 }
 
+// readFieldsUnlessAtEnd, in batches of one to three fields, against
+// atEndOfFile and then readFieldInto one field at a time, on every kind of
+// slot: the same fields, the same end, the same code after the same fields,
+// the same count of fields read.
+TEST(ReadTest, ReadingUnlessAtTheEndAnswersAsTheTwoCalls) {
+  TempDir dir;
+  const std::string source = dir.write("source.tle",
+                                       "A\r\n  B,C\r\n\r\nD\x1A"
+                                       "hidden\r\n");
+  const std::string other = dir.write("other.tle", "R1\r\nR2");
+  const std::string clean = dir.write("clean.tle", "E1\r\n,E2\r\nE3\r\n");
+  struct Row {
+    const char* name;
+    const char* mode;
+  };
+  for (int batch = 1; batch <= 3; ++batch) {
+    for (Row r : {Row{source.c_str(), "I"}, Row{other.c_str(), "I"}, Row{clean.c_str(), "I"}, Row{other.c_str(), "B"},
+                  Row{other.c_str(), "R"}, Row{"out.txt", "O"}, Row{"app.txt", "A"}, Row{"KYBD:", "I"},
+                  Row{"NULL:", "O"}, Row{"SCRN:", "O"}, Row{nullptr, nullptr}}) {
+      std::string seen[2];
+      for (int way = 0; way < 2; ++way) {
+        ScriptedKeyboard keys("K1\rK2\r");
+        NullDisplay display;
+        Console console(keys, display);
+        FileTable files(&console);
+        const bool onDisk = r.name && r.name[0] != '/' && std::string(r.name).find(':') == std::string::npos;
+        if (r.name) files.openFile(1, onDisk ? dir.file(std::to_string(way) + r.name) : std::string(r.name), r.mode);
+        Text lines[3] = {"before 1", "before 2", "before 3"};
+        Text* const places[3] = {&lines[0], &lines[1], &lines[2]};
+        for (int step = 0; step < 4; ++step) {
+          int read = 0;
+          std::string outcome = "read";
+          try {
+            if (way == 0) {
+              files.readFieldsUnlessAtEnd(1, places, batch, read);
+            } else {
+              for (; read < batch && !files.atEndOfFile(1); ++read) files.readFieldInto(1, lines[read]);
+            }
+          } catch (const RaisedError& e) {
+            outcome = "code " + std::to_string(e.code);
+          }
+          seen[way] += outcome + " " + std::to_string(read) + ":";
+          for (const Text& line : lines) seen[way] += " " + line.str();
+          seen[way] += "\n";
+          if (read < batch) break;  // the end or a code
+        }
+      }
+      EXPECT_EQ(seen[0], seen[1]) << (r.name ? r.name : "a number not open") << " " << (r.mode ? r.mode : "")
+                                  << ", batches of " << batch;
+    }
+  }
+}
+
 TEST(CloseTest, CloseAllFilesFreesEveryNumber) {
   TempDir dir;
   std::string path = dir.write("f", "X\r\n");

@@ -1,4 +1,6 @@
-// The sixteen-byte scan for the end of a plain field against its plain twin.
+// The wide scans for the end of a plain field (the one findFieldEnd picks,
+// sixteen bytes at a time, and thirty-two where the processor has AVX2)
+// against their plain twin.
 // Every buffer is copied to the very end of an allocation of its own size,
 // so that under the address sanitizer a read past the count is a failure,
 // and is placed at every offset from 0 to 15 so that every alignment of
@@ -23,7 +25,9 @@ bool endsField(unsigned char b) { return std::memchr(fieldEnds, b, sizeof fieldE
 // Both scans over `bytes` placed at `offset` in an allocation that ends
 // where the bytes end.
 struct Scans {
-  int wide;
+  int wide;  // findFieldEnd
+  int by16;
+  int by32;  // as the plain scan where the processor has no AVX2
   int plain;
 };
 
@@ -33,7 +37,9 @@ Scans scanAt(std::string_view bytes, int offset) {
   unsigned char* at = storage.get() + offset;
   std::memcpy(at, bytes.data(), bytes.size());
   const int count = static_cast<int>(bytes.size());
-  return {findFieldEnd(at, count), findFieldEndByteByByte(at, count)};
+  const int plain = findFieldEndByteByByte(at, count);
+  return {findFieldEnd(at, count), findFieldEndBy16(at, count),
+          wideFieldEndScan() ? findFieldEndBy32(at, count) : plain, plain};
 }
 
 struct EndCase {
@@ -51,6 +57,8 @@ TEST_P(FindFieldEndTest, BothScansStopAtTheFirstEndAtEveryAlignment) {
   for (int offset = 0; offset < 16; ++offset) {
     Scans s = scanAt(c.bytes, offset);
     EXPECT_EQ(s.wide, c.end) << c.what << ", offset " << offset;
+    EXPECT_EQ(s.by16, c.end) << c.what << ", offset " << offset;
+    EXPECT_EQ(s.by32, c.end) << c.what << ", offset " << offset;
     EXPECT_EQ(s.plain, c.end) << c.what << ", offset " << offset;
   }
 }
@@ -67,22 +75,34 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"end mark at 17", filler(17) + "\x1A" + filler(3), 17},
                       EndCase{"end in the byte-by-byte tail", filler(35) + ",", 35},
                       EndCase{"the first of two ends", filler(5) + "\n" + filler(3) + ",", 5},
+                      EndCase{"a TAB before a comma in one load", filler(3) + "\t" + filler(4) + ",", 8},
+                      EndCase{"a NUL in the first half, a comma in the second",
+                              filler(40) + std::string(1, '\0') + filler(20) + "," + filler(40), 61},
+                      EndCase{"a TAB in every load, no end", std::string(100, '\t'), 100},
+                      EndCase{"an end after 113 plain bytes", filler(113) + "\r", 113},
+                      EndCase{"an end in the sixteen after a thirty-two", filler(40) + "," + filler(10), 40},
                       EndCase{"neighbours of the ends are plain", "+-\x0B\x0C\x09\x19\x1B\x0E", 8},
                       EndCase{"high-bit twins of the ends are plain",
                               std::string("\xAC\x8D\x8A\x9A\xFF\x80\x00\x7F", 8), 8},
                       EndCase{"a NUL is plain", std::string(20, '\0') + ",", 20}));
 
 TEST(FindFieldEndTest, EveryByteValueAtEveryPositionOfTwoLoadsAndATail) {
-  constexpr int length = 40;
-  for (int value = 0; value < 256; ++value) {
-    const unsigned char b = static_cast<unsigned char>(value);
-    for (int position = 0; position < length; ++position) {
-      std::string bytes = filler(length);
-      bytes[static_cast<std::size_t>(position)] = static_cast<char>(b);
-      Scans s = scanAt(bytes, position % 16);
-      const int expected = endsField(b) ? position : length;
-      ASSERT_EQ(s.wide, expected) << "byte " << value << " at " << position;
-      ASSERT_EQ(s.plain, expected) << "byte " << value << " at " << position;
+  // Sixteen-byte loads: two and a tail, three and a tail, four and a tail;
+  // thirty-two-byte loads: one and a tail, one, a sixteen and a tail, two
+  // and a tail.
+  for (int length : {40, 56, 72}) {
+    for (int value = 0; value < 256; ++value) {
+      const unsigned char b = static_cast<unsigned char>(value);
+      for (int position = 0; position < length; ++position) {
+        std::string bytes = filler(static_cast<std::size_t>(length));
+        bytes[static_cast<std::size_t>(position)] = static_cast<char>(b);
+        Scans s = scanAt(bytes, position % 16);
+        const int expected = endsField(b) ? position : length;
+        ASSERT_EQ(s.wide, expected) << "byte " << value << " at " << position;
+        ASSERT_EQ(s.by16, expected) << "byte " << value << " at " << position;
+        ASSERT_EQ(s.by32, expected) << "byte " << value << " at " << position;
+        ASSERT_EQ(s.plain, expected) << "byte " << value << " at " << position;
+      }
     }
   }
 }
@@ -101,6 +121,8 @@ TEST(FindFieldEndTest, AgreesWithThePlainScanOnRandomBuffers) {
     }
     Scans s = scanAt(bytes, offsets(random));
     ASSERT_EQ(s.wide, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
+    ASSERT_EQ(s.by16, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
+    ASSERT_EQ(s.by32, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
   }
 }
 

@@ -192,6 +192,54 @@ TEST(TextTest, StoreChargesLengthPlusEightAndRaises14WhenFull) {
   EXPECT_EQ(StringStore::used(), before);
 }
 
+// replaceWith against making the new string and moving it in: the same
+// text, the same store, and 14 with nothing changed when the new string
+// finds no room beside the old one.
+TEST(TextTest, ReplacingInPlaceCountsAsANewStringMovedIn) {
+  const std::string heapLong(300, 'h');
+  struct Row {
+    std::string old;
+    std::string bytes;
+  };
+  for (const Row& r : {Row{"", "x"}, Row{"old line", ""}, Row{"", ""}, Row{"short", std::string(255, 'i')},
+                       Row{"short", heapLong}, Row{heapLong, "short"}, Row{heapLong, heapLong + "!"}}) {
+    const long before = StringStore::used();
+    {
+      Text moved(r.old);
+      Text replaced(r.old);
+      moved = Text(r.bytes);
+      const long afterMove = StringStore::used();
+      replaced.replaceWith(r.bytes);
+      EXPECT_EQ(replaced.str(), r.bytes);
+      auto cost = [](const std::string& s) { return s.empty() ? 0L : static_cast<long>(s.size()) + 8; };
+      EXPECT_EQ(StringStore::used() - afterMove, cost(r.bytes) - cost(r.old)) << r.old << " -> " << r.bytes;
+    }
+    EXPECT_EQ(StringStore::used(), before);
+  }
+  {
+    Text v = "abcdefgh";
+    v.replaceWith(v.view().substr(2, 4));  // bytes of its own
+    EXPECT_EQ(v.str(), "cdef");
+  }
+  const long before = StringStore::used();
+  {
+    Text old(std::string(100, 'o'));
+    Text fill(std::string(32767, 'f'));
+    const long room = StringStore::capacity - StringStore::used();
+    Text rest(std::string(static_cast<std::size_t>(room - 8 - 50), 'r'));
+    // 50 bytes are left: a string of 42 fits beside the old one, one of 43
+    // would fit only once the old one had gone.
+    EXPECT_EQ(raisedCode([&] { old.replaceWith(std::string(43, 'n')); }), code::noStringRoom);
+    EXPECT_EQ(raisedCode([&] { old = Text(std::string(43, 'n')); }), code::noStringRoom);
+    EXPECT_EQ(old.str(), std::string(100, 'o'));
+    EXPECT_EQ(StringStore::used(), StringStore::capacity - 50);
+    old.replaceWith(std::string(42, 'n'));
+    EXPECT_EQ(old.str(), std::string(42, 'n'));
+    EXPECT_EQ(StringStore::used(), StringStore::capacity - 50 - 100 + 42);
+  }
+  EXPECT_EQ(StringStore::used(), before);
+}
+
 TEST(TextTest, AnyByteValueIsKept) {
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));

@@ -1,0 +1,103 @@
+// Reading one file two ways on two slots: readFieldFrom / readFieldInto,
+// which take a field from the bytes read ahead where they can, and
+// readFieldByteByByte, the rules as they stand. For the reader's tests and
+// its fuzzer.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files/field_reader.h"
+#include "files/file_slot.h"
+#include "textnum/text.h"
+#include "trap/error_trap.h"
+
+namespace tle::testing {
+
+// A slot of `path` opened for input as the file table opens one, asking
+// the operating system for `aheadSize` bytes at a time.
+struct OpenSlot {
+  FileSlot slot;
+  OpenSlot(const std::string& path, std::size_t aheadSize) {
+    slot.handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(slot.handle, &st);
+    slot.fileSize = static_cast<std::uint64_t>(st.st_size);
+    slot.bufferSize = inputBlock;
+    slot.aheadSize = aheadSize;
+    readNextBlock(slot);
+  }
+  ~OpenSlot() { ::close(slot.handle); }
+  OpenSlot(const OpenSlot&) = delete;
+  OpenSlot& operator=(const OpenSlot&) = delete;
+};
+
+inline bool atEnd(const FileSlot& s) { return endOfData(s); }
+
+// Where a slot stands, to the byte: its place, the blocks counted, the
+// bytes left in the read-ahead and in the block.
+inline std::string standing(const FileSlot& s) {
+  std::string out = "position " + std::to_string(s.position) + ", transferred " + std::to_string(s.transferred) +
+                    ", block " + std::to_string(s.blockStart) + "+" + std::to_string(s.blockLength) + ", ahead " +
+                    std::to_string(s.aheadNext) + ".." + std::to_string(s.aheadEnd) + ", scan to " +
+                    std::to_string(s.scanEnd) + ", end " + std::to_string(atEnd(s)) + ", unread ";
+  const unsigned char* ahead = s.readAhead.get();
+  out.append(reinterpret_cast<const char*>(ahead + s.aheadNext), s.aheadEnd - s.aheadNext);
+  if (s.position < inputBlock) {
+    const int shown = s.blockLength < inputBlock ? s.blockLength + 1 : inputBlock;  // with the end mark
+    out += ", block bytes ";
+    out.append(reinterpret_cast<const char*>(s.block + s.position), static_cast<std::size_t>(shown - s.position));
+  }
+  return out;
+}
+
+// A field as text, or the code its reading raised.
+template <typename Read>
+std::string outcome(const Read& read) {
+  try {
+    return "field " + read().str();
+  } catch (const RaisedError& e) {
+    return "code " + std::to_string(e.code);
+  }
+}
+
+struct Readings {
+  std::string difference;  // empty when the two readings agree throughout
+  int fields = 0;          // the fields compared
+};
+
+// Reads the file at `path` (of `size` bytes) both ways until the end, or
+// until both have raised twice, and compares the outcome and the slots
+// after every field. Every other field of the fast reading goes through
+// readFieldInto into a text that holds the field before it.
+inline Readings compareSlotReadings(const std::string& path, std::size_t size, std::size_t aheadSize) {
+  Readings r;
+  OpenSlot fast(path, aheadSize);
+  OpenSlot plain(path, aheadSize);
+  if (standing(fast.slot) != standing(plain.slot)) r.difference = "after opening";
+  Text into = "an earlier line";
+  int raised = 0;
+  for (std::size_t field = 0; r.difference.empty() && field <= size + 1 && !atEnd(plain.slot) && raised < 2;
+       ++field, ++r.fields) {
+    const std::string byBytes = outcome([&] { return readFieldByteByByte(plain.slot, nullptr); });
+    const std::string inPlace = field % 2 ? outcome([&] { return readFieldFrom(fast.slot, nullptr); }) : outcome([&] {
+      readFieldInto(fast.slot, nullptr, into);
+      return into;
+    });
+    if (byBytes.starts_with("code")) ++raised;
+    if (inPlace != byBytes) {
+      r.difference = "field " + std::to_string(field) + ": " + inPlace + " instead of " + byBytes;
+    } else if (standing(fast.slot) != standing(plain.slot)) {
+      r.difference =
+          "after field " + std::to_string(field) + ": " + standing(fast.slot) + "\n instead of " + standing(plain.slot);
+    }
+  }
+  return r;
+}
+
+}  // namespace tle::testing
