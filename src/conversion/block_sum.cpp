@@ -94,6 +94,23 @@ void BlockSum::addStringForm(const DecimalDigits& d) {
   blockSum = static_cast<std::int16_t>(blockSum + added);
 }
 
+int checksumDigitSum(std::string_view line) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+#if defined(__SSE2__)
+  // Columns 1 to 64 in four pieces, then 65 to 68 as the last four of the
+  // sixteen bytes that end at column 68 (columns 53 to 68).
+  const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i none = _mm_setzero_si128();
+  __m128i halves = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) halves = _mm_add_epi64(halves, sixteenValues(bytes + i, all, none));
+  const __m128i lastFour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 4));  // 12 zeros, 4 kept
+  halves = _mm_add_epi64(halves, sixteenValues(bytes + 52, lastFour, none));
+  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+#else
+  return sumBytes(bytes, 68, nullptr, 0);
+#endif
+}
+
 int widthDigitSum(const char* columns, const LineColumns& kept) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(columns);
 #if defined(__SSE2__)

@@ -65,6 +65,11 @@ constexpr LineColumns columnsOf(std::initializer_list<std::pair<int, int>> range
 // line checksum), every other byte nothing.
 int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue);
 
+// The line checksum's digit sum ("+" 0) of columns 1 to 68 of a line of at
+// least 69 bytes: columnDigitSum of those columns, in five pieces of
+// sixteen that read no byte past the 69th.
+int checksumDigitSum(std::string_view line);
+
 // The block checksum's digit sum ("+" 2) of the kept columns of a line
 // given as all its LineColumns::width columns, those past its end zeros
 // (which add nothing): columnDigitSum of the line, in five pieces of

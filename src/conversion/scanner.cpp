@@ -50,9 +50,8 @@ bool catalogueFieldOk(const Text& line) {
 // alone as a number gives (a digit its value, every other byte zero), and
 // "-" adds 1.
 bool lineChecksumOk(std::string_view line) {
-  static constexpr LineColumns checked = columnsOf({{1, 68}});
   if (line.size() < 69) return false;
-  const int sum = columnDigitSum(line, checked, 0);
+  const int sum = checksumDigitSum(line);
   return line[68] == static_cast<char>('0' + sum % 10);
 }
 

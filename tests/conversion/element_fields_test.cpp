@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -229,6 +230,16 @@ TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
         kept += byte == '+' ? plus : blockSumValue(byte);
       }
       ASSERT_EQ(columnDigitSum(text, someColumns, plus), kept) << text;
+    }
+
+    // The whole width, zeros after the text; and columns 1 to 68 of a line
+    // of at least 69 bytes with "+" worth nothing.
+    char width[LineColumns::width] = {};
+    std::memcpy(width, text.data(), text.size() < sizeof width ? text.size() : sizeof width);
+    ASSERT_EQ(widthDigitSum(width, someColumns), columnDigitSum(text, someColumns, 2)) << text;
+    if (text.size() >= 69) {
+      constexpr LineColumns checked = columnsOf({{1, 68}});
+      ASSERT_EQ(checksumDigitSum(std::string_view(text).substr(0, 69)), columnDigitSum(text, checked, 0)) << text;
     }
   }
 }
