@@ -98,8 +98,7 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
   const int e = biasedExponent - 16383;
 
   // 4. The estimate of the decimal exponent.
-  const Extended estimate = static_cast<Extended>(e) * log10OfTwo;
-  const int k = static_cast<int>(roundToWhole(estimate));
+  const int k = decimalExponentEstimate(e);  // roundToWhole(e * log10OfTwo)
 
   // 5. Whole numbers from 1 to 2^52 - 1: their own digits.
   if (k >= 0 && k <= 15 && e >= 0) {

@@ -30,6 +30,15 @@ namespace tle {
 inline constexpr Extended log10OfTwo = 0x9a209a84fbcff799p-65L;
 inline constexpr Extended log2OfTen = 0xd49a784bcd1b8afep-62L;
 
+// e * log10OfTwo in the extended format rounded to a whole number (ties to
+// even), for every e of the extended range (-16445 to 16384), in integer
+// arithmetic: log10(2) * 2^32 is 1292913986.28..., so the 32.32 fixed-point
+// product is off by less than 1.1e-6 for such e, and no e of that range has
+// e * log10(2) that close to a half (tests/textnum go through every one).
+constexpr int decimalExponentEstimate(int e) {
+  return static_cast<int>((static_cast<std::int64_t>(e) * 1292913986 + (std::int64_t{1} << 31)) >> 32);
+}
+
 // The largest power of ten held in the exact table.
 inline constexpr int exactPowerLimit = 18;
 

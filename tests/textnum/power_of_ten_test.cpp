@@ -125,5 +125,14 @@ TEST(PowerOfTenTest, TwoToPowerMinusOneIsWithinOneUnit) {
 }
 #endif
 
+// The integer estimate of the decimal exponent is the extended product
+// rounded, for every binary exponent an extended number can have.
+TEST(PowerOfTenTest, TheDecimalExponentEstimateIsTheRoundedExtendedProduct) {
+  for (int e = -16445; e <= 16384; ++e) {
+    const auto byProduct = static_cast<int>(roundToWhole(static_cast<Extended>(e) * log10OfTwo));
+    ASSERT_EQ(decimalExponentEstimate(e), byProduct) << e;
+  }
+}
+
 }  // namespace
 }  // namespace tle
