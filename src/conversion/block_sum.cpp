@@ -78,13 +78,35 @@ int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* kee
 
 }  // namespace
 
+void BlockSum::addShortText(const char* bytes, int length) {
+#if defined(__SSE2__)
+  // Sixteen 0xFF, then sixteen zeros: loaded from 16 - length, the first
+  // `length` bytes are kept.
+  static constexpr unsigned char firstKept[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,    0,
+                                                  0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstKept + 16 - length));
+  const __m128i halves = sixteenValues(reinterpret_cast<const unsigned char*>(bytes), keep, _mm_set1_epi8(2));
+  blockSum =
+      static_cast<std::int16_t>(blockSum + _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+#else
+  addText({bytes, static_cast<std::size_t>(length)});
+#endif
+}
+
 void BlockSum::addText(std::string_view text) {
   const int added = sumBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 2);
   blockSum = static_cast<std::int16_t>(blockSum + added);
 }
 
 void BlockSum::addStringForm(const DecimalDigits& d) {
-  int added = sumBytes(reinterpret_cast<const unsigned char*>(d.digits), static_cast<std::size_t>(d.count), nullptr, 2);
+  static_assert(sizeof d.digits >= 16);
+  int added = 0;
+  if (d.count <= 16) {
+    addShortText(d.digits, d.count);
+  } else {
+    added = sumBytes(reinterpret_cast<const unsigned char*>(d.digits), static_cast<std::size_t>(d.count), nullptr, 2);
+  }
   if (d.sign == '-') added += blockSumValue('-');
   if (inExponentForm(d)) {
     const int x = shownExponent(d);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "textnum/number_text.h"
+#include "textnum/text.h"
 
 namespace tle {
 
@@ -25,7 +26,21 @@ struct BlockSum {
     blockSum = 0;
     addText(nameLine);
   }
+  void startBlockSum(const char* nameLine) { startBlockSum(std::string_view(nameLine)); }
+  // The same, a name line of up to sixteen bytes read in one piece.
+  void startBlockSum(const Text& nameLine) {
+    static_assert(Text::readableBytes >= 16);
+    blockSum = 0;
+    if (nameLine.length() <= 16) {
+      addShortText(nameLine.data(), nameLine.length());
+    } else {
+      addText(nameLine.view());
+    }
+  }
   void addText(std::string_view text);
+  // addText of the first `length` (at most 16) of sixteen readable bytes at
+  // `bytes`: the bytes after them are read and add nothing.
+  void addShortText(const char* bytes, int length);
   // What the string form of the digits adds (the free-format text that
   // layoutFree makes of them, without its trailing blank): the same as
   // addText of that text, without forming it. The point, the "E" and the

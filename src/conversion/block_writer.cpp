@@ -180,7 +180,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   // then the eccentricity's string form and the decay rate's text.
   sum.addConstant(f.fieldTextSum);
   sum.addStringForm(eccentricity);
-  sum.addText(decayRate);
+  sum.addShortText(decayRate.bytes, decayRate.length);
 
   c.text("\r\nChecksum:            "), c.whole(wholeField, sum.blockSum), c.text("\r\n\r\n");
 }

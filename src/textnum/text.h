@@ -28,6 +28,10 @@ class Text {
  public:
   static constexpr int maxLength = 32767;
   static constexpr int inlineCapacity = 255;
+  // data() is followed by at least readableBytes readable bytes (those past
+  // the length hold no meaning; a longer text has all its own), so a short
+  // text can be read in pieces of a fixed size.
+  static constexpr int readableBytes = inlineCapacity;
 
   Text() noexcept = default;
   // Raises 14 when the store has no room, 15 beyond maxLength.

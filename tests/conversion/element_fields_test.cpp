@@ -221,6 +221,17 @@ TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
     BlockSum sum;
     sum.startBlockSum(text);
     ASSERT_EQ(sum.blockSum, expected) << text;
+    BlockSum asLine;
+    asLine.startBlockSum(Text(text));
+    ASSERT_EQ(asLine.blockSum, expected) << text;
+    if (text.size() <= 16) {
+      char sixteen[16];
+      std::memset(sixteen, '9', sizeof sixteen);  // what follows the text must add nothing
+      std::memcpy(sixteen, text.data(), text.size());
+      BlockSum inOnePiece;
+      inOnePiece.addShortText(sixteen, static_cast<int>(text.size()));
+      ASSERT_EQ(inOnePiece.blockSum, expected) << text;
+    }
 
     for (int plus : {0, 2}) {
       int kept = 0;
