@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/file_table.h"
+#include "textnum/copy_bytes.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
 #include "textnum/picture_from_text.h"
@@ -18,28 +19,6 @@ constexpr NumericField angleField = numericField("#####.####");
 constexpr NumericField eccentricityField = numericField("####.#######");
 constexpr NumericField motionField = numericField("#####.########");
 constexpr NumericField wholeField = numericField("#####");
-
-// Copies n bytes in pieces of a fixed size: sixteen at a time, the last
-// piece ending at the last byte (overlapping the one before); fewer than
-// sixteen as two overlapping pieces of eight, four, two or one. Never a
-// byte outside either range, and no string instruction for a short text.
-inline void copyBytes(char* to, const char* from, std::size_t n) {
-  if (n >= 16) {
-    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n >= 2) {
-    std::memcpy(to, from, 2);
-    std::memcpy(to + n - 2, from + n - 2, 2);
-  } else if (n == 1) {
-    *to = *from;
-  }
-}
 
 // Appends to the block's buffer; the capacity holds the longest block.
 // The length so far is the composer's own until it ends and gives it to

@@ -192,7 +192,12 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
   }
   if (mode == FileMode::output) {
     lockForOutput(fd.get(), st);
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) raiseError(errorCodeFor(errno, name));
+    // An empty file has nothing to drop: it is left alone (a truncation can
+    // make the file system write the new bytes back at their close, as if
+    // they replaced old ones).
+    if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
+      raiseError(errorCodeFor(errno, name));
+    }
   }
   slot.handle = fd.get();
   slot.regularFile = S_ISREG(st.st_mode);

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "textnum/copy_bytes.h"
+
 namespace tle {
 
 class Text {
@@ -96,7 +98,15 @@ void Text::replaceWith(std::string_view bytes) {
     return;
   }
   text_store::used += cost - StringStore::costOf(length_);
-  if (!bytes.empty()) std::memmove(inline_, bytes.data(), bytes.size());  // the bytes may be this text's own
+  // The bytes may be this text's own: then they move within it. A line of
+  // elements and its like go in fixed pieces.
+  const auto from = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const auto own = reinterpret_cast<std::uintptr_t>(inline_);
+  if (bytes.size() <= 96 && from - own >= static_cast<std::uintptr_t>(inlineCapacity)) {
+    copyBytes(inline_, bytes.data(), bytes.size());
+  } else {
+    std::memmove(inline_, bytes.data(), bytes.size());
+  }
   length_ = static_cast<std::uint16_t>(bytes.size());
 }
 
