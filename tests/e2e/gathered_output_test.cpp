@@ -58,11 +58,11 @@ TEST(GatheredOutputTest, FileSizeLimitsAllOverASmallRunShowWhatAWritePerBlockSho
   }
 }
 
-// 3,000 sets fill several gathered writes; the limits (past the source's
+// 6,000 sets fill several gathered writes; the limits (past the source's
 // own length) fall in the third and the last of them, on a block's end,
 // inside a block, and on the end of a gathered write itself.
 TEST(GatheredOutputTest, LimitsAcrossSeveralGatheredWritesShowWhatAWritePerBlockShows) {
-  std::string source = catalogue(3000);
+  std::string source = catalogue(6000);
   source.insert(source.find("SAT 0002500"), threeLines("FLAGGED", exampleLine1.substr(0, 68) + "7", exampleLine2));
   TempDir whole;
   const std::string all = DriverRun{"sat.tle", source}.in(whole.path()).kel;
