@@ -244,10 +244,30 @@ Extended readFieldNumber(const char* text, int length) {
       low &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
     }
   }
+  static_assert(std::endian::native == std::endian::little);  // byte i of a word at bits 8i
+  if (!form.points) {
+    // A whole number: the text moved to the end of the sixteen bytes (the
+    // 128-bit string high, low shifted by the bytes it lacks), so that its
+    // last digit takes the lowest place; no division.
+    const int missing = 16 - length;
+    if (missing >= 8) {
+      low = high << (8 * (missing - 8));
+      high = 0;
+    } else if (missing > 0) {
+      low = (low << (8 * missing)) | (high >> (64 - 8 * missing));
+      high <<= 8 * missing;
+    }
+    return static_cast<Extended>(eightDigits(high) * 100000000u + eightDigits(low));
+  }
   const std::uint64_t n = eightDigits(high) * 100000000u + eightDigits(low);
-  if (!form.points) return static_cast<Extended>(n) / exactPowersOfTen[16 - length];
+  // The digits after the point alone (those up to it cleared) are n's
+  // remainder by 10^(15 - p); without them, n holds the point's zero digit,
+  // which a division by 10 takes out.
   const int p = form.point;
-  const std::uint64_t after = n % wholeTens[15 - p];
+  auto from = [](std::uint64_t word, int first) {  // the word's bytes from `first` on
+    return first >= 8 ? 0 : first <= 0 ? word : word & (~std::uint64_t{0} << (8 * first));
+  };
+  const std::uint64_t after = eightDigits(from(high, p + 1)) * 100000000u + eightDigits(from(low, p + 1 - 8));
   const std::uint64_t m = (n - after) / 10 + after;
   return static_cast<Extended>(m) / exactPowersOfTen[15 - p];
 }
