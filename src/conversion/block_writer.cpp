@@ -64,7 +64,7 @@ class Composer {
   // that gives the same bytes (formatFractionTextInField), else from the
   // value's digits.
   void fraction(const NumericField& field, const FieldText& text, const DecimalDigits& digits, double value) {
-    const int fromText = formatFractionTextInField(text.bytes, text.length, field, at());
+    const int fromText = formatFractionTextInField(text.bytes, text.form, field, at());
     if (fromText >= 0) {
       length_ += fromText;
     } else {

@@ -125,7 +125,8 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   f.decay = storeSingle(readFieldNumber(f.decayText.bytes, f.decayText.length));
   f.inclination = number(f.inclinationText, ElementFields::inclinationUnread);
   f.node = number(f.nodeText, ElementFields::nodeUnread);
-  f.eccentricity = fieldNumber(f.eccentricityText);
+  f.eccentricityText.form = fieldFormOf(f.eccentricityText.bytes, f.eccentricityText.length);
+  f.eccentricity = storeDouble(readFieldNumber(f.eccentricityText.bytes, f.eccentricityText.form));
   f.perigee = number(f.perigeeText, ElementFields::perigeeUnread);
   f.anomaly = number(f.anomalyText, ElementFields::anomalyUnread);
 

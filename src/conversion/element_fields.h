@@ -30,8 +30,8 @@ struct FieldText {
   char bytes[capacity];  // those past length hold no meaning
   std::uint8_t length = 0;
   // fieldFormOf the text, found by extractFields for the fields whose block
-  // line may come from their text (every field but the catalogue number,
-  // the eccentricity and the decay rate).
+  // line may come from their text (every field but the catalogue number
+  // and the decay rate).
   FieldForm form;
 
   std::string_view view() const { return {bytes, length}; }

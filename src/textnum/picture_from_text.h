@@ -99,10 +99,12 @@ inline int formatTextInField(const char* text, int length, const NumericField& f
 // at most half a unit of the 16th and a hair, 5.1e-16 t. So |g - t| < 2e-15,
 // far below half of the field's last place (at least 5e-13): the picture's
 // rounding of g half up gives t, and "0" stands before the point.
-inline int formatFractionTextInField(const char* text, int length, const NumericField& field, char* out) {
+//
+// The form, when given, is fieldFormOf(text, its length), found before.
+inline int formatFractionTextInField(const char* text, const FieldForm& form, const NumericField& field, char* out) {
+  const int length = form.length;
   if (length < 1 || length > field.decPlaces || field.decPlaces > 12 || field.intPlaces < 1 || field.fieldWidth > 32)
     return -1;
-  const FieldForm form = fieldFormOf(text, length);
   const unsigned all = (1u << length) - 1;
   if (!form.plain || form.digits != all || form.zeros == all) return -1;
   const int pointAt = field.fieldWidth - field.decPlaces - 1;
@@ -112,6 +114,10 @@ inline int formatFractionTextInField(const char* text, int length, const Numeric
   std::memcpy(out + pointAt + 1, text, textRoom);
   std::memset(out + pointAt + 1 + length, '0', 16);
   return field.fieldWidth;
+}
+
+inline int formatFractionTextInField(const char* text, int length, const NumericField& field, char* out) {
+  return formatFractionTextInField(text, fieldFormOf(text, length), field, out);
 }
 
 }  // namespace tle

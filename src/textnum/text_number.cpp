@@ -223,8 +223,10 @@ constexpr std::uint64_t wholeTens[16] = {1u,
 // M / 10^F (F = L-1-p fraction digits) equals that number divided by
 // 10^(15-p): the same quotient of exact operands, so the same single
 // rounding as readNumber's. Any other text takes readNumber.
-Extended readFieldNumber(const char* text, int length) {
-  const FieldForm form = fieldFormOf(text, length);
+Extended readFieldNumber(const char* text, int length) { return readFieldNumber(text, fieldFormOf(text, length)); }
+
+Extended readFieldNumber(const char* text, const FieldForm& form) {
+  const int length = form.length;
   if (!form.plain) return readNumber({text, static_cast<std::size_t>(length)});
   char bytes[fieldFormRoom];
   std::memcpy(bytes, text, sizeof bytes);

@@ -99,5 +99,8 @@ inline float storeSingle(Extended value) {
 inline constexpr int fieldNumberRoom = 16;
 static_assert(fieldNumberRoom == fieldFormRoom);
 Extended readFieldNumber(const char* text, int length);
+// The same with the text's form (fieldFormOf of the text and its length),
+// found before.
+Extended readFieldNumber(const char* text, const FieldForm& form);
 
 }  // namespace tle
