@@ -36,6 +36,12 @@ class Composer {
     copyBytes(at(), t.data(), t.size());
     length_ += static_cast<int>(t.size());
   }
+  // A label or a unit, its length known where it is written.
+  template <std::size_t size>
+  void text(const char (&literal)[size]) {
+    std::memcpy(at(), literal, size - 1);
+    length_ += static_cast<int>(size - 1);
+  }
   void blanks(int n) {
     std::memset(at(), ' ', static_cast<std::size_t>(n));
     length_ += n;

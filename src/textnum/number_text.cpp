@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textnum/copy_bytes.h"
 #include "textnum/power_of_ten.h"
 #include "trap/error_trap.h"
 
@@ -201,6 +202,7 @@ bool formatFree(Extended value, FreeText& out) {
   return true;
 }
 
+// The digits go in fixed pieces (copyBytes), not through a library call.
 void layoutFree(const DecimalDigits& d, FreeText& out) {
   char* text = out.bytes;
   int length = 0;
@@ -213,27 +215,27 @@ void layoutFree(const DecimalDigits& d, FreeText& out) {
   bool exponentForm = false;
 
   if (exponent == 0) {
-    std::memcpy(text + length, d.digits, static_cast<std::size_t>(count));
+    copyBytes(text + length, d.digits, static_cast<std::size_t>(count));
     length += count;
   } else if (inExponentForm(d)) {
     exponentForm = true;
     text[length++] = d.digits[0];
     text[length++] = '.';
     fractionStart = length;
-    std::memcpy(text + length, d.digits + 1, static_cast<std::size_t>(count - 1));
+    copyBytes(text + length, d.digits + 1, static_cast<std::size_t>(count - 1));
     length += count - 1;
   } else if (count > -exponent) {
     const int whole = count + exponent;
-    std::memcpy(text + length, d.digits, static_cast<std::size_t>(whole));
+    copyBytes(text + length, d.digits, static_cast<std::size_t>(whole));
     length += whole;
     text[length++] = '.';
     fractionStart = length;
-    std::memcpy(text + length, d.digits + whole, static_cast<std::size_t>(-exponent));
+    copyBytes(text + length, d.digits + whole, static_cast<std::size_t>(-exponent));
     length += -exponent;
   } else {
     text[length++] = '.';
     fractionStart = length;
-    std::memcpy(text + length, d.digits, static_cast<std::size_t>(count));
+    copyBytes(text + length, d.digits, static_cast<std::size_t>(count));
     length += count;
   }
 
