@@ -133,6 +133,33 @@ int checksumDigitSum(std::string_view line) {
 #endif
 }
 
+LineDigitSums lineDigitSums(const char* line, const LineColumns& fields) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+#if defined(__SSE2__)
+  // Each byte's value once ("+" apart), then kept by either mask: columns
+  // 1 to 68 for the checksum, the fields' columns with "+" worth 2 for the
+  // block.
+  static constexpr LineColumns checked = columnsOf({{1, 68}});
+  __m128i checksum = _mm_setzero_si128(), block = _mm_setzero_si128();
+  for (int i = 0; i < LineColumns::width; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    __m128i v = _mm_and_si128(d, isDigit);
+    v = _mm_add_epi8(v, _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')), _mm_set1_epi8(1)));
+    const __m128i plus = _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')), _mm_set1_epi8(2));
+    const __m128i inChecksum = _mm_load_si128(reinterpret_cast<const __m128i*>(checked.keep + i));
+    const __m128i inFields = _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i));
+    checksum = _mm_add_epi64(checksum, _mm_sad_epu8(_mm_and_si128(v, inChecksum), _mm_setzero_si128()));
+    block = _mm_add_epi64(block, _mm_sad_epu8(_mm_and_si128(_mm_add_epi8(v, plus), inFields), _mm_setzero_si128()));
+  }
+  auto total = [](__m128i halves) { return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)); };
+  return {total(checksum), total(block)};
+#else
+  return {sumBytes(bytes, 68, nullptr, 0), sumBytes(bytes, LineColumns::width, fields.keep, 2)};
+#endif
+}
+
 int widthDigitSum(const char* columns, const LineColumns& kept) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(columns);
 #if defined(__SSE2__)

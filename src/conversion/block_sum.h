@@ -80,6 +80,23 @@ constexpr LineColumns columnsOf(std::initializer_list<std::pair<int, int>> range
 // line checksum), every other byte nothing.
 int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue);
 
+// The columns of the fields whose texts the block checksum takes as they
+// stand in their line (the catalogue number, epoch, element set; the
+// inclination, node, perigee, anomaly, motion and revolution).
+inline constexpr LineColumns line1FieldColumns = columnsOf({{3, 7}, {19, 32}, {65, 68}});
+inline constexpr LineColumns line2FieldColumns = columnsOf({{9, 16}, {18, 25}, {35, 42}, {44, 51}, {53, 63}, {64, 68}});
+
+// Both digit sums of an element line in one pass: the line checksum's
+// (checksumDigitSum) and the block checksum's over the kept columns of
+// `fields`, all of them among columns 1 to 68 (widthDigitSum). `bytes`
+// holds the line's 69 bytes and then readable bytes up to
+// LineColumns::width, which add nothing.
+struct LineDigitSums {
+  int checksum = 0;
+  int fields = 0;
+};
+LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields);
+
 // The line checksum's digit sum ("+" 0) of columns 1 to 68 of a line of at
 // least 69 bytes: columnDigitSum of those columns, in five pieces of
 // sixteen that read no byte past the 69th.

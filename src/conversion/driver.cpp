@@ -202,7 +202,7 @@ bool Driver::scan() {
   bool stopped = false;
   AcceptedSet set;
   auto convert = [&] {
-    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded);
+    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, set.fieldColumnSums);
     ++handed;
     writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
     countLine_.note(satelliteCount());

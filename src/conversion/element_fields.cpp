@@ -92,7 +92,7 @@ double fieldNumber(const FieldText& text) {
   return storeDouble(readFieldNumber(text.bytes, text.length));
 }
 
-ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
+ElementFields extractFields(const LineWindow& window, FieldNumbers numbers, int fieldColumnSums) {
   const PaddedLine line1(window.line1.view());
   const PaddedLine line2(window.line2.view());
   bool centuryAdded = false;
@@ -140,10 +140,11 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers) {
   // The fields' columns as cut above: a field clipped at the end of its
   // line adds the bytes it has, as its text would. The epoch's blanks made
   // "0" add nothing before or after; its century digit "1" adds 1.
-  static constexpr LineColumns line1Fields = columnsOf({{3, 7}, {19, 32}, {65, 68}});
-  static constexpr LineColumns line2Fields = columnsOf({{9, 16}, {18, 25}, {35, 42}, {44, 51}, {53, 63}, {64, 68}});
-  f.fieldTextSum =
-      widthDigitSum(line1.bytes, line1Fields) + widthDigitSum(line2.bytes, line2Fields) + (centuryAdded ? 1 : 0);
+  // The scanner may have found them with the line checksums.
+  const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums
+                                                           : widthDigitSum(line1.bytes, line1FieldColumns) +
+                                                                 widthDigitSum(line2.bytes, line2FieldColumns);
+  f.fieldTextSum = lineSums + (centuryAdded ? 1 : 0);
   return f;
 }
 

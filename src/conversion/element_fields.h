@@ -96,7 +96,12 @@ enum class FieldNumbers {
   asNeeded,
 };
 
-ElementFields extractFields(const LineWindow& window, FieldNumbers numbers = FieldNumbers::all);
+// fieldColumnSums, when known, is what the columns of the fields the block
+// checksum takes as they stand add up to in both lines (AcceptedSet); an
+// element line of 69 characters has them all.
+inline constexpr int unknownFieldSums = -1;
+ElementFields extractFields(const LineWindow& window, FieldNumbers numbers = FieldNumbers::all,
+                            int fieldColumnSums = unknownFieldSums);
 
 // The number of a field's text, stored as a double: what extractFields
 // keeps for it.

@@ -146,7 +146,15 @@ bool Scanner::accept(AcceptedSet& set) {
   }
   set.blockSum.startBlockSum(w.nameLine);
   satelliteCount_ = satelliteCount_ + 1.0f;
-  if (lineChecksumOk(w.line1) && lineChecksumOk(w.line2)) {
+  // Both lines' sums in one pass each: the checksums', and the fields' for
+  // the block. A line of 69 characters is followed by readable bytes up to
+  // the width the sums read.
+  static_assert(Text::readableBytes >= LineColumns::width);
+  const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
+  const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
+  set.fieldColumnSums = sums1.fields + sums2.fields;
+  auto checksumOk = [](const Text& line, int sum) { return line.at(69) == static_cast<unsigned char>('0' + sum % 10); };
+  if (checksumOk(w.line1, sums1.checksum) && checksumOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, 14));  // its first 14 characters
   } else {
     showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);

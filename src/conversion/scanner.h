@@ -41,6 +41,9 @@ struct AcceptedSet {
   LineWindow window;
   Text satelliteName;
   BlockSum blockSum;
+  // What the fields' columns of both lines add to the block checksum,
+  // found with the line checksums (extractFields takes it).
+  int fieldColumnSums = -1;
 };
 
 // Scans the source file from its start; a new scanner for each file.

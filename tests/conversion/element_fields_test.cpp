@@ -251,6 +251,18 @@ TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
     if (text.size() >= 69) {
       constexpr LineColumns checked = columnsOf({{1, 68}});
       ASSERT_EQ(checksumDigitSum(std::string_view(text).substr(0, 69)), columnDigitSum(text, checked, 0)) << text;
+      // Both sums of a 69-byte line in one pass; the bytes after it (here
+      // the rest of the random text, or '9's) add nothing.
+      char line[LineColumns::width];
+      std::memset(line, '9', sizeof line);
+      std::memcpy(line, text.data(), text.size() < sizeof line ? text.size() : sizeof line);
+      char padded[LineColumns::width] = {};
+      std::memcpy(padded, text.data(), 69);
+      for (const LineColumns* fields : {&line1FieldColumns, &line2FieldColumns}) {
+        const LineDigitSums sums = lineDigitSums(line, *fields);
+        ASSERT_EQ(sums.checksum, columnDigitSum(text, checked, 0)) << text;
+        ASSERT_EQ(sums.fields, widthDigitSum(padded, *fields)) << text;
+      }
     }
   }
 }
