@@ -194,23 +194,6 @@ std::uint64_t eightDigits(std::uint64_t v) {
   return (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFu;  // at most 99999999
 }
 
-constexpr std::uint64_t wholeTens[16] = {1u,
-                                         10u,
-                                         100u,
-                                         1000u,
-                                         10000u,
-                                         100000u,
-                                         1000000u,
-                                         10000000u,
-                                         100000000u,
-                                         1000000000u,
-                                         10000000000u,
-                                         100000000000u,
-                                         1000000000000u,
-                                         10000000000000u,
-                                         100000000000000u,
-                                         1000000000000000u};
-
 }  // namespace
 
 // A text of blanks and then digits with at most one point, all of it
