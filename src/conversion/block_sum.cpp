@@ -19,22 +19,38 @@ constexpr auto addsToBlockSum = [] {
 }();
 
 #if defined(__SSE2__)
-// Sixteen bytes at once: each byte's value as blockSumValue gives it (with
-// "+" worth `plus`), kept where `keep` is 0xFF, added up into the two
-// 64-bit halves of the result. A byte minus "0" that is at most 9 as an
-// unsigned byte is a digit and worth that difference; "-" and "+" are
-// found by equality; every other byte stays zero. Each byte's value is at
-// most 9, so the bytes never carry into each other.
-__m128i sixteenValues(const unsigned char* bytes, __m128i keep, __m128i plus) {
+// Sixteen bytes at once: each byte's value as blockSumValue gives it,
+// "+" apart (digits their value, "-" 1, every other byte zero), and where
+// the "+" stand (0xFF). A byte minus "0" that is at most 9 as an unsigned
+// byte is a digit and worth that difference; "-" and "+" are found by
+// equality. Each byte's value is at most 9, so the bytes never carry into
+// each other.
+struct SixteenBytes {
+  __m128i values;
+  __m128i pluses;
+};
+SixteenBytes sixteenBytes(const unsigned char* bytes) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-  __m128i v = _mm_and_si128(d, isDigit);
-  v = _mm_add_epi8(v, _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')), _mm_set1_epi8(1)));
-  v = _mm_add_epi8(v, _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')), plus));
-  v = _mm_and_si128(v, keep);
-  return _mm_sad_epu8(v, _mm_setzero_si128());
+  const __m128i v = _mm_and_si128(d, isDigit);
+  return {_mm_add_epi8(v, _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')), _mm_set1_epi8(1))),
+          _mm_cmpeq_epi8(x, _mm_set1_epi8('+'))};
 }
+
+// The values kept where `keep` is 0xFF, "+" worth `plus`, added up into
+// the two 64-bit halves of the result.
+__m128i keptSum(const SixteenBytes& b, __m128i keep, __m128i plus) {
+  const __m128i v = _mm_add_epi8(b.values, _mm_and_si128(b.pluses, plus));
+  return _mm_sad_epu8(_mm_and_si128(v, keep), _mm_setzero_si128());
+}
+
+__m128i sixteenValues(const unsigned char* bytes, __m128i keep, __m128i plus) {
+  return keptSum(sixteenBytes(bytes), keep, plus);
+}
+
+// The sum of the two halves.
+int halvesSum(__m128i halves) { return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)); }
 
 // Sixteen zeros, then sixteen 0xFF: loaded from 16 - k, the first k bytes
 // are left out and the rest kept.
@@ -66,7 +82,7 @@ int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* kee
       halves = _mm_add_epi64(halves, sixteenValues(bytes + from, _mm_and_si128(keptAt(from), uncounted), plus));
       i = n;
     }
-    sum = _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+    sum = halvesSum(halves);
   }
 #endif
   for (; i < n; ++i) {
@@ -87,8 +103,7 @@ void BlockSum::addShortText(const char* bytes, int length) {
                                                   0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
   const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstKept + 16 - length));
   const __m128i halves = sixteenValues(reinterpret_cast<const unsigned char*>(bytes), keep, _mm_set1_epi8(2));
-  blockSum =
-      static_cast<std::int16_t>(blockSum + _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+  blockSum = static_cast<std::int16_t>(blockSum + halvesSum(halves));
 #else
   addText({bytes, static_cast<std::size_t>(length)});
 #endif
@@ -127,7 +142,7 @@ int checksumDigitSum(std::string_view line) {
   for (int i = 0; i < 64; i += 16) halves = _mm_add_epi64(halves, sixteenValues(bytes + i, all, none));
   const __m128i lastFour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 4));  // 12 zeros, 4 kept
   halves = _mm_add_epi64(halves, sixteenValues(bytes + 52, lastFour, none));
-  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+  return halvesSum(halves);
 #else
   return sumBytes(bytes, 68, nullptr, 0);
 #endif
@@ -141,20 +156,15 @@ LineDigitSums lineDigitSums(const char* line, const LineColumns& fields) {
   // block.
   static constexpr LineColumns checked = columnsOf({{1, 68}});
   __m128i checksum = _mm_setzero_si128(), block = _mm_setzero_si128();
+  const __m128i none = _mm_setzero_si128(), two = _mm_set1_epi8(2);
   for (int i = 0; i < LineColumns::width; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    __m128i v = _mm_and_si128(d, isDigit);
-    v = _mm_add_epi8(v, _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')), _mm_set1_epi8(1)));
-    const __m128i plus = _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')), _mm_set1_epi8(2));
+    const SixteenBytes b = sixteenBytes(bytes + i);
     const __m128i inChecksum = _mm_load_si128(reinterpret_cast<const __m128i*>(checked.keep + i));
     const __m128i inFields = _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i));
-    checksum = _mm_add_epi64(checksum, _mm_sad_epu8(_mm_and_si128(v, inChecksum), _mm_setzero_si128()));
-    block = _mm_add_epi64(block, _mm_sad_epu8(_mm_and_si128(_mm_add_epi8(v, plus), inFields), _mm_setzero_si128()));
+    checksum = _mm_add_epi64(checksum, keptSum(b, inChecksum, none));
+    block = _mm_add_epi64(block, keptSum(b, inFields, two));
   }
-  auto total = [](__m128i halves) { return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)); };
-  return {total(checksum), total(block)};
+  return {halvesSum(checksum), halvesSum(block)};
 #else
   return {sumBytes(bytes, 68, nullptr, 0), sumBytes(bytes, LineColumns::width, fields.keep, 2)};
 #endif
@@ -170,7 +180,7 @@ int widthDigitSum(const char* columns, const LineColumns& kept) {
     const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.keep + i));
     halves = _mm_add_epi64(halves, sixteenValues(bytes + i, keep, plus));
   }
-  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+  return halvesSum(halves);
 #else
   return sumBytes(bytes, LineColumns::width, kept.keep, 2);
 #endif

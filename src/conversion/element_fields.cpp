@@ -35,7 +35,6 @@ struct PaddedLine {
     std::memcpy(bytes + length - 16, line.data() + length - 16, 16);
     for (at = length; at < width; at += 16) std::memset(bytes + at, 0, 16);
   }
-  std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
 };
 static_assert(PaddedLine::width >= LineColumns::width);
 
@@ -118,7 +117,7 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers, int 
       f.unread |= bit;
       return 0.0;
     }
-    return fieldNumber(text);
+    return storeDouble(readFieldNumber(text.bytes, text.form));
   };
   f.elementSet = number(f.elementSetText, ElementFields::elementSetUnread);
   f.epoch = number(f.epochText, ElementFields::epochUnread);
@@ -168,10 +167,8 @@ FieldText decayRateText(float decay) {
   const int exponentLength = x >= 1000 || x <= -1000 ? 6 : 5;  // "E", its sign, three digits (four beyond)
   const int e = formLength - exponentLength;
   const int mantissa = e < 7 ? e : 7;
-  char joined[32];
-  std::memcpy(joined, printed.bytes, 16);
-  std::memcpy(joined + mantissa, printed.bytes + e, 8);
-  std::memcpy(kept.bytes, joined, 16);
+  std::memcpy(kept.bytes, printed.bytes, 16);
+  std::memcpy(kept.bytes + mantissa, printed.bytes + e, 8);  // mantissa + 8 <= 16
   kept.length = static_cast<std::uint8_t>(mantissa + exponentLength);
   return kept;
 }

@@ -25,6 +25,10 @@ bool qualifies(const Text& line1, const Text& line2) {
   return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
 
+// Character 69 of a line of at least 69 characters is the last digit of the
+// digit sum of its columns 1 to 68.
+bool checksumCharacterOk(std::string_view line, int sum) { return line[68] == static_cast<char>('0' + sum % 10); }
+
 }  // namespace
 
 bool catalogueFieldOk(const Text& line) {
@@ -51,8 +55,7 @@ bool catalogueFieldOk(const Text& line) {
 // "-" adds 1.
 bool lineChecksumOk(std::string_view line) {
   if (line.size() < 69) return false;
-  const int sum = checksumDigitSum(line);
-  return line[68] == static_cast<char>('0' + sum % 10);
+  return checksumCharacterOk(line, checksumDigitSum(line));
 }
 
 void Scanner::fillWindow() {
@@ -153,8 +156,7 @@ bool Scanner::accept(AcceptedSet& set) {
   const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
   const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
   set.fieldColumnSums = sums1.fields + sums2.fields;
-  auto checksumOk = [](const Text& line, int sum) { return line.at(69) == static_cast<unsigned char>('0' + sum % 10); };
-  if (checksumOk(w.line1, sums1.checksum) && checksumOk(w.line2, sums2.checksum)) {
+  if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, 14));  // its first 14 characters
   } else {
     showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);

@@ -149,48 +149,48 @@ inline std::string comparePicture(std::string_view picture, Number number) {
          inQuotes(reference);
 }
 
-// formatTextInField of a field's text, where it takes the text, against
-// the picture by the free-format text of the double read from it. The
-// bytes after the text in its buffer are digits, which must not show.
-inline std::string compareTextPicture(std::string_view picture, std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(textRoom)) return {};
+// A picture formed from a field's text (`form`, e.g. formatTextInField),
+// where it takes the text, against the picture by the free-format text of
+// `value`, the double the text stands for. The bytes after the text in its
+// buffer are digits, which must not show. `what` names the text.
+template <typename FromText>
+std::string compareFromText(std::string_view picture, std::string_view text, FromText form, double value,
+                            const char* what) {
   char buffer[textRoom];
   std::memset(buffer, '7', sizeof buffer);
   std::memcpy(buffer, text.data(), text.size());
   char out[512];
-  const int length = formatTextInField(buffer, static_cast<int>(text.size()), numericField(picture), out);
+  const int length = form(buffer, static_cast<int>(text.size()), numericField(picture), out);
   if (length < 0) return {};
-  const double value = static_cast<double>(readNumberExact(text));
   PictureFormatter byText;
   byText.setPicture(picture);
   const std::string reference(byText.formatPictureNumberByFreeText(static_cast<Extended>(value)));
   const std::string fast(out, static_cast<std::size_t>(length));
   if (fast == reference) return {};
-  return "picture " + inQuotes(picture) + " of the text " + inQuotes(text) + ": " + inQuotes(fast) + ", by the rule " +
-         inQuotes(reference);
+  return "picture " + inQuotes(picture) + " of " + what + " " + inQuotes(text) + ": " + inQuotes(fast) +
+         ", by the rule " + inQuotes(reference);
 }
 
-// formatFractionTextInField of an eccentricity-like text, where it takes
-// the text, against the picture by the free-format text of its double:
-// the number read, divided by ten once per byte of the text, each quotient
-// in the extended format and stored as a double.
+// formatTextInField of a field's text against the picture of the double
+// read from it.
+inline std::string compareTextPicture(std::string_view picture, std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(textRoom)) return {};
+  const double value = static_cast<double>(readNumberExact(text));
+  auto form = [](const char* t, int n, const NumericField& f, char* out) { return formatTextInField(t, n, f, out); };
+  return compareFromText(picture, text, form, value, "the text");
+}
+
+// formatFractionTextInField of an eccentricity-like text against the
+// picture of its double: the number read, divided by ten once per byte of
+// the text, each quotient in the extended format and stored as a double.
 inline std::string compareFractionPicture(std::string_view picture, std::string_view text) {
   if (text.size() > static_cast<std::size_t>(textRoom)) return {};
-  char buffer[textRoom];
-  std::memset(buffer, '7', sizeof buffer);
-  std::memcpy(buffer, text.data(), text.size());
-  char out[512];
-  const int length = formatFractionTextInField(buffer, static_cast<int>(text.size()), numericField(picture), out);
-  if (length < 0) return {};
   double value = static_cast<double>(readNumberExact(text));
   for (std::size_t i = 0; i < text.size(); ++i) value = static_cast<double>(static_cast<Extended>(value) / 10.0L);
-  PictureFormatter byText;
-  byText.setPicture(picture);
-  const std::string reference(byText.formatPictureNumberByFreeText(static_cast<Extended>(value)));
-  const std::string fast(out, static_cast<std::size_t>(length));
-  if (fast == reference) return {};
-  return "picture " + inQuotes(picture) + " of the fraction text " + inQuotes(text) + ": " + inQuotes(fast) +
-         ", by the rule " + inQuotes(reference);
+  auto form = [](const char* t, int n, const NumericField& f, char* out) {
+    return formatFractionTextInField(t, n, f, out);
+  };
+  return compareFromText(picture, text, form, value, "the fraction text");
 }
 
 // printedFormOfWholeText, where it takes the text, against the printed
