@@ -5,7 +5,7 @@
 # Debian packages that building and testing need.
 tle_build_packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
                     libclang-rt-14-dev clang-format tmux
-                    libexpat1-dev rapidjson-dev)  # the readers of element messages (XML, JSON)
+                    libexpat1-dev)  # the reader of XML element messages
 
 # Installs those of the named Debian packages that are not installed; does
 # nothing (and asks no package server) when every one is there.
