@@ -211,14 +211,18 @@ bool Driver::scan() {
   try {
     // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
     // of their two-line sets; from the scanner's checks on, one road.
-    const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
-      if (!object.complete) {
-        scanner_->skipObject(object.nameLine);
-      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
-        convert();
-      }
-      return !stopped;
-    });
+    const bool message = omm::readElementMessages(
+        files_, fileNumber::source,
+        [&](const omm::ObjectLines& object) {
+          if (!object.complete) {
+            scanner_->skipObject(object.nameLine);
+          } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+            convert();
+          }
+          return !stopped;
+        },
+        stopRequested_);
+    if (message && stopRequested_ && stopRequested_()) stopped = true;
     if (!message) {
       while (!stopped && scanner_->nextSet(set)) convert();
     }

@@ -6,7 +6,11 @@
 namespace tle::omm {
 
 std::string_view ByteSource::next() {
-  if (atEnd_) return {};
+  if (atEnd_ || stopped_) return {};
+  if (stopRequested_ && stopRequested_()) {
+    stopped_ = true;
+    return {};
+  }
   const std::size_t got = files_.readBytes(fileNumber_, buffer_.get(), chunkSize);
   if (got == 0) atEnd_ = true;
   return {buffer_.get(), got};

@@ -6,10 +6,11 @@
 
 namespace tle::omm {
 
-bool readElementMessages(FileTable& files, int fileNumber, const ObjectSink& sink) {
+bool readElementMessages(FileTable& files, int fileNumber, const ObjectSink& sink,
+                         const std::function<bool()>& stopRequested) {
   const DocumentForm form = documentForm(files.peekBlock(fileNumber));
   if (form == DocumentForm::twoLineSets) return false;
-  ByteSource source(files, fileNumber);
+  ByteSource source(files, fileNumber, stopRequested);
   switch (form) {
     case DocumentForm::csv:
       readCsv(source, sink);

@@ -5,6 +5,8 @@
 // the fields, the block and its checksum are the ones of two-line sets.
 #pragma once
 
+#include <functional>
+
 #include "omm/omm_object.h"
 
 namespace tle {
@@ -17,7 +19,10 @@ namespace tle::omm {
 // first bytes say it is one, handing each object to `sink`, and returns
 // true; returns false, having read nothing, for a file of two-line sets. A
 // damaged document raises its code (omm/readers.h) after the objects before
-// the damage have been handed over; failures of the file raise theirs.
-bool readElementMessages(FileTable& files, int fileNumber, const ObjectSink& sink);
+// the damage have been handed over; failures of the file raise theirs. A
+// `stopRequested` that answers true ends the reading between two chunks of
+// the source, without a word.
+bool readElementMessages(FileTable& files, int fileNumber, const ObjectSink& sink,
+                         const std::function<bool()>& stopRequested = {});
 
 }  // namespace tle::omm
