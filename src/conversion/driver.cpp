@@ -10,7 +10,9 @@
 #include "conversion/block_writer.h"
 #include "conversion/element_fields.h"
 #include "files/file_table.h"
+#include "omm/document_form.h"
 #include "omm/omm_reader.h"
+#include "omm/tle_lines.h"
 #include "textnum/extended.h"
 
 namespace tle {
@@ -208,14 +210,19 @@ bool Driver::scan() {
     countLine_.note(satelliteCount());
     stopped = stopRequested_ && stopRequested_();  // a block boundary
   };
+  messageForm_ = {};
+  objectsSkipped_ = 0;
   try {
+    const omm::DocumentForm form = omm::documentForm(files_.peekBlock(fileNumber::source));
+    if (form != omm::DocumentForm::twoLineSets) messageForm_ = omm::formName(form);
     // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
     // of their two-line sets; from the scanner's checks on, one road.
     const bool message = omm::readElementMessages(
         files_, fileNumber::source,
         [&](const omm::ObjectLines& object) {
           if (!object.complete) {
-            scanner_->skipObject(object.nameLine);
+            ++objectsSkipped_;
+            scanner_->skipObject(object.nameLine, omm::skipReason(object));
           } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
             convert();
           }
@@ -261,6 +268,14 @@ void Driver::showSummary() {
     anyFailure_ = true;
     showMessage(console_, colour::red, message::noElementsFirst);
     showMessage(console_, colour::red, message::noElementsSecond);
+    if (!messageForm_.empty()) {
+      // The file was not read as two-line sets: say how it was read.
+      std::string readAs(message::readAsBefore);
+      readAs.append(messageForm_).append(message::readAsMiddle);
+      readAs.append(std::to_string(objectsSkipped_))
+          .append(objectsSkipped_ == 1 ? message::readAsOne : message::readAsMany);
+      showMessage(console_, colour::red, readAs);
+    }
   } else {
     anyConverted_ = true;
     showMessage(console_, colour::blue, message::result);

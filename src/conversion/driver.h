@@ -114,6 +114,10 @@ class Driver {
   bool anyFailure_ = false;
   bool anyConverted_ = false;
   std::function<bool()> stopRequested_;
+  // The file being converted, when it is an element message: its form
+  // ("CSV") and the objects skipped in it.
+  std::string_view messageForm_;
+  std::uint64_t objectsSkipped_ = 0;
 };
 
 }  // namespace tle

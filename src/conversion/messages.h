@@ -57,6 +57,12 @@ inline constexpr std::string_view badChecksumAfter = " - flagged";
 // An element message's object that cannot be a two-line set: skipped.
 inline constexpr std::string_view incompleteBefore = "Incomplete elements ";
 inline constexpr std::string_view incompleteAfter = " - next";
+// Under the "no elements" lines of an element message: how it was read,
+// " Read as an element message in JSON: 3 objects skipped ".
+inline constexpr std::string_view readAsBefore = "  Read as an element message in ";
+inline constexpr std::string_view readAsMiddle = ": ";
+inline constexpr std::string_view readAsOne = " object skipped  ";
+inline constexpr std::string_view readAsMany = " objects skipped  ";
 
 inline constexpr std::string_view badChecksumMark = "         (checksum error 2-L)";
 // The fatal report: "Error" + code + " at pgm-ctr:" + location.
@@ -70,6 +76,9 @@ void showMessage(Console& console, int background, std::string_view text);
 
 // A set's problem: before, the name line and after on red, a line end,
 // then a line end on black.
-void showSetProblem(Console& console, std::string_view before, const Text& nameLine, std::string_view after);
+// `reason`, when given, follows after a blank, on the same row when it
+// fits there.
+void showSetProblem(Console& console, std::string_view before, const Text& nameLine, std::string_view after,
+                    std::string_view reason = {});
 
 }  // namespace tle

@@ -128,15 +128,17 @@ bool Scanner::acceptObject(LineWindow window, AcceptedSet& set) {
   return accept(set);
 }
 
-void Scanner::skipObject(const Text& name) { showProblem(message::incompleteBefore, name, message::incompleteAfter); }
+void Scanner::skipObject(const Text& name, std::string_view reason) {
+  showProblem(message::incompleteBefore, name, message::incompleteAfter, reason);
+}
 
 // Before a message, the blocks of the sets before it go to the file (should
 // that write fail, the screen shows no message of a set after the failing
 // block), and the count of the last of them to the screen.
-void Scanner::showProblem(std::string_view before, const Text& name, std::string_view after) {
+void Scanner::showProblem(std::string_view before, const Text& name, std::string_view after, std::string_view reason) {
   files_.flushGathered();
   if (countLine_) countLine_->show();
-  showSetProblem(console_, before, name, after);
+  showSetProblem(console_, before, name, after, reason);
 }
 
 // The length check, the start of the block checksum, the count and the

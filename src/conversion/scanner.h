@@ -61,14 +61,15 @@ class Scanner {
   // when it is accepted (counted, into `set`).
   bool acceptObject(LineWindow window, AcceptedSet& set);
   // An object that cannot be a two-line set: "Incomplete elements " + its
-  // name + " - next" in red, not counted.
-  void skipObject(const Text& name);
+  // name + " - next" and what it lacks ("(no MEAN_MOTION)") in red, not
+  // counted.
+  void skipObject(const Text& name, std::string_view reason = {});
   // The sets accepted so far (a single, counted up by one).
   float satelliteCount() const { return satelliteCount_; }
 
  private:
   bool accept(AcceptedSet& set);
-  void showProblem(std::string_view before, const Text& name, std::string_view after);
+  void showProblem(std::string_view before, const Text& name, std::string_view after, std::string_view reason = {});
   void fillWindow();
   bool readNamedSet(AcceptedSet& set);
 

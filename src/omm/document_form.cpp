@@ -72,4 +72,20 @@ DocumentForm documentForm(std::string_view firstBytes) {
   return DocumentForm::twoLineSets;
 }
 
+std::string_view formName(DocumentForm form) {
+  switch (form) {
+    case DocumentForm::csv:
+      return "CSV";
+    case DocumentForm::xml:
+      return "XML";
+    case DocumentForm::json:
+      return "JSON";
+    case DocumentForm::kvn:
+      return "KVN";
+    case DocumentForm::twoLineSets:
+      break;
+  }
+  return "two-line sets";
+}
+
 }  // namespace tle::omm

@@ -20,4 +20,7 @@ enum class DocumentForm { twoLineSets, csv, xml, json, kvn };
 // less); a CSV header's names are judged only as far as they are complete.
 DocumentForm documentForm(std::string_view firstBytes);
 
+// "CSV", "XML", "JSON", "KVN"; "two-line sets" for the rest.
+std::string_view formName(DocumentForm form);
+
 }  // namespace tle::omm

@@ -21,6 +21,8 @@ std::optional<Keyword> keywordNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view keywordName(Keyword keyword) { return names[index(keyword)]; }
+
 bool isNumeric(Keyword keyword) {
   return keyword != Keyword::objectName && keyword != Keyword::objectId && keyword != Keyword::epoch &&
          keyword != Keyword::classificationType;

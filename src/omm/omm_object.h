@@ -36,6 +36,8 @@ inline constexpr std::size_t keywordCount = 17;
 
 // The keyword a name stands for ("NORAD_CAT_ID"), if it is one of them.
 std::optional<Keyword> keywordNamed(std::string_view name);
+// The name of a keyword, as documents write it.
+std::string_view keywordName(Keyword keyword);
 // True for the keywords whose values are numbers (units may follow in KVN).
 bool isNumeric(Keyword keyword);
 
@@ -57,12 +59,15 @@ struct OmmObject {
 
 // What the readers hand over for each object: the three lines of the
 // two-line set it stands for, or, when it cannot be one, the name to show
-// in the message that skips it.
+// in the message that skips it, the keyword that is missing or bad, and
+// what is wrong with its value (empty when it is missing).
 struct ObjectLines {
   bool complete = false;
   Text nameLine;
   Text line1;
   Text line2;
+  Keyword badKeyword = Keyword::objectName;
+  std::string_view fault;
 };
 
 // Called once per object in the document's order; returns false to stop

@@ -56,19 +56,20 @@ Columns derivativeColumns(std::string_view text) {
 
 // The two-line set's exponent form of 8 columns: a sign or blank, five
 // digits of a mantissa below 1, the exponent's sign and digit: "-22483-4"
-// for -0.22483e-4. Zero, values below 1e-10 and what cannot be read give
-// " 00000-0".
-std::string exponentColumns(std::string_view text) {
+// for -0.22483e-4. Zero and values below 1e-10 give " 00000-0"; nothing
+// for a value of 1e9 or more.
+Columns exponentColumns(const Decimal& value) {
   const std::string zero = " 00000-0";
-  std::optional<Decimal> value = number(text);
-  if (!value || value->digits.empty()) return zero;
-  long exponent = value->exponent + static_cast<long>(value->digits.size());  // value = 0.d x 10^exponent
-  if (exponent < -20 || exponent > 20) return zero;
-  Columns mantissa = roundedDigits(*value, static_cast<int>(5 - exponent));
-  if (!mantissa) return zero;
+  if (value.digits.empty()) return zero;
+  long exponent = value.exponent + static_cast<long>(value.digits.size());  // value = 0.d x 10^exponent
+  if (exponent > 20) return std::nullopt;
+  if (exponent < -20) return zero;
+  Columns mantissa = roundedDigits(value, static_cast<int>(5 - exponent));
+  if (!mantissa) return std::nullopt;
   if (mantissa->size() > 5) mantissa = "10000", ++exponent;
-  if (exponent < -9 || exponent > 9) return zero;
-  std::string out = value->negative ? "-" : " ";
+  if (exponent > 9) return std::nullopt;
+  if (exponent < -9) return zero;
+  std::string out = value.negative ? "-" : " ";
   out += std::string(5 - mantissa->size(), '0') + *mantissa;
   out += exponent < 0 ? '-' : '+';
   out += static_cast<char>('0' + (exponent < 0 ? -exponent : exponent));
@@ -112,12 +113,17 @@ Columns catalogueColumns(std::string_view text) {
   return letters[static_cast<std::size_t>(tenThousands - 10)] + digits->substr(2);
 }
 
+std::string skipReason(const ObjectLines& lines) {
+  const std::string_view name = keywordName(lines.badKeyword);
+  if (lines.fault.empty()) return "(no " + std::string(name) + ")";
+  return "(" + std::string(name) + ": " + std::string(lines.fault) + ")";
+}
+
 ObjectLines twoLineSet(const OmmObject& object) {
   auto value = [&](Keyword k) -> std::string_view { return object.values[static_cast<std::size_t>(k)]; };
-  auto usable = [&](Keyword k) {
-    const auto i = static_cast<std::size_t>(k);
-    return object.present[i] && !object.tooLong[i];
-  };
+  auto blank = [&](Keyword k) { return value(k).find_first_not_of(" \t\r\n") == std::string_view::npos; };
+  auto given = [&](Keyword k) { return object.present[static_cast<std::size_t>(k)] && !blank(k); };
+  auto cut = [&](Keyword k) { return object.tooLong[static_cast<std::size_t>(k)]; };
 
   ObjectLines lines;
   const std::string_view name = value(Keyword::objectName);
@@ -129,48 +135,106 @@ ObjectLines twoLineSet(const OmmObject& object) {
   } else {
     lines.nameLine = Text(trimmed(value(Keyword::noradCatId)));
   }
+  auto skip = [&](Keyword k, std::string_view why) {
+    lines.badKeyword = k;
+    lines.fault = why;
+    return lines;
+  };
+  // The columns of a keyword, or why there are none.
+  std::string_view why;
+  auto columns = [&](Keyword k, Columns (*render)(std::string_view)) -> Columns {
+    if (!given(k)) {
+      why = {};
+      return std::nullopt;
+    }
+    if (cut(k)) {
+      why = fault::tooLong;
+      return std::nullopt;
+    }
+    Columns c = render(value(k));
+    if (!c)
+      why = k == Keyword::epoch ? fault::notAnEpoch : parseDecimal(value(k)) ? fault::outOfRange : fault::notANumber;
+    return c;
+  };
 
-  for (Keyword k : {Keyword::objectName, Keyword::noradCatId, Keyword::epoch, Keyword::elementSetNo,
-                    Keyword::inclination, Keyword::raOfAscNode, Keyword::argOfPericenter, Keyword::meanAnomaly,
-                    Keyword::eccentricity, Keyword::meanMotion, Keyword::meanMotionDot, Keyword::revAtEpoch})
-    if (!usable(k)) return lines;
-  if (lineEnd != std::string_view::npos) return lines;
+  if (!object.present[static_cast<std::size_t>(Keyword::objectName)]) return skip(Keyword::objectName, {});
+  if (cut(Keyword::objectName)) return skip(Keyword::objectName, fault::tooLong);
+  if (lineEnd != std::string_view::npos) return skip(Keyword::objectName, fault::lineEnd);
 
-  const Columns catalogue = catalogueColumns(value(Keyword::noradCatId));
-  const Columns epoch = epochColumns(value(Keyword::epoch));
-  const Columns elementSet = lastDigits(value(Keyword::elementSetNo), 4);
-  const Columns derivative = derivativeColumns(value(Keyword::meanMotionDot));
-  const Columns inclination = fixedColumns(value(Keyword::inclination), 4, 8);
-  const Columns node = fixedColumns(value(Keyword::raOfAscNode), 4, 8);
-  const Columns eccentricity = eccentricityColumns(value(Keyword::eccentricity));
-  const Columns perigee = fixedColumns(value(Keyword::argOfPericenter), 4, 8);
-  const Columns anomaly = fixedColumns(value(Keyword::meanAnomaly), 4, 8);
-  const Columns motion = fixedColumns(value(Keyword::meanMotion), 8, 11);
-  const Columns revolution = lastDigits(value(Keyword::revAtEpoch), 5);
-  for (const Columns* c : {&catalogue, &epoch, &elementSet, &derivative, &inclination, &node, &eccentricity, &perigee,
-                           &anomaly, &motion, &revolution})
-    if (!*c) return lines;
+  struct Field {
+    Keyword keyword;
+    Columns (*render)(std::string_view);
+    Columns text;
+  } fields[] = {
+      {Keyword::noradCatId, [](std::string_view t) { return catalogueColumns(t); }, {}},
+      {Keyword::epoch, [](std::string_view t) { return epochColumns(t); }, {}},
+      {Keyword::elementSetNo, [](std::string_view t) { return lastDigits(t, 4); }, {}},
+      {Keyword::inclination, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
+      {Keyword::raOfAscNode, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
+      {Keyword::argOfPericenter, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
+      {Keyword::meanAnomaly, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
+      {Keyword::eccentricity, eccentricityColumns, {}},
+      {Keyword::meanMotion, [](std::string_view t) { return fixedColumns(t, 8, 11); }, {}},
+      {Keyword::meanMotionDot, derivativeColumns, {}},
+      {Keyword::revAtEpoch, [](std::string_view t) { return lastDigits(t, 5); }, {}},
+  };
+  for (Field& f : fields) {
+    f.text = columns(f.keyword, f.render);
+    if (!f.text) return skip(f.keyword, why);
+  }
+  const std::string& catalogue = *fields[0].text;
+  const std::string& epoch = *fields[1].text;
+  const std::string& elementSet = *fields[2].text;
+  const std::string& inclination = *fields[3].text;
+  const std::string& node = *fields[4].text;
+  const std::string& perigee = *fields[5].text;
+  const std::string& anomaly = *fields[6].text;
+  const std::string& eccentricity = *fields[7].text;
+  const std::string& motion = *fields[8].text;
+  const std::string& derivative = *fields[9].text;
+  const std::string& revolution = *fields[10].text;
+
+  // Optional numbers: their defaults when they are not given, but a value
+  // given that cannot be written skips the object.
+  auto exponentForm = [](std::string_view t) -> Columns {
+    std::optional<Decimal> v = parseDecimal(t);
+    return v ? exponentColumns(*v) : std::nullopt;
+  };
+  std::string secondDerivative = " 00000-0";
+  std::string drag = " 00000-0";
+  char ephemeris = '0';
+  if (given(Keyword::meanMotionDdot)) {
+    Columns c = columns(Keyword::meanMotionDdot, exponentForm);
+    if (!c) return skip(Keyword::meanMotionDdot, why);
+    secondDerivative = *c;
+  }
+  if (given(Keyword::bstar)) {
+    Columns c = columns(Keyword::bstar, exponentForm);
+    if (!c) return skip(Keyword::bstar, why);
+    drag = *c;
+  }
+  if (given(Keyword::ephemerisType)) {
+    Columns c = columns(Keyword::ephemerisType, [](std::string_view t) -> Columns {
+      Columns d = wholeNumber(t);
+      return d && d->size() == 1 ? d : std::nullopt;
+    });
+    if (!c) return skip(Keyword::ephemerisType, why);
+    ephemeris = (*c)[0];
+  }
 
   char classification = 'U';
-  if (usable(Keyword::classificationType)) {
+  if (given(Keyword::classificationType) && !cut(Keyword::classificationType)) {
     const std::string c = trimmed(value(Keyword::classificationType));
     if (c.size() == 1 && c[0] > ' ' && c[0] < 127) classification = c[0];
   }
-  char ephemeris = '0';
-  if (usable(Keyword::ephemerisType)) {
-    const std::string e = trimmed(value(Keyword::ephemerisType));
-    if (e.size() == 1 && e[0] >= '0' && e[0] <= '9') ephemeris = e[0];
-  }
-  const std::string designator =
-      usable(Keyword::objectId) ? designatorColumns(trimmed(value(Keyword::objectId))) : std::string(8, ' ');
-  const std::string secondDerivative =
-      usable(Keyword::meanMotionDdot) ? exponentColumns(value(Keyword::meanMotionDdot)) : " 00000-0";
-  const std::string drag = usable(Keyword::bstar) ? exponentColumns(value(Keyword::bstar)) : " 00000-0";
+  const std::string designator = given(Keyword::objectId) && !cut(Keyword::objectId)
+                                     ? designatorColumns(trimmed(value(Keyword::objectId)))
+                                     : std::string(8, ' ');
 
-  std::string line1 = "1 " + *catalogue + classification + ' ' + designator + ' ' + *epoch + ' ' + *derivative + ' ' +
-                      secondDerivative + ' ' + drag + ' ' + ephemeris + ' ' + *elementSet;
-  std::string line2 = "2 " + *catalogue + ' ' + *inclination + ' ' + *node + ' ' + *eccentricity + ' ' + *perigee +
-                      ' ' + *anomaly + ' ' + *motion + *revolution;
+  std::string line1 = "1 " + catalogue + classification + ' ' + designator + ' ' + epoch + ' ' + derivative + ' ' +
+                      secondDerivative + ' ' + drag + ' ' + ephemeris + ' ' + elementSet;
+  std::string line2 = "2 " + catalogue + ' ' + inclination + ' ' + node + ' ' + eccentricity + ' ' + perigee + ' ' +
+                      anomaly + ' ' + motion + revolution;
   line1 += lineChecksumDigit(line1);
   line2 += lineChecksumDigit(line2);
 

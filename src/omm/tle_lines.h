@@ -26,7 +26,9 @@
 // be written in its columns (not a number, negative, too large, an epoch
 // outside 1958-2057, an eccentricity of 1 or more, a catalogue number of 0
 // or from 340000, a name holding a line end), gives an incomplete result
-// whose name line is the text to show for it.
+// whose name line is the text to show for it, with the first keyword
+// that is missing or bad. The same holds for a BSTAR, MEAN_MOTION_DDOT or
+// EPHEMERIS_TYPE that is there but cannot be written in its columns.
 #pragma once
 
 #include <optional>
@@ -38,6 +40,19 @@
 namespace tle::omm {
 
 ObjectLines twoLineSet(const OmmObject& object);
+
+// What an incomplete object lacks, for the row that skips it:
+// "(no MEAN_MOTION)", "(BSTAR: not a number)".
+std::string skipReason(const ObjectLines& lines);
+
+// The faults of a value (ObjectLines::fault).
+namespace fault {
+inline constexpr std::string_view tooLong = "too long";
+inline constexpr std::string_view notANumber = "not a number";
+inline constexpr std::string_view outOfRange = "out of range";
+inline constexpr std::string_view notAnEpoch = "not a date from 1958 to 2057";
+inline constexpr std::string_view lineEnd = "a line end in it";
+}  // namespace fault
 
 // The five columns of a catalogue number text, or nothing.
 std::optional<std::string> catalogueColumns(std::string_view text);

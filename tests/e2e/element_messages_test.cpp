@@ -140,7 +140,10 @@ TEST(ElementMessagesTest, AMessageWithOnlySkippedObjectsHasNoElements) {
   const Conversion c = convert("none.json", "[{\"OBJECT_NAME\":\"LONELY\",\"NORAD_CAT_ID\":7}]");
   EXPECT_EQ(c.run.status, 1);
   EXPECT_NE(c.run.output.find("Incomplete elements LONELY - next"), std::string::npos) << c.run.output;
+  EXPECT_NE(c.run.output.find("(no EPOCH)"), std::string::npos) << c.run.output;
   EXPECT_NE(c.run.output.find("  Source file not including orbital"), std::string::npos);
+  EXPECT_NE(c.run.output.find("  Read as an element message in JSON: 1 object skipped"), std::string::npos)
+      << c.run.output;
   EXPECT_EQ(c.orbel, "");
 }
 

@@ -270,11 +270,54 @@ TEST(TwoLineSetTest, AnObjectThatCannotBeATwoLineSetIsIncomplete) {
 }
 
 TEST(TwoLineSetTest, AValueTooLongForAnyColumnIsIncomplete) {
+  for (Keyword k : {Keyword::inclination, Keyword::bstar, Keyword::meanMotionDdot}) {
+    OmmObject o = vanguard();
+    o.set(k, "0." + std::string(300, '0'));
+    const ObjectLines lines = twoLineSet(o);
+    EXPECT_FALSE(lines.complete) << keywordName(k);
+    EXPECT_EQ(skipReason(lines), "(" + std::string(keywordName(k)) + ": too long)");
+  }
+}
+
+// The row that skips an object names the first keyword that is missing or
+// bad, and what is wrong with it.
+TEST(TwoLineSetTest, EachSkipNamesItsKeyword) {
+  struct Case {
+    Keyword keyword;
+    std::optional<const char*> value;  // nothing: the keyword is missing
+    const char* reason;
+  } cases[] = {
+      {Keyword::meanMotion, std::nullopt, "(no MEAN_MOTION)"},
+      {Keyword::meanMotion, "  ", "(no MEAN_MOTION)"},
+      {Keyword::meanMotion, "NaN", "(MEAN_MOTION: not a number)"},
+      {Keyword::meanMotion, "1e999999", "(MEAN_MOTION: out of range)"},
+      {Keyword::meanMotion, "Infinity", "(MEAN_MOTION: not a number)"},
+      {Keyword::objectName, std::nullopt, "(no OBJECT_NAME)"},
+      {Keyword::objectName, "TWO\nLINES", "(OBJECT_NAME: a line end in it)"},
+      {Keyword::noradCatId, "340000", "(NORAD_CAT_ID: out of range)"},
+      {Keyword::epoch, "2058-01-01T00:00:00", "(EPOCH: not a date from 1958 to 2057)"},
+      {Keyword::eccentricity, "1", "(ECCENTRICITY: out of range)"},
+      {Keyword::bstar, "NaN", "(BSTAR: not a number)"},
+      {Keyword::bstar, "1e999999", "(BSTAR: out of range)"},
+      {Keyword::bstar, "-1.5E+9", "(BSTAR: out of range)"},
+      {Keyword::meanMotionDdot, "inf", "(MEAN_MOTION_DDOT: not a number)"},
+      {Keyword::ephemerisType, "12", "(EPHEMERIS_TYPE: out of range)"},
+      {Keyword::ephemerisType, "x", "(EPHEMERIS_TYPE: not a number)"},
+  };
+  for (const Case& c : cases) {
+    OmmObject o;
+    OmmObject full = vanguard();
+    for (std::size_t i = 0; i < keywordCount; ++i)
+      if (static_cast<Keyword>(i) != c.keyword || c.value) o.set(static_cast<Keyword>(i), full.values[i]);
+    if (c.value) o.set(c.keyword, *c.value);
+    const ObjectLines lines = twoLineSet(o);
+    EXPECT_FALSE(lines.complete) << c.reason;
+    EXPECT_EQ(skipReason(lines), c.reason);
+  }
+  // Given but blank, the optional numbers take their defaults.
   OmmObject o = vanguard();
-  o.set(Keyword::inclination, "34." + std::string(300, '0'));
-  EXPECT_FALSE(twoLineSet(o).complete);
-  o = vanguard();
-  o.set(Keyword::bstar, std::string(300, '0'));  // not needed: written as zero
+  o.set(Keyword::bstar, "");
+  o.set(Keyword::ephemerisType, " ");
   EXPECT_TRUE(twoLineSet(o).complete);
 }
 
