@@ -3,9 +3,10 @@
 // quotes; rows end in CR LF or LF. Empty lines are passed over. A small
 // reader of its own: the grammar is a handful of states, and no packaged
 // CSV library is a common Debian dependency.
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "omm/readers.h"
 #include "omm/tle_lines.h"
@@ -13,6 +14,13 @@
 namespace tle::omm {
 
 namespace {
+
+template <typename T>
+constexpr std::array<T, keywordCount> filledWith(T value) {
+  std::array<T, keywordCount> a{};
+  a.fill(value);
+  return a;
+}
 
 class CsvReader {
  public:
@@ -27,7 +35,7 @@ class CsvReader {
   }
 
   bool finish() {
-    if (state_ == State::quoted) raiseError(documentCutShort);
+    if (state_ == State::quoted) documentDamaged(documentCutShort, damage::cutShort);
     if (state_ == State::fieldStart && column_ == 0 && !anyByte_) return true;
     return endRow();
   }
@@ -64,7 +72,7 @@ class CsvReader {
           state_ = State::quoted;
           return true;
         }
-        if (c != ',' && c != '\r' && c != '\n') raiseError(documentMalformed);
+        if (c != ',' && c != '\r' && c != '\n') documentDamaged(documentMalformed, damage::csvQuote);
         return plainByte(c);
     }
     return true;
@@ -96,10 +104,17 @@ class CsvReader {
       const std::size_t first = name.find_first_not_of(' ');
       const std::size_t last = name.find_last_not_of(' ');
       name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-      if (columns_.size() == maxColumns) raiseError(documentMalformed);
-      columns_.push_back(keywordNamed(name));
-    } else if (column_ < columns_.size() && columns_[column_]) {
-      object_.set(*columns_[column_], field_);
+      // Only the columns of keywords are kept (the last of them for a
+      // keyword named twice), so any number of other columns costs nothing.
+      if (const std::optional<Keyword> keyword = keywordNamed(name)) {
+        const auto k = static_cast<std::size_t>(*keyword);
+        if (columnOf_[k] == noColumn) ++keyedCount_;
+        columnOf_[k] = column_;
+      }
+      ++columnCount_;
+    } else if (nextKeyed_ < keyedCount_ && keyed_[nextKeyed_].column == column_) {
+      object_.set(keyed_[nextKeyed_].keyword, field_);
+      ++nextKeyed_;
     }
     ++column_;
     field_.clear();
@@ -111,23 +126,42 @@ class CsvReader {
     const std::size_t fields = column_;
     column_ = 0;
     anyByte_ = false;
+    nextKeyed_ = 0;
     if (header_) {
       header_ = false;
+      keyKeyedColumns();
       return true;
     }
-    if (fields != columns_.size()) raiseError(documentMalformed);
+    if (fields != columnCount_) documentDamaged(documentMalformed, damage::csvFieldCount);
     const bool go = sink_(twoLineSet(object_));
     object_.clear();
     return go;
   }
 
-  static constexpr std::size_t maxColumns = 4096;  // far more than an element message has keywords
+  // The keyword columns in the order of the row.
+  void keyKeyedColumns() {
+    keyedCount_ = 0;
+    for (std::size_t k = 0; k < keywordCount; ++k)
+      if (columnOf_[k] != noColumn) keyed_[keyedCount_++] = {columnOf_[k], static_cast<Keyword>(k)};
+    std::sort(keyed_.begin(), keyed_.begin() + static_cast<std::ptrdiff_t>(keyedCount_),
+              [](const Keyed& a, const Keyed& b) { return a.column < b.column; });
+  }
+
+  static constexpr std::size_t noColumn = static_cast<std::size_t>(-1);
+  struct Keyed {
+    std::size_t column;
+    Keyword keyword;
+  };
 
   const ObjectSink& sink_;
   State state_ = State::fieldStart;
   bool header_ = true;
   bool anyByte_ = false;  // the row has a byte other than its line end
-  std::vector<std::optional<Keyword>> columns_;
+  std::array<std::size_t, keywordCount> columnOf_ = filledWith(noColumn);
+  std::array<Keyed, keywordCount> keyed_{};
+  std::size_t keyedCount_ = 0;
+  std::size_t nextKeyed_ = 0;  // the next keyword column of the row
+  std::size_t columnCount_ = 0;
   std::size_t column_ = 0;
   std::string field_;
   OmmObject object_;

@@ -56,7 +56,7 @@ class KvnReader {
 
   bool keywordLine(std::string_view line, bool cut) {
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) raiseError(documentMalformed);
+    if (equals == std::string_view::npos) documentDamaged(documentMalformed, damage::kvnLine);
     const std::string_view key = trimmed(line.substr(0, equals));
     std::string_view value = trimmed(line.substr(equals + 1));
     bool go = true;
