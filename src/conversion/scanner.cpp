@@ -29,6 +29,14 @@ bool qualifies(const Text& line1, const Text& line2) {
 // digit sum of its columns 1 to 68.
 bool checksumCharacterOk(std::string_view line, int sum) { return line[68] == static_cast<char>('0' + sum % 10); }
 
+// Space-Track's three-line form writes "0 " before each name: a name line
+// that begins "0 " and a non-blank is the name that follows. Every other
+// name line stays as it was read.
+void dropNameMark(Text& nameLine) {
+  const std::string_view line = nameLine.view();
+  if (line.size() >= 3 && line[0] == '0' && line[1] == ' ' && line[2] != ' ') nameLine = Text(line.substr(2));
+}
+
 }  // namespace
 
 bool catalogueFieldOk(const Text& line) {
@@ -88,6 +96,7 @@ bool Scanner::readNamedSet(AcceptedSet& set) {
 bool Scanner::nextSet(AcceptedSet& set) {
   for (;;) {
     if (lineCount_ == 0 && readNamedSet(set)) {
+      dropNameMark(set.window.nameLine);
       if (accept(set)) return true;
       continue;
     }
@@ -97,6 +106,7 @@ bool Scanner::nextSet(AcceptedSet& set) {
       set.window.line1 = std::move(lines_[1]);
       set.window.line2 = std::move(lines_[2]);
       lineCount_ = 0;
+      dropNameMark(set.window.nameLine);
     } else if (lineCount_ >= 2 && qualifies(lines_[0], lines_[1])) {
       // A set without a name line: named by its catalogue text; the third
       // line, when there is one, starts the next window.

@@ -147,5 +147,47 @@ TEST(ElementMessagesTest, AMessageWithOnlySkippedObjectsHasNoElements) {
   EXPECT_EQ(c.orbel, "");
 }
 
+// Space-Track's three-line form writes "0 " before each name. The block is
+// the one of the same name without it; a "0" not followed by a blank and a
+// non-blank stays part of the name.
+TEST(ElementMessagesTest, SpaceTrackNameLinesGiveTheBlocksOfTheSameNames) {
+  const std::string sample = readAll(std::string(TLE_FIXTURES) + "/catalogue-sample.tle");
+  const Conversion reference = convert("sample.tle", sample);
+  ASSERT_EQ(reference.run.status, 0);
+  std::string marked;
+  std::size_t start = 0;
+  int names = 0;
+  for (std::size_t at; (at = sample.find('\n', start)) != std::string::npos; start = at + 1) {
+    const std::string line = sample.substr(start, at + 1 - start);
+    const std::size_t next = at + 1;
+    const bool beforeLine1 = sample.compare(next, 2, "1 ") == 0;
+    if (beforeLine1 && line.rfind("1 ", 0) != 0 && line.rfind("2 ", 0) != 0) {
+      marked += "0 ";
+      ++names;
+    }
+    marked += line;
+  }
+  marked += sample.substr(start);
+  ASSERT_EQ(names, 490);
+  const Conversion c = convert("sample-3le.txt", marked);
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_TRUE(c.orbel == reference.orbel) << "ORBEL.KEL differs from the sample's";
+
+  const std::string line1 = "1 00005U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9998\r\n";
+  const std::string line2 = "2 00005  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218149\r\n";
+  struct Case {
+    const char* nameLine;
+    const char* label;
+  } cases[] = {
+      {"0 VANGUARD 1", "Satellite: VANGUARD 1"}, {"0  VANGUARD 1", "Satellite: 0  VANGUARD 1"}, {"0", "Satellite: 0"},
+      {"0VANGUARD", "Satellite: 0VANGUARD"},     {"00 VANGUARD", "Satellite: 00 VANGUARD"},
+  };
+  for (const Case& k : cases) {
+    const Conversion one = convert("one.tle", std::string(k.nameLine) + "\r\n" + line1 + line2);
+    ASSERT_FALSE(lines(one.orbel).empty()) << k.nameLine;
+    EXPECT_EQ(lines(one.orbel)[0], k.label) << k.nameLine;
+  }
+}
+
 }  // namespace
 }  // namespace tle
