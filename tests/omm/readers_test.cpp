@@ -194,5 +194,85 @@ TEST(ElementReadersTest, TheDataEndsAtTheEndMark) {
   EXPECT_EQ(read.names, std::vector<std::string>{"+A"});
 }
 
+// The JSON tokenizer: escapes and surrogate pairs become UTF-8, numbers
+// pass as their text whatever their range, and what JSON forbids is not
+// well formed.
+TEST(ElementReadersTest, JsonStringsNumbersAndTheirFaults) {
+  auto named = [](const std::string& nameText) { return readFile("[" + jsonObject(nameText) + "]"); };
+  EXPECT_EQ(named("A\\u0042\\/C").names, std::vector<std::string>{"+AB/C"});
+  EXPECT_EQ(named("\\u00e9\\ud83d\\ude80").names, std::vector<std::string>{"+\xC3\xA9\xF0\x9F\x9A\x80"});
+  struct Case {
+    std::string document;
+    int raised;
+  } cases[] = {
+      {"[" + jsonObject("\\ud83d") + "]", 5},  // a high surrogate alone
+      {"[" + jsonObject("\\ude80") + "]", 5},  // a low surrogate alone
+      {"[" + jsonObject("\\x") + "]", 5},      // no such escape
+      {"[" + jsonObject("TAB\tIN") + "]", 5},  // a control character
+      {"[" + jsonObject("A") + "] x", 5},      // more after the document
+      {"[" + jsonObject("A", "05") + "]", 5},  // a leading zero
+      {"[" + jsonObject("A", "5.") + "]", 5},  // no digit after the point
+      {"[" + jsonObject("A", "-") + "]", 5},   // a sign alone
+      {"[" + jsonObject("A", "5e") + "]", 5},  // no exponent digit
+      {"[" + jsonObject("A") + ",]", 5},       // a value due
+      {"[{\"A\":1,}]", 5},                     // a key due
+      {"[{\"A\" :tru}]", 5},                   // not a literal
+      {"[{\"A\":[1}]", 5},                     // the wrong close
+      {"[" + jsonObject("A") + ",{\"OBJECT_NAME\":\"B", 62},
+  };
+  for (const Case& c : cases) {
+    const Read read = readFile(c.document);
+    EXPECT_EQ(read.raised, c.raised) << c.document.substr(0, 60);
+  }
+  // A number beyond every range, a nesting of 64 levels, an ignored string
+  // far longer than any value: the document goes on.
+  const Read huge = readFile("[" + jsonObject("A", "1e999999") + "," + jsonObject("B") + "]");
+  EXPECT_EQ(huge.names, (std::vector<std::string>{"-A", "+B"}));
+  const std::string deep = std::string(62, '[') + std::string(62, ']');
+  EXPECT_EQ(readFile("[" + jsonObject("A") + ",{\"X\":" + deep + "}]").raised, 0);
+  EXPECT_EQ(readFile("[" + jsonObject("A") + ",{\"X\":[" + deep + "]}]").raised, 5);
+  const Read longString =
+      readFile("[{\"NOTE\":\"" + std::string(100000, 'x') + "\"," + jsonObject("A").substr(1) + "]");
+  EXPECT_EQ(longString.names, std::vector<std::string>{"+A"});
+}
+
+// XML markup tokens are held short: a long comment or instruction passes,
+// cut; a long tag ends the file; what a cut comment hides is still checked.
+TEST(ElementReadersTest, XmlMarkupIsHeldShort) {
+  const std::string start = "<?xml version=\"1.0\"?>\n<ndm>" + xmlObject("A");
+  const std::string end = xmlObject("B") + "</ndm>\n";
+  struct Case {
+    std::string middle;
+    int raised;
+    std::size_t names;
+  } cases[] = {
+      {"<!--" + std::string(100000, 'c') + "-->", 0, 2},
+      {"<!--" + std::string(100000, 'c') + "\xC3\xA9-x-->", 0, 2},
+      {"<?note " + std::string(100000, 'p') + "?>", 0, 2},
+      {"<![CDATA[" + std::string(100000, 'd') + "]]>", 0, 2},
+      {"<!--" + std::string(100000, 'c') + "--x-->", 5, 1},  // "--" inside a comment
+      {"<!--" + std::string(100000, 'c') + "\x01-->", 5, 1},
+      {"<note text=\"" + std::string(100000, 'a') + "\"/>", 5, 1},
+      {"<" + std::string(100000, 'n') + "/>", 5, 1},
+      {"&" + std::string(100000, 'e') + ";", 5, 1},
+      {std::string(64, 'x') + "<x>" + "</x>", 0, 2},
+  };
+  for (const Case& c : cases) {
+    const Read read = readFile(start + c.middle + end);
+    EXPECT_EQ(read.raised, c.raised) << c.middle.substr(0, 20);
+    EXPECT_EQ(read.names.size(), c.names) << c.middle.substr(0, 20);
+  }
+  // "ndm" and 63 levels inside it are 64 levels; one more ends the file.
+  auto nested = [](int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) open += "<n>", close += "</n>";
+    return open + close;
+  };
+  EXPECT_EQ(readFile(start + nested(63) + end).raised, 0);
+  const Read tooDeep = readFile(start + nested(64) + end);
+  EXPECT_EQ(tooDeep.raised, 5);
+  EXPECT_EQ(tooDeep.names, std::vector<std::string>{"+A"});
+}
+
 }  // namespace
 }  // namespace tle::omm
