@@ -1,5 +1,7 @@
 #include "omm/decimal_text.h"
 
+#include <cstring>
+
 namespace tle::omm {
 
 namespace {
@@ -10,100 +12,121 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // An exponent beyond this is only ever "far too large" or "zero".
 constexpr long exponentCap = 100000;
 
-// Adds one to a run of decimal digits in place, with the carry.
-void addOne(std::string& digits) {
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (*it != '9') {
-      ++*it;
-      return;
-    }
-    *it = '0';
-  }
-  digits.insert(digits.begin(), '1');
-}
-
 }  // namespace
 
 std::optional<Decimal> parseDecimal(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && isBlank(text[begin])) ++begin;
   while (end > begin && isBlank(text[end - 1])) --end;
-  text = text.substr(begin, end - begin);
+  const char* at = text.data() + begin;
+  const char* const stop = text.data() + end;
 
   Decimal value;
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) value.negative = text[i++] == '-';
+  if (at < stop && (*at == '+' || *at == '-')) value.negative = *at++ == '-';
   bool anyDigit = false, point = false;
   long fractionDigits = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && !point) {
-      point = true;
-    } else if (isDigit(c)) {
+  std::size_t count = 0;    // digits kept, trailing zeros included
+  std::size_t nonZero = 0;  // digits kept up to the last one that is not zero
+  for (; at < stop; ++at) {
+    const char c = *at;
+    if (isDigit(c)) {
       anyDigit = true;
-      if (!(value.digits.empty() && c == '0')) {
-        if (value.digits.size() > 4 * maxDigits) return std::nullopt;  // no column holds so many
-        value.digits.push_back(c);
-      }
       if (point) ++fractionDigits;
+      if (count == 0 && c == '0') continue;              // a leading zero
+      if (count == maxSignificant) return std::nullopt;  // no column holds so many
+      value.digitBytes[count++] = c;
+      if (c != '0') nonZero = count;
+    } else if (c == '.' && !point) {
+      point = true;
     } else {
       break;
     }
   }
   if (!anyDigit) return std::nullopt;
   long exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
+  if (at < stop && (*at == 'e' || *at == 'E')) {
+    ++at;
     bool negativeExponent = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      if (exponent < exponentCap) exponent = exponent * 10 + (text[i] - '0');
+    if (at < stop && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    if (at == stop) return std::nullopt;
+    for (; at < stop && isDigit(*at); ++at) {
+      if (exponent < exponentCap) exponent = exponent * 10 + (*at - '0');
     }
     if (negativeExponent) exponent = -exponent;
   }
-  if (i != text.size()) return std::nullopt;
+  if (at != stop) return std::nullopt;
   // Trailing zeros of the digits move into the exponent.
-  std::size_t last = value.digits.find_last_not_of('0');
-  long trailing = 0;
-  if (last == std::string::npos) {
-    value.digits.clear();
-  } else {
-    trailing = static_cast<long>(value.digits.size() - last - 1);
-    value.digits.resize(last + 1);
-  }
+  const auto trailing = static_cast<long>(count - nonZero);
+  value.count = nonZero;
   value.exponent = exponent - fractionDigits + trailing;
-  if (value.digits.empty()) value.negative = false, value.exponent = 0;
+  if (value.count == 0) value.negative = false, value.exponent = 0;
   return value;
 }
 
-std::optional<std::string> roundedDigits(const Decimal& value, int places) {
-  if (value.digits.empty()) return std::string("0");
-  const long shift = value.exponent + places;  // the value x 10^places = digits x 10^shift
-  const auto count = static_cast<long>(value.digits.size());
-  if (shift >= 0) {
-    if (count + shift > static_cast<long>(maxDigits)) return std::nullopt;
-    return value.digits + std::string(static_cast<std::size_t>(shift), '0');
+bool roundDigits(const Decimal& value, int places, WholeDigits& out) {
+  out.count = 0;
+  if (value.count == 0) {
+    out.bytes[0] = '0';
+    out.count = 1;
+    return true;
   }
-  const long kept = count + shift;        // digits left of the rounding place
-  if (kept < 0) return std::string("0");  // below half a unit of the last place
-  std::string whole = value.digits.substr(0, static_cast<std::size_t>(kept));
-  const std::string_view cut = std::string_view(value.digits).substr(static_cast<std::size_t>(kept));
-  // cut is not empty and ends in a non-zero digit (trailing zeros are gone).
+  const long shift = value.exponent + places;  // the value x 10^places = digits x 10^shift
+  const auto count = static_cast<long>(value.count);
+  if (shift >= 0) {
+    if (count + shift > static_cast<long>(maxDigits)) return false;
+    std::memcpy(out.bytes.data(), value.digitBytes.data(), value.count);
+    std::memset(out.bytes.data() + value.count, '0', static_cast<std::size_t>(shift));
+    out.count = static_cast<std::size_t>(count + shift);
+    return true;
+  }
+  const long kept = count + shift;  // digits left of the rounding place
+  if (kept < 0) {                   // below half a unit of the last place
+    out.bytes[0] = '0';
+    out.count = 1;
+    return true;
+  }
+  if (kept > static_cast<long>(maxDigits)) return false;
+  const auto k = static_cast<std::size_t>(kept);
+  // The cut digits are not empty and end in a non-zero digit (trailing
+  // zeros are gone).
+  const char first = value.digitBytes[k];
   bool up = false;
-  if (cut[0] > '5') {
+  if (first > '5') {
     up = true;
-  } else if (cut[0] == '5') {
-    const bool exactHalf = cut.size() == 1;
-    const bool odd = !whole.empty() && ((whole.back() - '0') % 2 == 1);
+  } else if (first == '5') {
+    const bool exactHalf = value.count == k + 1;
+    const bool odd = k > 0 && ((value.digitBytes[k - 1] - '0') % 2 == 1);
     up = !exactHalf || odd;
   }
-  if (whole.empty()) whole = "0";
-  if (up) addOne(whole);
-  const std::size_t first = whole.find_first_not_of('0');
-  whole = first == std::string::npos ? std::string("0") : whole.substr(first);
-  if (whole.size() > maxDigits) return std::nullopt;
-  return whole;
+  // One place in front for the carry.
+  char* const digits = out.bytes.data() + 1;
+  std::memcpy(digits, value.digitBytes.data(), k);
+  std::size_t n = k;
+  if (n == 0) digits[n++] = '0';
+  std::size_t from = 1;  // where the number starts in out.bytes
+  if (up) {
+    std::size_t i = n;
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i > 0) {
+      ++digits[i - 1];
+    } else {
+      out.bytes[0] = '1';
+      from = 0;
+    }
+  }
+  std::size_t length = n + (1 - from);
+  // No leading zeros, but "0" for zero.
+  while (length > 1 && out.bytes[from] == '0') ++from, --length;
+  if (length > maxDigits) return false;
+  std::memmove(out.bytes.data(), out.bytes.data() + from, length);
+  out.count = length;
+  return true;
+}
+
+std::optional<std::string> roundedDigits(const Decimal& value, int places) {
+  WholeDigits digits;
+  if (!roundDigits(value, places, digits)) return std::nullopt;
+  return std::string(digits.view());
 }
 
 std::optional<FixedText> roundedFixed(const Decimal& value, int places) {

@@ -12,25 +12,44 @@
 //   roundedDigits(parseDecimal("0.000000135"), 8)        -> "14"
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tle::omm {
 
+// A rounded whole number has at most this many digits.
+inline constexpr std::size_t maxDigits = 40;
+// A number text has at most this many significant digits (no column holds
+// so many; the texts are cut long before, OmmObject::maxValue).
+inline constexpr std::size_t maxSignificant = 4 * maxDigits + 1;
+
+// Held in place, without the heap.
 struct Decimal {
   bool negative = false;
-  std::string digits;  // significant digits without leading zeros; empty for zero
-  long exponent = 0;   // the value is digits x 10^exponent
+  std::array<char, maxSignificant> digitBytes;  // the first `count` are significant
+  std::size_t count = 0;                        // no leading or trailing zeros; 0 for zero
+  long exponent = 0;                            // the value is digits x 10^exponent
+  std::string_view digits() const { return {digitBytes.data(), count}; }
 };
 
 // The number the whole text denotes; nothing when it is not a number text.
 std::optional<Decimal> parseDecimal(std::string_view text);
 
+// Digits of a whole number, in place.
+struct WholeDigits {
+  std::array<char, maxDigits + 1> bytes;
+  std::size_t count = 0;
+  std::string_view view() const { return {bytes.data(), count}; }
+};
+
 // The digits of |value| x 10^places rounded to a whole number, half to even,
-// without leading zeros ("0" for zero); nothing when that whole number
+// without leading zeros ("0" for zero); false when that whole number
 // would have more than maxDigits digits.
-inline constexpr std::size_t maxDigits = 40;
+bool roundDigits(const Decimal& value, int places, WholeDigits& out);
+// The same as a string; nothing when it would be too long.
 std::optional<std::string> roundedDigits(const Decimal& value, int places);
 
 // The value rounded at `places` decimals, as a sign and a fixed text with

@@ -1,5 +1,7 @@
 #include "omm/tle_lines.h"
 
+#include <cstring>
+
 #include "omm/decimal_text.h"
 #include "omm/epoch_text.h"
 
@@ -7,86 +9,125 @@ namespace tle::omm {
 
 namespace {
 
-using Columns = std::optional<std::string>;
+// Each renderer writes its columns in place, `out` pointing at the first,
+// and says whether the value could be written there.
 
-std::optional<Decimal> number(std::string_view text) { return parseDecimal(text); }
-
-// A whole number of the column, rounded at the units; nothing when negative.
-Columns wholeNumber(std::string_view text) {
-  std::optional<Decimal> value = number(text);
-  if (!value) return std::nullopt;
-  Columns digits = roundedDigits(*value, 0);
-  if (!digits || (value->negative && *digits != "0")) return std::nullopt;
-  return digits;
+// A whole number rounded at the units; false when negative or too large.
+bool wholeNumber(std::string_view text, WholeDigits& digits) {
+  const std::optional<Decimal> value = parseDecimal(text);
+  if (!value || !roundDigits(*value, 0, digits)) return false;
+  return !(value->negative && digits.view() != "0");
 }
 
-// The last n digits of a whole number, right-aligned in n columns.
-Columns lastDigits(std::string_view text, std::size_t n) {
-  Columns digits = wholeNumber(text);
-  if (!digits) return std::nullopt;
-  if (digits->size() > n) return digits->substr(digits->size() - n);
-  return rightAligned(*digits, n);
+// `digits` right-aligned in `width` columns, blanks in front.
+bool putRight(std::string_view digits, std::size_t width, char* out) {
+  if (digits.size() > width) return false;
+  std::memset(out, ' ', width - digits.size());
+  std::memcpy(out + width - digits.size(), digits.data(), digits.size());
+  return true;
+}
+
+// The last `width` digits of a whole number, right-aligned.
+bool lastDigits(std::string_view text, std::size_t width, char* out) {
+  WholeDigits digits;
+  if (!wholeNumber(text, digits)) return false;
+  std::string_view d = digits.view();
+  if (d.size() > width) d.remove_prefix(d.size() - width);
+  return putRight(d, width, out);
+}
+
+// A value rounded at `places` decimals: its sign, and its digits with at
+// least places + 1 of them (leading zeros added).
+struct Fixed {
+  bool negative = false;
+  WholeDigits digits;
+};
+bool fixed(std::string_view text, int places, Fixed& f) {
+  const std::optional<Decimal> value = parseDecimal(text);
+  if (!value || !roundDigits(*value, places, f.digits)) return false;
+  const auto p = static_cast<std::size_t>(places);
+  f.negative = value->negative && f.digits.view() != "0";
+  if (f.digits.count <= p) {
+    const std::size_t pad = p + 1 - f.digits.count;
+    std::memmove(f.digits.bytes.data() + pad, f.digits.bytes.data(), f.digits.count);
+    std::memset(f.digits.bytes.data(), '0', pad);
+    f.digits.count = p + 1;
+  }
+  return true;
 }
 
 // Not negative, `places` decimals, right-aligned in `width` columns.
-Columns fixedColumns(std::string_view text, int places, std::size_t width) {
-  std::optional<Decimal> value = number(text);
-  if (!value) return std::nullopt;
-  std::optional<FixedText> fixed = roundedFixed(*value, places);
-  if (!fixed || fixed->negative) return std::nullopt;
-  return rightAligned(fixed->wholeDigits + "." + fixed->fractionDigits, width);
+bool fixedColumns(std::string_view text, int places, std::size_t width, char* out) {
+  Fixed f;
+  if (!fixed(text, places, f) || f.negative) return false;
+  const std::size_t length = f.digits.count + 1;
+  if (length > width) return false;
+  const std::size_t whole = f.digits.count - static_cast<std::size_t>(places);
+  char* at = out + (width - length);
+  std::memset(out, ' ', width - length);
+  std::memcpy(at, f.digits.bytes.data(), whole);
+  at[whole] = '.';
+  std::memcpy(at + whole + 1, f.digits.bytes.data() + whole, static_cast<std::size_t>(places));
+  return true;
 }
 
-Columns eccentricityColumns(std::string_view text) {
-  std::optional<Decimal> value = number(text);
-  if (!value) return std::nullopt;
-  std::optional<FixedText> fixed = roundedFixed(*value, 7);
-  if (!fixed || fixed->negative || fixed->wholeDigits != "0") return std::nullopt;
-  return fixed->fractionDigits;
+// 7 digits without the point; below 1.
+bool eccentricityColumns(std::string_view text, char* out) {
+  Fixed f;
+  if (!fixed(text, 7, f) || f.negative || f.digits.count != 8 || f.digits.bytes[0] != '0') return false;
+  std::memcpy(out, f.digits.bytes.data() + 1, 7);
+  return true;
 }
 
 // A sign or blank, a point and 8 digits: " .00002489", "-.00000016".
-Columns derivativeColumns(std::string_view text) {
-  std::optional<Decimal> value = number(text);
-  if (!value) return std::nullopt;
-  std::optional<FixedText> fixed = roundedFixed(*value, 8);
-  if (!fixed || fixed->wholeDigits != "0") return std::nullopt;
-  return std::string(fixed->negative ? "-" : " ") + "." + fixed->fractionDigits;
+bool derivativeColumns(std::string_view text, char* out) {
+  Fixed f;
+  if (!fixed(text, 8, f) || f.digits.count != 9 || f.digits.bytes[0] != '0') return false;
+  out[0] = f.negative ? '-' : ' ';
+  out[1] = '.';
+  std::memcpy(out + 2, f.digits.bytes.data() + 1, 8);
+  return true;
 }
 
 // The two-line set's exponent form of 8 columns: a sign or blank, five
 // digits of a mantissa below 1, the exponent's sign and digit: "-22483-4"
-// for -0.22483e-4. Zero and values below 1e-10 give " 00000-0"; nothing
-// for a value of 1e9 or more.
-Columns exponentColumns(const Decimal& value) {
-  const std::string zero = " 00000-0";
-  if (value.digits.empty()) return zero;
-  long exponent = value.exponent + static_cast<long>(value.digits.size());  // value = 0.d x 10^exponent
-  if (exponent > 20) return std::nullopt;
-  if (exponent < -20) return zero;
-  Columns mantissa = roundedDigits(value, static_cast<int>(5 - exponent));
-  if (!mantissa) return std::nullopt;
-  if (mantissa->size() > 5) mantissa = "10000", ++exponent;
-  if (exponent > 9) return std::nullopt;
-  if (exponent < -9) return zero;
-  std::string out = value.negative ? "-" : " ";
-  out += std::string(5 - mantissa->size(), '0') + *mantissa;
-  out += exponent < 0 ? '-' : '+';
-  out += static_cast<char>('0' + (exponent < 0 ? -exponent : exponent));
-  return out;
+// for -0.22483e-4. Zero and values below 1e-10 give " 00000-0"; false for
+// a value of 1e9 or more.
+bool exponentColumns(std::string_view text, char* out) {
+  std::memcpy(out, " 00000-0", 8);
+  const std::optional<Decimal> value = parseDecimal(text);
+  if (!value) return false;
+  if (value->count == 0) return true;
+  long exponent = value->exponent + static_cast<long>(value->count);  // value = 0.d x 10^exponent
+  if (exponent > 20) return false;
+  if (exponent < -20) return true;
+  WholeDigits mantissa;
+  if (!roundDigits(*value, static_cast<int>(5 - exponent), mantissa)) return false;
+  if (mantissa.count > 5) {
+    std::memcpy(mantissa.bytes.data(), "10000", 5);
+    mantissa.count = 5;
+    ++exponent;
+  }
+  if (exponent > 9) return false;
+  if (exponent < -9) return true;
+  out[0] = value->negative ? '-' : ' ';
+  std::memset(out + 1, '0', 5 - mantissa.count);
+  std::memcpy(out + 1 + (5 - mantissa.count), mantissa.bytes.data(), mantissa.count);
+  out[6] = exponent < 0 ? '-' : '+';
+  out[7] = static_cast<char>('0' + (exponent < 0 ? -exponent : exponent));
+  return true;
 }
 
 // "1958-002B" -> "58002B  "; anything else, 8 blanks.
-std::string designatorColumns(std::string_view id) {
-  const std::string blanks(8, ' ');
-  if (id.size() < 9 || id.size() > 11 || id[4] != '-') return blanks;
+void designatorColumns(std::string_view id, char* out) {
+  std::memset(out, ' ', 8);
+  if (id.size() < 9 || id.size() > 11 || id[4] != '-') return;
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 7u})
-    if (id[i] < '0' || id[i] > '9') return blanks;
+    if (id[i] < '0' || id[i] > '9') return;
   for (std::size_t i = 8; i < id.size(); ++i)
-    if (id[i] < 'A' || id[i] > 'Z') return blanks;
-  std::string out = std::string(id.substr(2, 2)) + std::string(id.substr(5));
-  out.resize(8, ' ');
-  return out;
+    if (id[i] < 'A' || id[i] > 'Z') return;
+  std::memcpy(out, id.data() + 2, 2);
+  std::memcpy(out + 2, id.data() + 5, id.size() - 5);
 }
 
 char lineChecksumDigit(std::string_view line) {
@@ -95,22 +136,43 @@ char lineChecksumDigit(std::string_view line) {
   return static_cast<char>('0' + sum % 10);
 }
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool catalogueInto(std::string_view text, char* out) {
+  WholeDigits digits;
+  if (!wholeNumber(text, digits)) return false;
+  const std::string_view d = digits.view();
+  if (d == "0" || d.size() > 6) return false;
+  if (d.size() <= 5) {
+    std::memset(out, '0', 5 - d.size());
+    std::memcpy(out + 5 - d.size(), d.data(), d.size());
+    return true;
+  }
+  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // 10 to 33
+  const int tenThousands = (d[0] - '0') * 10 + (d[1] - '0');
+  if (tenThousands - 10 >= static_cast<int>(letters.size())) return false;
+  out[0] = letters[static_cast<std::size_t>(tenThousands - 10)];
+  std::memcpy(out + 1, d.data() + 2, 4);
+  return true;
+}
+
+bool epochInto(std::string_view text, char* out) {
+  const std::optional<std::string> epoch = epochColumns(text);
+  if (!epoch) return false;
+  std::memcpy(out, epoch->data(), 14);
+  return true;
 }
 
 }  // namespace
 
-Columns catalogueColumns(std::string_view text) {
-  Columns digits = wholeNumber(text);
-  if (!digits || *digits == "0" || digits->size() > 6) return std::nullopt;
-  if (digits->size() <= 5) return std::string(5 - digits->size(), '0') + *digits;
-  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // 10 to 33
-  const int tenThousands = std::stoi(digits->substr(0, 2));
-  if (tenThousands - 10 >= static_cast<int>(letters.size())) return std::nullopt;
-  return letters[static_cast<std::size_t>(tenThousands - 10)] + digits->substr(2);
+std::optional<std::string> catalogueColumns(std::string_view text) {
+  char out[5];
+  if (!catalogueInto(text, out)) return std::nullopt;
+  return std::string(out, 5);
 }
 
 std::string skipReason(const ObjectLines& lines) {
@@ -119,6 +181,13 @@ std::string skipReason(const ObjectLines& lines) {
   return "(" + std::string(name) + ": " + std::string(lines.fault) + ")";
 }
 
+// The columns of both lines (1-based, as a two-line set counts them):
+//   line 1: 1 "1", 3-7 catalogue, 8 classification, 10-17 designator,
+//           19-32 epoch, 34-43 MEAN_MOTION_DOT, 45-52 MEAN_MOTION_DDOT,
+//           54-61 BSTAR, 63 ephemeris type, 65-68 element set, 69 checksum
+//   line 2: 1 "2", 3-7 catalogue, 9-16 inclination, 18-25 node,
+//           27-33 eccentricity, 35-42 perigee, 44-51 anomaly,
+//           53-63 mean motion, 64-68 revolution, 69 checksum
 ObjectLines twoLineSet(const OmmObject& object) {
   auto value = [&](Keyword k) -> std::string_view { return object.values[static_cast<std::size_t>(k)]; };
   auto blank = [&](Keyword k) { return value(k).find_first_not_of(" \t\r\n") == std::string_view::npos; };
@@ -128,119 +197,101 @@ ObjectLines twoLineSet(const OmmObject& object) {
   ObjectLines lines;
   const std::string_view name = value(Keyword::objectName);
   const std::size_t lineEnd = name.find_first_of("\r\n\x1a");
-  // The name to show when the object is skipped: its name up to any line
-  // end, or its catalogue number when it has no name.
-  if (object.present[static_cast<std::size_t>(Keyword::objectName)]) {
-    lines.nameLine = Text(name.substr(0, lineEnd));
-  } else {
-    lines.nameLine = Text(trimmed(value(Keyword::noradCatId)));
-  }
   auto skip = [&](Keyword k, std::string_view why) {
+    // The name to show: the name up to any line end, or the catalogue
+    // number when there is no name.
+    if (object.present[static_cast<std::size_t>(Keyword::objectName)]) {
+      lines.nameLine = Text(name.substr(0, lineEnd));
+    } else {
+      lines.nameLine = Text(trimmed(value(Keyword::noradCatId)));
+    }
     lines.badKeyword = k;
     lines.fault = why;
     return lines;
   };
-  // The columns of a keyword, or why there are none.
+  using Render = bool (*)(std::string_view, char*);
+  // Writes a keyword's columns; false, with the reason in `why`, when it
+  // cannot.
   std::string_view why;
-  auto columns = [&](Keyword k, Columns (*render)(std::string_view)) -> Columns {
+  auto put = [&](Keyword k, Render render, char* out) {
     if (!given(k)) {
       why = {};
-      return std::nullopt;
+      return false;
     }
     if (cut(k)) {
       why = fault::tooLong;
-      return std::nullopt;
+      return false;
     }
-    Columns c = render(value(k));
-    if (!c)
-      why = k == Keyword::epoch ? fault::notAnEpoch : parseDecimal(value(k)) ? fault::outOfRange : fault::notANumber;
-    return c;
+    if (render(value(k), out)) return true;
+    why = k == Keyword::epoch ? fault::notAnEpoch : parseDecimal(value(k)) ? fault::outOfRange : fault::notANumber;
+    return false;
   };
 
   if (!object.present[static_cast<std::size_t>(Keyword::objectName)]) return skip(Keyword::objectName, {});
   if (cut(Keyword::objectName)) return skip(Keyword::objectName, fault::tooLong);
   if (lineEnd != std::string_view::npos) return skip(Keyword::objectName, fault::lineEnd);
 
+  // Blanks between the fields, and the defaults of the optional ones.
+  char line1[69];
+  char line2[69];
+  std::memset(line1, ' ', sizeof line1);
+  std::memset(line2, ' ', sizeof line2);
+  line1[0] = '1';
+  line2[0] = '2';
+  line1[7] = 'U';
+  std::memcpy(line1 + 44, " 00000-0", 8);
+  std::memcpy(line1 + 53, " 00000-0", 8);
+  line1[62] = '0';
   struct Field {
     Keyword keyword;
-    Columns (*render)(std::string_view);
-    Columns text;
-  } fields[] = {
-      {Keyword::noradCatId, [](std::string_view t) { return catalogueColumns(t); }, {}},
-      {Keyword::epoch, [](std::string_view t) { return epochColumns(t); }, {}},
-      {Keyword::elementSetNo, [](std::string_view t) { return lastDigits(t, 4); }, {}},
-      {Keyword::inclination, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
-      {Keyword::raOfAscNode, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
-      {Keyword::argOfPericenter, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
-      {Keyword::meanAnomaly, [](std::string_view t) { return fixedColumns(t, 4, 8); }, {}},
-      {Keyword::eccentricity, eccentricityColumns, {}},
-      {Keyword::meanMotion, [](std::string_view t) { return fixedColumns(t, 8, 11); }, {}},
-      {Keyword::meanMotionDot, derivativeColumns, {}},
-      {Keyword::revAtEpoch, [](std::string_view t) { return lastDigits(t, 5); }, {}},
+    Render render;
+    char* out;
+  } const fields[] = {
+      {Keyword::noradCatId, catalogueInto, line1 + 2},
+      {Keyword::epoch, epochInto, line1 + 18},
+      {Keyword::elementSetNo, [](std::string_view t, char* o) { return lastDigits(t, 4, o); }, line1 + 64},
+      {Keyword::inclination, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 8},
+      {Keyword::raOfAscNode, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 17},
+      {Keyword::argOfPericenter, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 34},
+      {Keyword::meanAnomaly, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 43},
+      {Keyword::eccentricity, eccentricityColumns, line2 + 26},
+      {Keyword::meanMotion, [](std::string_view t, char* o) { return fixedColumns(t, 8, 11, o); }, line2 + 52},
+      {Keyword::meanMotionDot, derivativeColumns, line1 + 33},
+      {Keyword::revAtEpoch, [](std::string_view t, char* o) { return lastDigits(t, 5, o); }, line2 + 63},
   };
-  for (Field& f : fields) {
-    f.text = columns(f.keyword, f.render);
-    if (!f.text) return skip(f.keyword, why);
-  }
-  const std::string& catalogue = *fields[0].text;
-  const std::string& epoch = *fields[1].text;
-  const std::string& elementSet = *fields[2].text;
-  const std::string& inclination = *fields[3].text;
-  const std::string& node = *fields[4].text;
-  const std::string& perigee = *fields[5].text;
-  const std::string& anomaly = *fields[6].text;
-  const std::string& eccentricity = *fields[7].text;
-  const std::string& motion = *fields[8].text;
-  const std::string& derivative = *fields[9].text;
-  const std::string& revolution = *fields[10].text;
+  for (const Field& f : fields)
+    if (!put(f.keyword, f.render, f.out)) return skip(f.keyword, why);
+  std::memcpy(line2 + 2, line1 + 2, 5);
 
   // Optional numbers: their defaults when they are not given, but a value
   // given that cannot be written skips the object.
-  auto exponentForm = [](std::string_view t) -> Columns {
-    std::optional<Decimal> v = parseDecimal(t);
-    return v ? exponentColumns(*v) : std::nullopt;
-  };
-  std::string secondDerivative = " 00000-0";
-  std::string drag = " 00000-0";
-  char ephemeris = '0';
-  if (given(Keyword::meanMotionDdot)) {
-    Columns c = columns(Keyword::meanMotionDdot, exponentForm);
-    if (!c) return skip(Keyword::meanMotionDdot, why);
-    secondDerivative = *c;
-  }
-  if (given(Keyword::bstar)) {
-    Columns c = columns(Keyword::bstar, exponentForm);
-    if (!c) return skip(Keyword::bstar, why);
-    drag = *c;
-  }
-  if (given(Keyword::ephemerisType)) {
-    Columns c = columns(Keyword::ephemerisType, [](std::string_view t) -> Columns {
-      Columns d = wholeNumber(t);
-      return d && d->size() == 1 ? d : std::nullopt;
-    });
-    if (!c) return skip(Keyword::ephemerisType, why);
-    ephemeris = (*c)[0];
-  }
+  if (given(Keyword::meanMotionDdot) && !put(Keyword::meanMotionDdot, exponentColumns, line1 + 44))
+    return skip(Keyword::meanMotionDdot, why);
+  if (given(Keyword::bstar) && !put(Keyword::bstar, exponentColumns, line1 + 53)) return skip(Keyword::bstar, why);
+  if (given(Keyword::ephemerisType) && !put(
+                                           Keyword::ephemerisType,
+                                           [](std::string_view t, char* o) {
+                                             WholeDigits d;
+                                             if (!wholeNumber(t, d) || d.count != 1) return false;
+                                             *o = d.bytes[0];
+                                             return true;
+                                           },
+                                           line1 + 62))
+    return skip(Keyword::ephemerisType, why);
 
-  char classification = 'U';
   if (given(Keyword::classificationType) && !cut(Keyword::classificationType)) {
-    const std::string c = trimmed(value(Keyword::classificationType));
-    if (c.size() == 1 && c[0] > ' ' && c[0] < 127) classification = c[0];
+    const std::string_view c = trimmed(value(Keyword::classificationType));
+    if (c.size() == 1 && c[0] > ' ' && c[0] < 127) line1[7] = c[0];
   }
-  const std::string designator = given(Keyword::objectId) && !cut(Keyword::objectId)
-                                     ? designatorColumns(trimmed(value(Keyword::objectId)))
-                                     : std::string(8, ' ');
+  if (given(Keyword::objectId) && !cut(Keyword::objectId))
+    designatorColumns(trimmed(value(Keyword::objectId)), line1 + 9);
 
-  std::string line1 = "1 " + catalogue + classification + ' ' + designator + ' ' + epoch + ' ' + derivative + ' ' +
-                      secondDerivative + ' ' + drag + ' ' + ephemeris + ' ' + elementSet;
-  std::string line2 = "2 " + catalogue + ' ' + inclination + ' ' + node + ' ' + eccentricity + ' ' + perigee + ' ' +
-                      anomaly + ' ' + motion + revolution;
-  line1 += lineChecksumDigit(line1);
-  line2 += lineChecksumDigit(line2);
+  line1[68] = lineChecksumDigit(std::string_view(line1, 68));
+  line2[68] = lineChecksumDigit(std::string_view(line2, 68));
 
   lines.nameLine = Text(name);
-  lines.line1 = Text(line1);
-  lines.line2 = Text(line2);
+  lines.line1 = Text(std::string_view(line1, 69));
+  lines.line2 = Text(std::string_view(line2, 69));
   lines.complete = true;
   return lines;
 }
