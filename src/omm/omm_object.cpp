@@ -15,10 +15,81 @@ std::size_t index(Keyword keyword) { return static_cast<std::size_t>(keyword); }
 
 }  // namespace
 
+// The keywords told apart by their length and one or two letters, then
+// the whole name compared once.
 std::optional<Keyword> keywordNamed(std::string_view name) {
-  for (std::size_t i = 0; i < keywordCount; ++i)
-    if (names[i] == name) return static_cast<Keyword>(i);
-  return std::nullopt;
+  if (name.size() < 5) return std::nullopt;
+  Keyword k;
+  switch (name.size()) {
+    case 5:
+      if (name[0] == 'E') {
+        k = Keyword::epoch;
+      } else if (name[0] == 'B') {
+        k = Keyword::bstar;
+      } else {
+        return std::nullopt;
+      }
+      break;
+    case 9:
+      k = Keyword::objectId;
+      break;
+    case 11:
+      if (name[0] == 'O') {
+        k = Keyword::objectName;
+      } else if (name[0] == 'M') {
+        k = Keyword::meanMotion;
+      } else if (name[0] == 'I') {
+        k = Keyword::inclination;
+      } else {
+        return std::nullopt;
+      }
+      break;
+    case 12:
+      switch (name[0]) {
+        case 'E':
+          k = Keyword::eccentricity;
+          break;
+        case 'M':
+          k = Keyword::meanAnomaly;
+          break;
+        case 'N':
+          k = Keyword::noradCatId;
+          break;
+        case 'R':
+          k = Keyword::revAtEpoch;
+          break;
+        default:
+          return std::nullopt;
+      }
+      break;
+    case 14:
+      if (name[0] == 'R') {
+        k = Keyword::raOfAscNode;
+      } else if (name[1] == 'P') {
+        k = Keyword::ephemerisType;
+      } else if (name[1] == 'L') {
+        k = Keyword::elementSetNo;
+      } else {
+        return std::nullopt;
+      }
+      break;
+    case 15:
+      k = Keyword::meanMotionDot;
+      break;
+    case 16:
+      k = Keyword::meanMotionDdot;
+      break;
+    case 17:
+      k = Keyword::argOfPericenter;
+      break;
+    case 19:
+      k = Keyword::classificationType;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (name != names[index(k)]) return std::nullopt;
+  return k;
 }
 
 std::string_view keywordName(Keyword keyword) { return names[index(keyword)]; }

@@ -29,10 +29,13 @@ namespace tle::omm {
 
 namespace {
 
+// The name after its namespace prefix, if any.
 std::string_view localName(const XML_Char* name) {
-  std::string_view n(name);
-  const std::size_t colon = n.rfind(':');
-  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+  const char* local = name;
+  const char* at = name;
+  for (; *at != '\0'; ++at)
+    if (*at == ':') local = at + 1;
+  return {local, static_cast<std::size_t>(at - local)};
 }
 
 // Markup tokens are held to this size; longer ones end the file.
@@ -44,27 +47,68 @@ class MarkupBound {
  public:
   MarkupBound() { out_.reserve(ByteSource::chunkSize + 16); }
 
-  // The bytes for expat in place of `bytes`, valid until the next call.
-  // When the bytes show damage expat would not see once the text is cut,
-  // the bytes before it are returned and damage() says why.
+  // The bytes for expat in place of `bytes`, valid until the next call:
+  // `bytes` themselves unless a text was cut in them. When the bytes show
+  // damage expat would not see once the text is cut, the bytes before it
+  // are returned and damage() says why.
   std::string_view pass(std::string_view bytes) {
+    bytes_ = bytes;
+    kept_ = 0;
+    copied_ = cut_;  // a cut that goes on from the chunk before
     out_.clear();
-    for (std::size_t i = 0; i < bytes.size() && damage_.empty(); ++i) {
-      const char c = bytes[i];
-      if (state_ == State::content) {
-        // A run of character data in one step.
-        std::size_t end = i;
-        while (end < bytes.size() && bytes[end] != '<' && bytes[end] != '&') ++end;
-        out_.append(bytes.substr(i, end - i));
-        if (end == bytes.size()) break;
-        i = end;
-        out_.push_back(bytes[i]);
-        state_ = bytes[i] == '<' ? State::markupStart : State::reference;
-        length_ = 1;
-        continue;
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    const char* const b = bytes.data();
+    while (i < n) {
+      switch (state_) {
+        case State::content:
+          // Character data up to the next markup or reference.
+          while (i < n && b[i] != '<' && b[i] != '&') ++i;
+          if (i == n) break;
+          state_ = b[i] == '<' ? State::markupStart : State::reference;
+          length_ = 1;
+          ++i;
+          break;
+        case State::markupStart:
+          if (b[i] == '!' || b[i] == '?') {
+            byte(i);
+            ++i;
+          } else {
+            state_ = State::tag;  // a start or end tag
+            quote_ = 0;
+          }
+          break;
+        case State::tag: {
+          // A tag up to its next quote or its end.
+          const std::size_t from = i;
+          if (quote_ != 0) {
+            while (i < n && b[i] != quote_) ++i;
+          } else {
+            while (i < n && b[i] != '>' && b[i] != '"' && b[i] != '\'') ++i;
+          }
+          length_ += i - from;
+          if (length_ > maxToken) return damaged(from, damage::tokenTooLong);
+          if (i == n) break;
+          if (quote_ != 0) {
+            quote_ = 0;
+          } else if (b[i] == '>') {
+            state_ = State::content;
+          } else {
+            quote_ = b[i];
+          }
+          ++i;
+          ++length_;
+          break;
+        }
+        default:
+          byte(i);
+          ++i;
+          if (!damage_.empty()) return damaged(i - 1, damage_);
+          break;
       }
-      byte(c);
     }
+    if (!copied_) return bytes;
+    if (!cut_) out_.append(b + kept_, n - kept_);
     return out_;
   }
 
@@ -73,18 +117,40 @@ class MarkupBound {
  private:
   enum class State { content, reference, markupStart, bang, tag, comment, instruction, cdata, doctype };
 
-  void emit(char c) { out_.push_back(c); }
+  // The bytes before position `at` and no more; damage() says why.
+  std::string_view damaged(std::size_t at, std::string_view why) {
+    damage_ = why;
+    if (!copied_) return bytes_.substr(0, at);
+    if (!cut_) out_.append(bytes_.data() + kept_, at - kept_);
+    return out_;
+  }
+
+  // From position `at` on, the bytes are left out (a cut text).
+  void startCut(std::size_t at) {
+    out_.append(bytes_.data() + kept_, at - kept_);
+    copied_ = true;
+    cut_ = true;
+  }
+  // The cut ends with the byte at `at`, which is kept: the text is closed
+  // again with `closing`.
+  void endCut(std::size_t at, std::string_view closing) {
+    out_.append(closing);
+    cut_ = false;
+    kept_ = at + 1;
+  }
 
   void grow() {
     if (++length_ > maxToken) damage_ = damage::tokenTooLong;
   }
 
-  void byte(char c) {
+  // The byte at position `at` in a state other than content and tag.
+  void byte(std::size_t at) {
+    const char c = bytes_[at];
     switch (state_) {
       case State::content:
+      case State::tag:
         break;
       case State::reference:
-        emit(c);
         grow();
         if (c == '<') {
           state_ = State::markupStart;
@@ -94,21 +160,15 @@ class MarkupBound {
         }
         break;
       case State::markupStart:
-        emit(c);
         length_ = 2;
         if (c == '!') {
           state_ = State::bang;
           opening_.clear();
-        } else if (c == '?') {
-          startText(State::instruction);
         } else {
-          state_ = State::tag;
-          quote_ = 0;
-          tagByte(c);
+          startText(State::instruction);
         }
         break;
       case State::bang:
-        emit(c);
         grow();
         opening_.push_back(c);
         if (opening_ == "--") {
@@ -125,25 +185,17 @@ class MarkupBound {
                    std::string_view("DOCTYPE").substr(0, opening_.size()) != opening_) {
           state_ = State::tag;  // something expat will refuse
           quote_ = 0;
-          tagByte(c);
         }
-        break;
-      case State::tag:
-        emit(c);
-        grow();
-        tagByte(c);
         break;
       case State::comment:
       case State::instruction:
-        textByte(c);
+        textByte(at, c);
         break;
       case State::cdata:
-        emit(c);
         if (c == '>' && ends_ >= 2) state_ = State::content;
         ends_ = c == ']' ? ends_ + 1 : 0;
         break;
       case State::doctype:
-        emit(c);
         grow();
         if (quote_ != 0) {
           if (c == quote_) quote_ = 0;
@@ -160,37 +212,25 @@ class MarkupBound {
     }
   }
 
-  void tagByte(char c) {
-    if (quote_ != 0) {
-      if (c == quote_) quote_ = 0;
-    } else if (c == '"' || c == '\'') {
-      quote_ = c;
-    } else if (c == '>') {
-      state_ = State::content;
-    }
-  }
-
   void startText(State state) {
     state_ = state;
-    kept_ = 0;
+    textKept_ = 0;
     ends_ = 0;
-    cut_ = false;
     last_ = 0;
   }
 
   // The text of a comment (ends "-->", holds no "--") or of a processing
   // instruction (ends "?>"): kept to keptText bytes, cut where a character
   // starts, and closed again.
-  void textByte(char c) {
+  void textByte(std::size_t at, char c) {
     const bool comment = state_ == State::comment;
     const char mark = comment ? '-' : '?';
     const bool ends = comment ? (c == '>' && ends_ >= 2) : (c == '>' && ends_ >= 1);
     if (!cut_) {
-      if (kept_ >= keptText && !ends && static_cast<unsigned char>(c) < 0x80 && c != mark && last_ != mark) {
-        cut_ = true;
+      if (textKept_ >= keptText && !ends && static_cast<unsigned char>(c) < 0x80 && c != mark && last_ != mark) {
+        startCut(at);
       } else {
-        emit(c);
-        ++kept_;
+        ++textKept_;
         last_ = c;
         if (ends) state_ = State::content;
         ends_ = c == mark ? ends_ + 1 : 0;
@@ -199,7 +239,7 @@ class MarkupBound {
     }
     // Past the kept part: what expat would refuse there is refused here.
     if (ends) {
-      out_.append(comment ? "-->" : "?>");
+      endCut(at, comment ? "-->" : "?>");
       state_ = State::content;
       return;
     }
@@ -208,6 +248,10 @@ class MarkupBound {
     ends_ = c == mark ? ends_ + 1 : 0;
   }
 
+  std::string_view bytes_;  // the chunk being passed
+  std::size_t kept_ = 0;    // the chunk's bytes before this are in out_ (once copied_)
+  bool copied_ = false;     // out_ holds the chunk's bytes, as cut
+  bool cut_ = false;        // the bytes are being left out
   std::string out_;
   std::string_view damage_;
   State state_ = State::content;
@@ -215,9 +259,8 @@ class MarkupBound {
   std::string opening_;     // after "<!"
   char quote_ = 0;
   int brackets_ = 0;
-  std::size_t kept_ = 0;
+  std::size_t textKept_ = 0;
   int ends_ = 0;  // closing marks in a row
-  bool cut_ = false;
   char last_ = 0;
 };
 

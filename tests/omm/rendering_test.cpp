@@ -323,3 +323,33 @@ TEST(TwoLineSetTest, EachSkipNamesItsKeyword) {
 
 }  // namespace
 }  // namespace tle::omm
+
+namespace tle::omm {
+namespace {
+
+// The keyword lookup by length and letters against the plain comparison
+// with every name: each name and every name one byte away from one.
+TEST(KeywordTest, EveryNameAndItsNeighboursAreLookedUpAsByComparison) {
+  auto plain = [](std::string_view name) -> std::optional<Keyword> {
+    for (std::size_t i = 0; i < keywordCount; ++i)
+      if (keywordName(static_cast<Keyword>(i)) == name) return static_cast<Keyword>(i);
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < keywordCount; ++i) {
+    const std::string name(keywordName(static_cast<Keyword>(i)));
+    EXPECT_EQ(keywordNamed(name), static_cast<Keyword>(i)) << name;
+    std::vector<std::string> near = {name.substr(1), name.substr(0, name.size() - 1), name + "_", "_" + name};
+    for (std::size_t at = 0; at < name.size(); ++at)
+      for (char c : {'A', 'E', 'L', 'P', '_', 'a', '0'}) {
+        std::string changed = name;
+        changed[at] = c;
+        near.push_back(changed);
+      }
+    for (const std::string& n : near) EXPECT_EQ(keywordNamed(n), plain(n)) << n;
+  }
+  for (const char* other : {"", "E", "EPOC", "COMMENT", "CCSDS_OMM_VERS", "USER_DEFINED_X"})
+    EXPECT_EQ(keywordNamed(other), std::nullopt) << other;
+}
+
+}  // namespace
+}  // namespace tle::omm
