@@ -28,8 +28,28 @@ class CsvReader {
 
   // False once the sink asked to stop.
   bool feed(std::string_view bytes) {
-    for (char c : bytes) {
-      if (!step(c)) return false;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end) {
+      // The plain bytes of a field in one run; the others one at a time.
+      if (state_ == State::plain || (state_ == State::fieldStart && *at != '"')) {
+        const char* stop = at;
+        while (stop < end && *stop != ',' && *stop != '\r' && *stop != '\n') ++stop;
+        if (stop != at) {
+          state_ = State::plain;
+          anyByte_ = true;
+          take(std::string_view(at, static_cast<std::size_t>(stop - at)));
+          at = stop;
+          if (at == end) break;
+        }
+      } else if (state_ == State::quoted) {
+        const char* stop = at;
+        while (stop < end && *stop != '"') ++stop;
+        take(std::string_view(at, static_cast<std::size_t>(stop - at)));
+        at = stop;
+        if (at == end) break;
+      }
+      if (!step(*at++)) return false;
     }
     return true;
   }
@@ -96,6 +116,10 @@ class CsvReader {
 
   void take(char c) {
     if (field_.size() < OmmObject::maxValue + 1) field_.push_back(c);
+  }
+  void take(std::string_view run) {
+    const std::size_t room = OmmObject::maxValue + 1 - std::min(field_.size(), OmmObject::maxValue + 1);
+    field_.append(run.substr(0, room));
   }
 
   void endField() {

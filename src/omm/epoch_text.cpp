@@ -34,10 +34,10 @@ bool expect(std::string_view text, std::size_t& at, char c) {
 }
 
 void putDigits(std::string& out, std::uint64_t value, int width) {
-  std::string d(static_cast<std::size_t>(width), '0');
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(width), '0');
   for (int i = width - 1; i >= 0; --i, value /= 10)
-    d[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-  out += d;
+    out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ class JsonReader {
         keep(std::string_view(at, static_cast<std::size_t>(run - at)));
         at = run;
         if (at == end) break;
+      } else if (state_ == State::inNumber &&
+                 (number_ == NumberPart::whole || number_ == NumberPart::fraction || number_ == NumberPart::exponent)) {
+        // A run of digits in one step.
+        const char* run = at;
+        while (run < end && isDigit(*run)) ++run;
+        keep(std::string_view(at, static_cast<std::size_t>(run - at)));
+        at = run;
+        if (at == end) break;
       }
       if (!step(*at++)) return false;
     }

@@ -14,10 +14,13 @@ namespace {
 
 constexpr std::size_t maxLine = 1024;  // longer lines are kept cut, and their value marked too long
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+  std::size_t first = 0, end = text.size();
+  while (first < end && isBlank(text[first])) ++first;
+  while (end > first && isBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
 }
 
 class KvnReader {
@@ -25,14 +28,15 @@ class KvnReader {
   explicit KvnReader(const ObjectSink& sink) : sink_(sink) {}
 
   bool feed(std::string_view bytes) {
-    for (char c : bytes) {
-      if (c == '\n') {
-        if (!endLine()) return false;
-      } else if (line_.size() < maxLine) {
-        line_.push_back(c);
-      } else {
-        cut_ = true;
-      }
+    while (!bytes.empty()) {
+      const std::size_t end = bytes.find('\n');
+      const std::string_view piece = bytes.substr(0, end);
+      const std::size_t room = maxLine - line_.size();
+      if (piece.size() > room) cut_ = true;
+      line_.append(piece.substr(0, room));
+      if (end == std::string_view::npos) break;
+      if (!endLine()) return false;
+      bytes.remove_prefix(end + 1);
     }
     return true;
   }
