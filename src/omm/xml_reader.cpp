@@ -17,6 +17,10 @@
 // nested deeper than maxDepth levels end the file too.
 #include <expat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,11 +35,29 @@ namespace {
 
 // The name after its namespace prefix, if any.
 std::string_view localName(const XML_Char* name) {
-  const char* local = name;
-  const char* at = name;
-  for (; *at != '\0'; ++at)
-    if (*at == ':') local = at + 1;
-  return {local, static_cast<std::size_t>(at - local)};
+  const char* colon = std::strrchr(name, ':');
+  return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+// The first of the bytes from `at` on that can change the lexer's state
+// ("<", "&", ">", quotes), or `end`; sixteen bytes a step where SSE2 is
+// there.
+const char* nextMarkupByte(const char* at, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), gt = _mm_set1_epi8('>');
+  const __m128i dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+  while (end - at >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq))));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
+    at += 16;
+  }
+#endif
+  while (at < end && *at != '<' && *at != '&' && *at != '>' && *at != '"' && *at != '\'') ++at;
+  return at;
 }
 
 // Markup tokens are held to this size; longer ones end the file.
@@ -63,7 +85,9 @@ class MarkupBound {
       switch (state_) {
         case State::content:
           // Character data up to the next markup or reference.
-          while (i < n && b[i] != '<' && b[i] != '&') ++i;
+          i = static_cast<std::size_t>(nextMarkupByte(b + i, b + n) - b);
+          while (i < n && b[i] != '<' && b[i] != '&')
+            i = static_cast<std::size_t>(nextMarkupByte(b + i + 1, b + n) - b);
           if (i == n) break;
           state_ = b[i] == '<' ? State::markupStart : State::reference;
           length_ = 1;
@@ -81,10 +105,12 @@ class MarkupBound {
         case State::tag: {
           // A tag up to its next quote or its end.
           const std::size_t from = i;
+          auto next = [&](std::size_t j) { return static_cast<std::size_t>(nextMarkupByte(b + j, b + n) - b); };
+          i = next(i);
           if (quote_ != 0) {
-            while (i < n && b[i] != quote_) ++i;
+            while (i < n && b[i] != quote_) i = next(i + 1);
           } else {
-            while (i < n && b[i] != '>' && b[i] != '"' && b[i] != '\'') ++i;
+            while (i < n && b[i] != '>' && b[i] != '"' && b[i] != '\'') i = next(i + 1);
           }
           length_ += i - from;
           if (length_ > maxToken) return damaged(from, damage::tokenTooLong);
