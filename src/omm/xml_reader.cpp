@@ -8,18 +8,14 @@
 // Expat holds a whole markup token (a tag, a comment, a processing
 // instruction, a reference) until it is complete, and parses it again from
 // its start each time more bytes arrive: a large token costs memory of its
-// size and time of its square. The bytes therefore pass through a small
-// lexer first (MarkupBound) that keeps every token expat sees short: the
-// text of a comment or a processing instruction, which carries nothing,
-// is cut after its first kilobytes; a tag, a reference or a document type
-// declaration longer than maxToken ends the file. Character data and CDATA
-// sections, which expat hands over in pieces, pass as they are. Elements
-// nested deeper than maxDepth levels end the file too.
+// size and time of its square. Character data and CDATA sections it hands
+// over in pieces. After each chunk the reader looks at what expat holds:
+// beyond maxToken bytes of one token, the text of a comment or a processing
+// instruction, which carries nothing, is left out up to its end (TextCut),
+// and any other token (a tag, a reference, a document type declaration)
+// ends the file. Elements nested deeper than maxDepth levels end it too.
 #include <expat.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -39,255 +35,88 @@ std::string_view localName(const XML_Char* name) {
   return colon ? std::string_view(colon + 1) : std::string_view(name);
 }
 
-// The first of the bytes from `at` on that can change the lexer's state
-// ("<", "&", ">", quotes), or `end`; sixteen bytes a step where SSE2 is
-// there.
-const char* nextMarkupByte(const char* at, const char* end) {
-#if defined(__SSE2__)
-  const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), gt = _mm_set1_epi8('>');
-  const __m128i dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
-  while (end - at >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq))));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
-    at += 16;
-  }
-#endif
-  while (at < end && *at != '<' && *at != '&' && *at != '>' && *at != '"' && *at != '\'') ++at;
-  return at;
-}
-
-// Markup tokens are held to this size; longer ones end the file.
+// What expat may hold of one token; a longer comment or instruction is
+// cut, any other token ends the file.
 constexpr std::size_t maxToken = 65536;
-// The part of a comment's or a processing instruction's text that is kept.
-constexpr std::size_t keptText = 4096;
 
-class MarkupBound {
+// Past a comment's or a processing instruction's first maxToken bytes,
+// the rest of its text is left out of what expat sees, up to its end.
+class TextCut {
  public:
-  MarkupBound() { out_.reserve(ByteSource::chunkSize + 16); }
+  // `comment` (else an instruction); `tail` is what expat holds of its text.
+  void start(bool comment, std::string_view tail) {
+    active_ = true;
+    comment_ = comment;
+    const char mark = comment ? '-' : '?';
+    ends_ = 0;
+    for (std::size_t i = tail.size(); i > 0 && tail[i - 1] == mark && ends_ < 2; --i) ++ends_;
+    heldEnds_ = ends_;
+    // A character cut in two by the chunk is completed first.
+    completing_ = 0;
+    std::size_t lead = tail.size();
+    while (lead > 0 && tail.size() - lead < 3 && (static_cast<unsigned char>(tail[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead > 0) {
+      const auto first = static_cast<unsigned char>(tail[lead - 1]);
+      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+      const std::size_t have = tail.size() - lead + 1;
+      if (length > have) completing_ = length - have;
+    }
+    dropped_ = false;
+  }
+  bool active() const { return active_; }
 
-  // The bytes for expat in place of `bytes`, valid until the next call:
-  // `bytes` themselves unless a text was cut in them. When the bytes show
-  // damage expat would not see once the text is cut, the bytes before it
-  // are returned and damage() says why.
-  std::string_view pass(std::string_view bytes) {
-    bytes_ = bytes;
-    kept_ = 0;
-    copied_ = cut_;  // a cut that goes on from the chunk before
+  // The bytes of `chunk` for expat: those that complete a cut character,
+  // then, once the text ends in the chunk, its end and all after it. Only
+  // those while the text goes on. damage() is set for what expat would
+  // have refused in the part left out.
+  std::string_view pass(std::string_view chunk) {
     out_.clear();
     std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    const char* const b = bytes.data();
-    while (i < n) {
-      switch (state_) {
-        case State::content:
-          // Character data up to the next markup or reference.
-          i = static_cast<std::size_t>(nextMarkupByte(b + i, b + n) - b);
-          while (i < n && b[i] != '<' && b[i] != '&')
-            i = static_cast<std::size_t>(nextMarkupByte(b + i + 1, b + n) - b);
-          if (i == n) break;
-          state_ = b[i] == '<' ? State::markupStart : State::reference;
-          length_ = 1;
-          ++i;
-          break;
-        case State::markupStart:
-          if (b[i] == '!' || b[i] == '?') {
-            byte(i);
-            ++i;
-          } else {
-            state_ = State::tag;  // a start or end tag
-            quote_ = 0;
-          }
-          break;
-        case State::tag: {
-          // A tag up to its next quote or its end.
-          const std::size_t from = i;
-          auto next = [&](std::size_t j) { return static_cast<std::size_t>(nextMarkupByte(b + j, b + n) - b); };
-          i = next(i);
-          if (quote_ != 0) {
-            while (i < n && b[i] != quote_) i = next(i + 1);
-          } else {
-            while (i < n && b[i] != '>' && b[i] != '"' && b[i] != '\'') i = next(i + 1);
-          }
-          length_ += i - from;
-          if (length_ > maxToken) return damaged(from, damage::tokenTooLong);
-          if (i == n) break;
-          if (quote_ != 0) {
-            quote_ = 0;
-          } else if (b[i] == '>') {
-            state_ = State::content;
-          } else {
-            quote_ = b[i];
-          }
-          ++i;
-          ++length_;
-          break;
+    for (; i < chunk.size() && completing_ > 0; ++i, --completing_) out_.push_back(chunk[i]);
+    const char mark = comment_ ? '-' : '?';
+    const int needed = comment_ ? 2 : 1;
+    for (; i < chunk.size(); ++i) {
+      const char c = chunk[i];
+      if (c == '>' && ends_ >= needed) {
+        // The end: what was left out reads as one blank.
+        if (dropped_) {
+          out_.append(comment_ ? " -->" : " ?>");
+        } else {
+          out_.append(static_cast<std::size_t>(ends_ - heldEnds_), mark);
+          out_.push_back('>');
         }
-        default:
-          byte(i);
-          ++i;
-          if (!damage_.empty()) return damaged(i - 1, damage_);
-          break;
+        out_.append(chunk.substr(i + 1));
+        active_ = false;
+        return out_;
       }
+      if (comment_ && ends_ >= 2) {
+        damage_ = damage::syntax;  // "--" inside a comment
+        return out_;
+      }
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') {
+        damage_ = damage::syntax;
+        return out_;
+      }
+      if (c == mark) {
+        ++ends_;
+        continue;
+      }
+      ends_ = 0;
+      dropped_ = true;
     }
-    if (!copied_) return bytes;
-    if (!cut_) out_.append(b + kept_, n - kept_);
     return out_;
   }
-
   std::string_view damage() const { return damage_; }
 
  private:
-  enum class State { content, reference, markupStart, bang, tag, comment, instruction, cdata, doctype };
-
-  // The bytes before position `at` and no more; damage() says why.
-  std::string_view damaged(std::size_t at, std::string_view why) {
-    damage_ = why;
-    if (!copied_) return bytes_.substr(0, at);
-    if (!cut_) out_.append(bytes_.data() + kept_, at - kept_);
-    return out_;
-  }
-
-  // From position `at` on, the bytes are left out (a cut text).
-  void startCut(std::size_t at) {
-    out_.append(bytes_.data() + kept_, at - kept_);
-    copied_ = true;
-    cut_ = true;
-  }
-  // The cut ends with the byte at `at`, which is kept: the text is closed
-  // again with `closing`.
-  void endCut(std::size_t at, std::string_view closing) {
-    out_.append(closing);
-    cut_ = false;
-    kept_ = at + 1;
-  }
-
-  void grow() {
-    if (++length_ > maxToken) damage_ = damage::tokenTooLong;
-  }
-
-  // The byte at position `at` in a state other than content and tag.
-  void byte(std::size_t at) {
-    const char c = bytes_[at];
-    switch (state_) {
-      case State::content:
-      case State::tag:
-        break;
-      case State::reference:
-        grow();
-        if (c == '<') {
-          state_ = State::markupStart;
-          length_ = 1;
-        } else if (c == ';' || c == ' ' || c == '\n') {
-          state_ = State::content;
-        }
-        break;
-      case State::markupStart:
-        length_ = 2;
-        if (c == '!') {
-          state_ = State::bang;
-          opening_.clear();
-        } else {
-          startText(State::instruction);
-        }
-        break;
-      case State::bang:
-        grow();
-        opening_.push_back(c);
-        if (opening_ == "--") {
-          startText(State::comment);
-        } else if (opening_ == "[CDATA[") {
-          state_ = State::cdata;
-          ends_ = 0;
-        } else if (opening_ == "DOCTYPE") {
-          state_ = State::doctype;
-          quote_ = 0;
-          brackets_ = 0;
-        } else if (std::string_view("--").substr(0, opening_.size()) != opening_ &&
-                   std::string_view("[CDATA[").substr(0, opening_.size()) != opening_ &&
-                   std::string_view("DOCTYPE").substr(0, opening_.size()) != opening_) {
-          state_ = State::tag;  // something expat will refuse
-          quote_ = 0;
-        }
-        break;
-      case State::comment:
-      case State::instruction:
-        textByte(at, c);
-        break;
-      case State::cdata:
-        if (c == '>' && ends_ >= 2) state_ = State::content;
-        ends_ = c == ']' ? ends_ + 1 : 0;
-        break;
-      case State::doctype:
-        grow();
-        if (quote_ != 0) {
-          if (c == quote_) quote_ = 0;
-        } else if (c == '"' || c == '\'') {
-          quote_ = c;
-        } else if (c == '[') {
-          ++brackets_;
-        } else if (c == ']' && brackets_ > 0) {
-          --brackets_;
-        } else if (c == '>' && brackets_ == 0) {
-          state_ = State::content;
-        }
-        break;
-    }
-  }
-
-  void startText(State state) {
-    state_ = state;
-    textKept_ = 0;
-    ends_ = 0;
-    last_ = 0;
-  }
-
-  // The text of a comment (ends "-->", holds no "--") or of a processing
-  // instruction (ends "?>"): kept to keptText bytes, cut where a character
-  // starts, and closed again.
-  void textByte(std::size_t at, char c) {
-    const bool comment = state_ == State::comment;
-    const char mark = comment ? '-' : '?';
-    const bool ends = comment ? (c == '>' && ends_ >= 2) : (c == '>' && ends_ >= 1);
-    if (!cut_) {
-      if (textKept_ >= keptText && !ends && static_cast<unsigned char>(c) < 0x80 && c != mark && last_ != mark) {
-        startCut(at);
-      } else {
-        ++textKept_;
-        last_ = c;
-        if (ends) state_ = State::content;
-        ends_ = c == mark ? ends_ + 1 : 0;
-        return;
-      }
-    }
-    // Past the kept part: what expat would refuse there is refused here.
-    if (ends) {
-      endCut(at, comment ? "-->" : "?>");
-      state_ = State::content;
-      return;
-    }
-    if (comment && ends_ >= 2) damage_ = damage::syntax;  // "--" inside a comment
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') damage_ = damage::syntax;
-    ends_ = c == mark ? ends_ + 1 : 0;
-  }
-
-  std::string_view bytes_;  // the chunk being passed
-  std::size_t kept_ = 0;    // the chunk's bytes before this are in out_ (once copied_)
-  bool copied_ = false;     // out_ holds the chunk's bytes, as cut
-  bool cut_ = false;        // the bytes are being left out
   std::string out_;
   std::string_view damage_;
-  State state_ = State::content;
-  std::size_t length_ = 0;  // of the current tag, reference or declaration
-  std::string opening_;     // after "<!"
-  char quote_ = 0;
-  int brackets_ = 0;
-  std::size_t textKept_ = 0;
-  int ends_ = 0;  // closing marks in a row
-  char last_ = 0;
+  bool active_ = false;
+  bool comment_ = true;
+  int ends_ = 0;      // closing marks in a row, those expat holds included
+  int heldEnds_ = 0;  // of them, those expat holds
+  std::size_t completing_ = 0;
+  bool dropped_ = false;
 };
 
 struct XmlState {
@@ -361,14 +190,22 @@ void readXml(ByteSource& source, const ObjectSink& sink) {
   XML_SetElementHandler(parser.get(), startElement, endElement);
   XML_SetCharacterDataHandler(parser.get(), characters);
 
-  MarkupBound bound;
+  // Expat holds an unfinished token and parses it again as bytes arrive;
+  // what it holds is looked at after each chunk: the bytes fed less the
+  // index of the event it stands at.
+  TextCut cut;
+  XML_Index fed = 0;
   for (;;) {
     const std::string_view chunk = source.next();
     if (source.stopped()) return;
     const bool last = chunk.empty();
-    const std::string_view bytes = bound.pass(chunk);
-    const bool damaged = !bound.damage().empty();
-    XML_Status status = XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), last && !damaged);
+    std::string_view bytes = chunk;
+    if (cut.active()) {
+      bytes = cut.pass(chunk);
+      if (!cut.damage().empty()) documentDamaged(documentMalformed, cut.damage());
+    }
+    XML_Status status = XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), last);
+    fed += static_cast<XML_Index>(bytes.size());
     while (status == XML_STATUS_SUSPENDED) {
       state.objectDone = false;
       if (!sink(twoLineSet(state.object))) return;
@@ -379,8 +216,21 @@ void readXml(ByteSource& source, const ObjectSink& sink) {
       const XML_Error error = XML_GetErrorCode(parser.get());
       documentDamaged(failureCode(error), failureCode(error) == documentCutShort ? damage::cutShort : damage::syntax);
     }
-    if (damaged) documentDamaged(documentMalformed, bound.damage());
     if (last) return;
+    if (cut.active()) continue;
+    const XML_Index at = XML_GetCurrentByteIndex(parser.get());
+    if (at < 0 || fed - at <= static_cast<XML_Index>(maxToken)) continue;
+    int offset = 0, size = 0;
+    const char* context = XML_GetInputContext(parser.get(), &offset, &size);
+    if (!context || offset < 0 || size - offset != fed - at) documentDamaged(documentMalformed, damage::tokenTooLong);
+    const std::string_view token(context + offset, static_cast<std::size_t>(size - offset));
+    if (token.substr(0, 4) == "<!--") {
+      cut.start(true, token.substr(4));
+    } else if (token.substr(0, 2) == "<?") {
+      cut.start(false, token.substr(2));
+    } else {
+      documentDamaged(documentMalformed, damage::tokenTooLong);
+    }
   }
 }
 

@@ -274,5 +274,32 @@ TEST(ElementReadersTest, XmlMarkupIsHeldShort) {
   EXPECT_EQ(tooDeep.names, std::vector<std::string>{"+A"});
 }
 
+// Long comments and instructions in every place of a document, of text
+// that puts characters of one to four bytes and closing marks across the
+// point where the cut starts: always read whole, the objects around them
+// handed over.
+TEST(ElementReadersTest, LongCommentsAndInstructionsAreCutAnywhere) {
+  const std::string object = xmlObject("A");
+  for (const char* unit : {"c", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "a-", "b?"}) {
+    for (std::size_t extra = 0; extra < 6; ++extra) {
+      std::string text;
+      while (text.size() < 70000 + extra) text += unit;
+      const std::string comment = "<!--" + text + "x-->";
+      const std::string instruction = "<?note " + text + "?>";
+      for (const std::string& markup : {comment, instruction}) {
+        for (int place = 0; place < 3; ++place) {
+          std::string doc = "<?xml version=\"1.0\"?>\n";
+          if (place == 0) doc += markup;
+          doc += "<ndm>" + object + (place == 1 ? markup : "") + object + "</ndm>";
+          if (place == 2) doc += markup;
+          const Read read = readFile(doc);
+          EXPECT_EQ(read.raised, 0) << unit << " " << extra << " place " << place << " " << markup.substr(0, 4);
+          EXPECT_EQ(read.names.size(), 2u) << unit << " " << extra << " place " << place;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tle::omm
