@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "console/colours.h"
 #include "console/console.h"
@@ -219,11 +220,12 @@ bool Driver::scan() {
     // of their two-line sets; from the scanner's checks on, one road.
     const bool message = omm::readElementMessages(
         files_, fileNumber::source,
-        [&](const omm::ObjectLines& object) {
+        [&](omm::ObjectLines&& object) {
           if (!object.complete) {
             ++objectsSkipped_;
             scanner_->skipObject(object.nameLine, omm::skipReason(object));
-          } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+          } else if (scanner_->acceptObject(
+                         {std::move(object.nameLine), std::move(object.line1), std::move(object.line2)}, set)) {
             convert();
           }
           return !stopped;

@@ -15,13 +15,19 @@ constexpr long exponentCap = 100000;
 }  // namespace
 
 std::optional<Decimal> parseDecimal(std::string_view text) {
+  Decimal value;
+  if (!parseDecimal(text, value)) return std::nullopt;
+  return value;
+}
+
+bool parseDecimal(std::string_view text, Decimal& value) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && isBlank(text[begin])) ++begin;
   while (end > begin && isBlank(text[end - 1])) --end;
   const char* at = text.data() + begin;
   const char* const stop = text.data() + end;
 
-  Decimal value;
+  value.negative = false;
   if (at < stop && (*at == '+' || *at == '-')) value.negative = *at++ == '-';
   bool anyDigit = false, point = false;
   long fractionDigits = 0;
@@ -32,8 +38,8 @@ std::optional<Decimal> parseDecimal(std::string_view text) {
     if (isDigit(c)) {
       anyDigit = true;
       if (point) ++fractionDigits;
-      if (count == 0 && c == '0') continue;              // a leading zero
-      if (count == maxSignificant) return std::nullopt;  // no column holds so many
+      if (count == 0 && c == '0') continue;       // a leading zero
+      if (count == maxSignificant) return false;  // no column holds so many
       value.digitBytes[count++] = c;
       if (c != '0') nonZero = count;
     } else if (c == '.' && !point) {
@@ -42,25 +48,25 @@ std::optional<Decimal> parseDecimal(std::string_view text) {
       break;
     }
   }
-  if (!anyDigit) return std::nullopt;
+  if (!anyDigit) return false;
   long exponent = 0;
   if (at < stop && (*at == 'e' || *at == 'E')) {
     ++at;
     bool negativeExponent = false;
     if (at < stop && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
-    if (at == stop) return std::nullopt;
+    if (at == stop) return false;
     for (; at < stop && isDigit(*at); ++at) {
       if (exponent < exponentCap) exponent = exponent * 10 + (*at - '0');
     }
     if (negativeExponent) exponent = -exponent;
   }
-  if (at != stop) return std::nullopt;
+  if (at != stop) return false;
   // Trailing zeros of the digits move into the exponent.
   const auto trailing = static_cast<long>(count - nonZero);
   value.count = nonZero;
   value.exponent = exponent - fractionDigits + trailing;
   if (value.count == 0) value.negative = false, value.exponent = 0;
-  return value;
+  return true;
 }
 
 bool roundDigits(const Decimal& value, int places, WholeDigits& out) {

@@ -37,6 +37,8 @@ struct Decimal {
 
 // The number the whole text denotes; nothing when it is not a number text.
 std::optional<Decimal> parseDecimal(std::string_view text);
+// The same into `value`; false when it is not a number text.
+bool parseDecimal(std::string_view text, Decimal& value);
 
 // Digits of a whole number, in place.
 struct WholeDigits {

@@ -33,16 +33,19 @@ bool expect(std::string_view text, std::size_t& at, char c) {
   return true;
 }
 
-void putDigits(std::string& out, std::uint64_t value, int width) {
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(width), '0');
-  for (int i = width - 1; i >= 0; --i, value /= 10)
-    out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+void putDigits(char* out, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
 
 std::optional<std::string> epochColumns(std::string_view iso) {
+  char out[epochWidth];
+  if (!epochInto(iso, out)) return std::nullopt;
+  return std::string(out, epochWidth);
+}
+
+bool epochInto(std::string_view iso, char* out) {
   while (!iso.empty() && (iso.front() == ' ' || iso.front() == '\t')) iso.remove_prefix(1);
   while (!iso.empty() && (iso.back() == ' ' || iso.back() == '\t' || iso.back() == '\r' || iso.back() == '\n'))
     iso.remove_suffix(1);
@@ -50,22 +53,22 @@ std::optional<std::string> epochColumns(std::string_view iso) {
 
   std::size_t at = 0;
   int year = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!digits(iso, at, 4, year) || !expect(iso, at, '-')) return std::nullopt;
+  if (!digits(iso, at, 4, year) || !expect(iso, at, '-')) return false;
   const std::size_t dash = iso.find('-', at);
   const std::size_t tee = iso.find('T', at);
   if (dash != std::string_view::npos && dash < tee) {  // YYYY-MM-DD
     int month = 0, dayOfMonth = 0;
-    if (!digits(iso, at, 2, month) || !expect(iso, at, '-') || !digits(iso, at, 2, dayOfMonth)) return std::nullopt;
-    if (month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > daysInMonth(year, month)) return std::nullopt;
+    if (!digits(iso, at, 2, month) || !expect(iso, at, '-') || !digits(iso, at, 2, dayOfMonth)) return false;
+    if (month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > daysInMonth(year, month)) return false;
     for (int m = 1; m < month; ++m) day += daysInMonth(year, m);
     day += dayOfMonth;
   } else {  // YYYY-DDD
-    if (!digits(iso, at, 3, day) || day < 1 || day > daysInYear(year)) return std::nullopt;
+    if (!digits(iso, at, 3, day) || day < 1 || day > daysInYear(year)) return false;
   }
   if (!expect(iso, at, 'T') || !digits(iso, at, 2, hour) || !expect(iso, at, ':') || !digits(iso, at, 2, minute) ||
       !expect(iso, at, ':') || !digits(iso, at, 2, second))
-    return std::nullopt;
-  if (hour > 23 || minute > 59 || second > 60) return std::nullopt;  // 60: a leap second
+    return false;
+  if (hour > 23 || minute > 59 || second > 60) return false;  // 60: a leap second
 
   // Every boundary of the rounding (a multiple of half of 1e-8 day, 0.000432
   // s) has at most six decimals of a second, so the seventh place need only
@@ -83,11 +86,11 @@ std::optional<std::string> epochColumns(std::string_view iso) {
         more = true;
       }
     }
-    if (at == first) return std::nullopt;
+    if (at == first) return false;
     for (; place < 6; ++place) fraction *= 10;
     fraction = fraction * 10 + (more ? 1 : 0);
   }
-  if (at != iso.size()) return std::nullopt;
+  if (at != iso.size()) return false;
 
   // Units of 1e-8 day: seconds x 1e8 / 86400 = (seconds x 1e7) x 1e6 / 8.64e9.
   const std::uint64_t tenMillionths =
@@ -102,14 +105,13 @@ std::optional<std::string> epochColumns(std::string_view iso) {
     units -= unitsPerDay;
     if (++day > daysInYear(year)) day = 1, ++year;
   }
-  if (year < firstEpochYear || year > lastEpochYear) return std::nullopt;
+  if (year < firstEpochYear || year > lastEpochYear) return false;
 
-  std::string out;
   putDigits(out, static_cast<std::uint64_t>(year % 100), 2);
-  putDigits(out, static_cast<std::uint64_t>(day), 3);
-  out += '.';
-  putDigits(out, units, 8);
-  return out;
+  putDigits(out + 2, static_cast<std::uint64_t>(day), 3);
+  out[5] = '.';
+  putDigits(out + 6, units, 8);
+  return true;
 }
 
 }  // namespace tle::omm

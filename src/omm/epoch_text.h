@@ -23,5 +23,8 @@ inline constexpr int firstEpochYear = 1958;
 inline constexpr int lastEpochYear = 2057;
 
 std::optional<std::string> epochColumns(std::string_view iso);
+// The same written in place: epochWidth bytes at `out`; false for nothing.
+inline constexpr std::size_t epochWidth = 14;
+bool epochInto(std::string_view iso, char* out);
 
 }  // namespace tle::omm

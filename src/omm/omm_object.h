@@ -70,8 +70,8 @@ struct ObjectLines {
   std::string_view fault;
 };
 
-// Called once per object in the document's order; returns false to stop
-// reading.
-using ObjectSink = std::function<bool(const ObjectLines&)>;
+// Called once per object in the document's order, which may take its
+// lines; returns false to stop reading.
+using ObjectSink = std::function<bool(ObjectLines&&)>;
 
 }  // namespace tle::omm

@@ -14,9 +14,9 @@ namespace {
 
 // A whole number rounded at the units; false when negative or too large.
 bool wholeNumber(std::string_view text, WholeDigits& digits) {
-  const std::optional<Decimal> value = parseDecimal(text);
-  if (!value || !roundDigits(*value, 0, digits)) return false;
-  return !(value->negative && digits.view() != "0");
+  Decimal value;
+  if (!parseDecimal(text, value) || !roundDigits(value, 0, digits)) return false;
+  return !(value.negative && digits.view() != "0");
 }
 
 // `digits` right-aligned in `width` columns, blanks in front.
@@ -43,10 +43,10 @@ struct Fixed {
   WholeDigits digits;
 };
 bool fixed(std::string_view text, int places, Fixed& f) {
-  const std::optional<Decimal> value = parseDecimal(text);
-  if (!value || !roundDigits(*value, places, f.digits)) return false;
+  Decimal value;
+  if (!parseDecimal(text, value) || !roundDigits(value, places, f.digits)) return false;
   const auto p = static_cast<std::size_t>(places);
-  f.negative = value->negative && f.digits.view() != "0";
+  f.negative = value.negative && f.digits.view() != "0";
   if (f.digits.count <= p) {
     const std::size_t pad = p + 1 - f.digits.count;
     std::memmove(f.digits.bytes.data() + pad, f.digits.bytes.data(), f.digits.count);
@@ -95,14 +95,14 @@ bool derivativeColumns(std::string_view text, char* out) {
 // a value of 1e9 or more.
 bool exponentColumns(std::string_view text, char* out) {
   std::memcpy(out, " 00000-0", 8);
-  const std::optional<Decimal> value = parseDecimal(text);
-  if (!value) return false;
-  if (value->count == 0) return true;
-  long exponent = value->exponent + static_cast<long>(value->count);  // value = 0.d x 10^exponent
+  Decimal value;
+  if (!parseDecimal(text, value)) return false;
+  if (value.count == 0) return true;
+  long exponent = value.exponent + static_cast<long>(value.count);  // value = 0.d x 10^exponent
   if (exponent > 20) return false;
   if (exponent < -20) return true;
   WholeDigits mantissa;
-  if (!roundDigits(*value, static_cast<int>(5 - exponent), mantissa)) return false;
+  if (!roundDigits(value, static_cast<int>(5 - exponent), mantissa)) return false;
   if (mantissa.count > 5) {
     std::memcpy(mantissa.bytes.data(), "10000", 5);
     mantissa.count = 5;
@@ -110,7 +110,7 @@ bool exponentColumns(std::string_view text, char* out) {
   }
   if (exponent > 9) return false;
   if (exponent < -9) return true;
-  out[0] = value->negative ? '-' : ' ';
+  out[0] = value.negative ? '-' : ' ';
   std::memset(out + 1, '0', 5 - mantissa.count);
   std::memcpy(out + 1 + (5 - mantissa.count), mantissa.bytes.data(), mantissa.count);
   out[6] = exponent < 0 ? '-' : '+';
@@ -160,13 +160,6 @@ bool catalogueInto(std::string_view text, char* out) {
   return true;
 }
 
-bool epochInto(std::string_view text, char* out) {
-  const std::optional<std::string> epoch = epochColumns(text);
-  if (!epoch) return false;
-  std::memcpy(out, epoch->data(), 14);
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> catalogueColumns(std::string_view text) {
@@ -190,13 +183,19 @@ std::string skipReason(const ObjectLines& lines) {
 //           53-63 mean motion, 64-68 revolution, 69 checksum
 ObjectLines twoLineSet(const OmmObject& object) {
   auto value = [&](Keyword k) -> std::string_view { return object.values[static_cast<std::size_t>(k)]; };
-  auto blank = [&](Keyword k) { return value(k).find_first_not_of(" \t\r\n") == std::string_view::npos; };
+  auto blank = [&](Keyword k) {
+    for (char c : value(k))
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+  };
   auto given = [&](Keyword k) { return object.present[static_cast<std::size_t>(k)] && !blank(k); };
   auto cut = [&](Keyword k) { return object.tooLong[static_cast<std::size_t>(k)]; };
 
   ObjectLines lines;
   const std::string_view name = value(Keyword::objectName);
-  const std::size_t lineEnd = name.find_first_of("\r\n\x1a");
+  std::size_t lineEnd = 0;
+  while (lineEnd < name.size() && name[lineEnd] != '\r' && name[lineEnd] != '\n' && name[lineEnd] != '\x1a') ++lineEnd;
+  if (lineEnd == name.size()) lineEnd = std::string_view::npos;
   auto skip = [&](Keyword k, std::string_view why) {
     // The name to show: the name up to any line end, or the catalogue
     // number when there is no name.
