@@ -29,24 +29,30 @@ bool parseDecimal(std::string_view text, Decimal& value) {
 
   value.negative = false;
   if (at < stop && (*at == '+' || *at == '-')) value.negative = *at++ == '-';
-  bool anyDigit = false, point = false;
+  bool anyDigit = false;
   long fractionDigits = 0;
   std::size_t count = 0;    // digits kept, trailing zeros included
   std::size_t nonZero = 0;  // digits kept up to the last one that is not zero
-  for (; at < stop; ++at) {
-    const char c = *at;
-    if (isDigit(c)) {
-      anyDigit = true;
-      if (point) ++fractionDigits;
-      if (count == 0 && c == '0') continue;       // a leading zero
+  // The whole part, then after a point the fraction: leading zeros are not
+  // kept, every other digit is.
+  auto digitRun = [&](bool fraction) {
+    const char* const from = at;
+    for (; at < stop; ++at) {
+      const char c = *at;
+      if (static_cast<unsigned char>(c - '0') > 9) break;
+      if (count == 0 && c == '0') continue;
       if (count == maxSignificant) return false;  // no column holds so many
       value.digitBytes[count++] = c;
       if (c != '0') nonZero = count;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
     }
+    if (at != from) anyDigit = true;
+    if (fraction) fractionDigits = at - from;
+    return true;
+  };
+  if (!digitRun(false)) return false;
+  if (at < stop && *at == '.') {
+    ++at;
+    if (!digitRun(true)) return false;
   }
   if (!anyDigit) return false;
   long exponent = 0;

@@ -44,6 +44,12 @@ class JsonReader {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at < end) {
+      if ((state_ == State::keyOrClose || state_ == State::key) && depth_ == objectDepth_) {
+        if (const char* next = plainMember(at, end)) {
+          at = next;
+          continue;
+        }
+      }
       if (state_ == State::inString) {
         // The plain run of a string in one step.
         const char* run = at;
@@ -162,6 +168,76 @@ class JsonReader {
   }
 
   [[noreturn]] static void malformed() { documentDamaged(documentMalformed, damage::syntax); }
+
+  // The common member of an object of the message in one step: a key and
+  // a string without escapes or a number, all within the chunk and
+  // followed by a byte of it. Returns where the reading goes on (the key
+  // due, or the byte after the value), or nothing, having read nothing,
+  // for any other member, which the bytes' states then read.
+  const char* plainMember(const char* at, const char* end) {
+    auto skipSpace = [&](const char* p) {
+      while (p < end && isSpace(*p)) ++p;
+      return p;
+    };
+    // A string's bytes up to its closing quote, or nothing.
+    auto plainString = [&](const char* p) -> const char* {
+      for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') return p;
+        if (c == '\\' || c < 0x20) return nullptr;
+      }
+      return nullptr;
+    };
+    const char* p = skipSpace(at);
+    if (p == end || *p != '"') return nullptr;
+    const char* const keyStart = p + 1;
+    const char* const keyEnd = plainString(keyStart);
+    if (!keyEnd) return nullptr;
+    p = skipSpace(keyEnd + 1);
+    if (p == end || *p != ':') return nullptr;
+    p = skipSpace(p + 1);
+    if (p == end) return nullptr;
+    const char* valueStart;
+    const char* valueEnd;
+    if (*p == '"') {
+      valueStart = p + 1;
+      valueEnd = plainString(valueStart);
+      if (!valueEnd) return nullptr;
+      p = valueEnd + 1;
+    } else {
+      // -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
+      valueStart = p;
+      if (*p == '-') ++p;
+      if (p == end || !isDigit(*p)) return nullptr;
+      if (*p == '0') {
+        ++p;
+      } else {
+        while (p < end && isDigit(*p)) ++p;
+      }
+      if (p < end && *p == '.') {
+        const char* const digits = ++p;
+        while (p < end && isDigit(*p)) ++p;
+        if (p == digits) return nullptr;
+      }
+      if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        const char* const digits = p;
+        while (p < end && isDigit(*p)) ++p;
+        if (p == digits) return nullptr;
+      }
+      valueEnd = p;
+    }
+    if (p == end) return nullptr;  // the value may go on in the next chunk
+    const auto keyLength = static_cast<std::size_t>(keyEnd - keyStart);
+    if (keyLength <= maxKey) {
+      if (const std::optional<Keyword> keyword = keywordNamed(std::string_view(keyStart, keyLength)))
+        object_.set(*keyword, std::string_view(valueStart, static_cast<std::size_t>(valueEnd - valueStart)));
+    }
+    valueFor_.reset();
+    state_ = State::afterValue;
+    return p;
+  }
 
   // -- containers ------------------------------------------------------
 

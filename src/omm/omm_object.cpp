@@ -1,6 +1,7 @@
 #include "omm/omm_object.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tle::omm {
 
@@ -101,23 +102,25 @@ bool isNumeric(Keyword keyword) {
 
 void OmmObject::set(Keyword keyword, std::string_view value) {
   const std::size_t i = index(keyword);
-  values[i].clear();
-  tooLong[i] = false;
+  const std::size_t kept = std::min(value.size(), maxValue);
+  std::memcpy(bytes[i].data(), value.data(), kept);
+  lengths[i] = static_cast<std::uint16_t>(kept);
+  tooLong[i] = kept < value.size();
   present[i] = true;
-  append(keyword, value);
 }
 
 void OmmObject::append(Keyword keyword, std::string_view piece) {
   const std::size_t i = index(keyword);
   present[i] = true;
-  std::string& value = values[i];
-  const std::size_t room = maxValue - std::min(maxValue, value.size());
+  const std::size_t room = maxValue - lengths[i];
   if (piece.size() > room) tooLong[i] = true;
-  value.append(piece.substr(0, room));
+  const std::size_t kept = std::min(piece.size(), room);
+  std::memcpy(bytes[i].data() + lengths[i], piece.data(), kept);
+  lengths[i] = static_cast<std::uint16_t>(lengths[i] + kept);
 }
 
 void OmmObject::clear() {
-  for (std::string& v : values) v.clear();
+  lengths.fill(0);
   present.fill(false);
   tooLong.fill(false);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,7 +47,14 @@ struct OmmObject {
   // cut and marked, so that memory stays small whatever the document holds.
   static constexpr std::size_t maxValue = 255;
 
-  std::array<std::string, keywordCount> values;
+  // The value's text as far as it is kept.
+  std::string_view value(Keyword keyword) const {
+    const auto i = static_cast<std::size_t>(keyword);
+    return {bytes[i].data(), lengths[i]};
+  }
+
+  std::array<std::array<char, maxValue>, keywordCount> bytes;  // the first lengths[i] hold the value
+  std::array<std::uint16_t, keywordCount> lengths{};
   std::array<bool, keywordCount> present{};
   std::array<bool, keywordCount> tooLong{};
 

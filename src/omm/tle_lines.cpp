@@ -182,7 +182,7 @@ std::string skipReason(const ObjectLines& lines) {
 //           27-33 eccentricity, 35-42 perigee, 44-51 anomaly,
 //           53-63 mean motion, 64-68 revolution, 69 checksum
 ObjectLines twoLineSet(const OmmObject& object) {
-  auto value = [&](Keyword k) -> std::string_view { return object.values[static_cast<std::size_t>(k)]; };
+  auto value = [&](Keyword k) { return object.value(k); };
   auto blank = [&](Keyword k) {
     for (char c : value(k))
       if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;

@@ -9,6 +9,7 @@
 #include "files/file_table.h"
 #include "omm/document_form.h"
 #include "omm/omm_reader.h"
+#include "omm/tle_lines.h"
 #include "support/temp_dir.h"
 #include "trap/error_trap.h"
 
@@ -298,6 +299,47 @@ TEST(ElementReadersTest, LongCommentsAndInstructionsAreCutAnywhere) {
         }
       }
     }
+  }
+}
+
+// The members a JSON object holds in the common way are read in one step;
+// the same members with an escape in every key take the bytes' states.
+// Both give the same lines, for the catalogue sample with numbers and with
+// strings, and whatever the chunks cut.
+TEST(ElementReadersTest, JsonMembersReadInOneStepGiveWhatTheirBytesGive) {
+  auto lines = [](const std::string& bytes) {
+    TempDir dir;
+    FileTable files;
+    std::vector<std::string> out;
+    files.openFile(1, dir.write("source", bytes), "I");
+    readElementMessages(files, 1, [&](ObjectLines&& o) {
+      out.push_back(o.nameLine.str() + "|" + o.line1.str() + "|" + o.line2.str() + "|" + skipReason(o));
+      return true;
+    });
+    files.closeAllFiles();
+    return out;
+  };
+  for (const char* name : {"catalogue-sample.json", "catalogue-sample-strings.json"}) {
+    const std::string plain = tle::testing::readAll(std::string(TLE_FIXTURES) + "/omm/" + name);
+    std::string escaped;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      // "KEY": becomes "\u00hhEY":, the first letter as an escape.
+      if (plain[i] == '"' && i + 1 < plain.size() && plain[i + 1] >= 'A' && plain[i + 1] <= 'Z' &&
+          plain.find("\":", i + 1) < plain.find('"', i + 1) + 1) {
+        static const char hex[] = "0123456789ABCDEF";
+        const auto c = static_cast<unsigned char>(plain[i + 1]);
+        escaped += "\"\\u00";
+        escaped += hex[c >> 4];
+        escaped += hex[c & 15];
+        ++i;
+        continue;
+      }
+      escaped += plain[i];
+    }
+    ASSERT_NE(escaped, plain);
+    const std::vector<std::string> fast = lines(plain);
+    EXPECT_EQ(fast.size(), 490u) << name;
+    EXPECT_EQ(fast, lines(escaped)) << name;
   }
 }
 

@@ -261,7 +261,8 @@ TEST(TwoLineSetTest, AnObjectThatCannotBeATwoLineSetIsIncomplete) {
     OmmObject o;
     OmmObject full = vanguard();
     for (std::size_t i = 0; i < keywordCount; ++i)
-      if (static_cast<Keyword>(i) != c.keyword || c.value) o.set(static_cast<Keyword>(i), full.values[i]);
+      if (static_cast<Keyword>(i) != c.keyword || c.value)
+        o.set(static_cast<Keyword>(i), full.value(static_cast<Keyword>(i)));
     if (c.value) o.set(c.keyword, *c.value);
     ObjectLines lines = twoLineSet(o);
     EXPECT_FALSE(lines.complete) << (c.value ? *c.value : "missing");
@@ -308,7 +309,8 @@ TEST(TwoLineSetTest, EachSkipNamesItsKeyword) {
     OmmObject o;
     OmmObject full = vanguard();
     for (std::size_t i = 0; i < keywordCount; ++i)
-      if (static_cast<Keyword>(i) != c.keyword || c.value) o.set(static_cast<Keyword>(i), full.values[i]);
+      if (static_cast<Keyword>(i) != c.keyword || c.value)
+        o.set(static_cast<Keyword>(i), full.value(static_cast<Keyword>(i)));
     if (c.value) o.set(c.keyword, *c.value);
     const ObjectLines lines = twoLineSet(o);
     EXPECT_FALSE(lines.complete) << c.reason;
