@@ -55,6 +55,7 @@ bool Driver::handle(const RaisedError& error) {
   std::optional<RaisedError> inHandler;
   try {
     showHandlerMessage(handler);
+    showReason(handler, error);
     trap_.resumeFromTrap();
   } catch (const RaisedError& raised) {
     inHandler = raised;
@@ -68,6 +69,7 @@ bool Driver::handle(const RaisedError& error) {
 }
 
 Driver::Step Driver::perform(Step step) {
+  stepFile_ = 0;
   switch (step) {
     case Step::start:
       trap_.setErrorTrap(Handler::general);
@@ -84,13 +86,16 @@ Driver::Step Driver::perform(Step step) {
       return Step::resetOutput;
 
     case Step::resetOutput:
+      stepFile_ = fileNumber::output;
       files_.openFile(fileNumber::output, outputName, "O");
       files_.closeAllFiles();
       outputReset_ = true;
       return Step::chooseName;
 
     case Step::chooseName:
-      return sourceName_.empty() && sources_.size() == 1 ? Step::askName : Step::existenceCheck;
+      if (sourceName_.empty() && sources_.size() == 1) return Step::askName;
+      showFileHeading();
+      return Step::existenceCheck;
 
     case Step::askName:
       console_.printLineEnd();
@@ -103,12 +108,14 @@ Driver::Step Driver::perform(Step step) {
       return Step::existenceCheck;
 
     case Step::existenceCheck:
+      stepFile_ = fileNumber::source;
       trap_.setErrorTrap(Handler::notFound);
       files_.openFile(fileNumber::source, sourceName_, "I");
       files_.closeAllFiles();
       return Step::writeCheck;
 
     case Step::writeCheck:
+      stepFile_ = fileNumber::source;
       trap_.setErrorTrap(Handler::writeProtected);
       files_.openFile(fileNumber::source, sourceName_, "A");
       files_.writeText(fileNumber::source, "");
@@ -117,9 +124,10 @@ Driver::Step Driver::perform(Step step) {
       return Step::conversion;
 
     case Step::conversion:
+      stepFile_ = fileNumber::source;
       trap_.setErrorTrap(Handler::general);
       files_.openFile(fileNumber::source, sourceName_, "I");
-      scanner_.emplace(files_, console_, &countLine_);
+      scanner_.emplace(files_, problems_);
       return Step::runningLine;
 
     case Step::runningLine:
@@ -127,14 +135,18 @@ Driver::Step Driver::perform(Step step) {
       return Step::openOutput;
 
     case Step::openOutput:
+      stepFile_ = fileNumber::output;
       files_.openFile(fileNumber::output, outputName, "A");
       return Step::scan;
 
     case Step::scan:
+      stepFile_ = fileNumber::source;
       return scan() ? Step::done : Step::quit;
 
     case Step::done:
+      countLine_.show();
       console_.printLineEnd();
+      countLine_.closed();
       files_.closeAllFiles();
       return Step::summary;
 
@@ -149,6 +161,7 @@ Driver::Step Driver::perform(Step step) {
       if (outputReset_ && nextSource_ < sources_.size()) {
         // The next name of the command line, as if it had been given alone.
         sourceName_ = tailOf(sources_[nextSource_++]);
+        showFileHeading();
         return Step::existenceCheck;
       }
       return endsAfterThisFile_ ? Step::quit : Step::question;
@@ -157,6 +170,7 @@ Driver::Step Driver::perform(Step step) {
       return askAgain();
 
     case Step::quit:
+      if (stopRequested_ && stopRequested_()) showStopped();
       console_.printLineEnd();
       files_.closeAllFiles();
       console_.restoreScreen();
@@ -181,10 +195,24 @@ void Driver::showBanner() {
 // takes the three columns before the cursor.
 void Driver::showRunningLine() {
   console_.printLineEnd();
-  console_.printText(message::running);
-  console_.printText(message::countLabel);
-  console_.printNumber(static_cast<Extended>(satelliteCount()));  // exact: a float widened
-  countLine_.placeAtCursor();
+  countLine_.openRunningLine(satelliteCount());
+}
+
+// With several names on the command line, each file's part of the screen
+// starts with its name.
+void Driver::showFileHeading() {
+  if (sources_.size() < 2) return;
+  console_.printText(message::fileHeading);
+  console_.printText(sourceName_);
+  console_.printLineEnd();
+}
+
+// A scanner's problem: the blocks before it reach the file, the count of
+// them the screen, and the message its own row.
+void Driver::ProblemShow::setProblem(std::string_view before, const Text& nameLine, std::string_view after) {
+  driver_.files_.flushGathered();
+  driver_.countLine_.beforeMessage();
+  showSetProblem(driver_.console_, before, nameLine, after);
 }
 
 // Blocks are gathered and written many at a time; the screen still shows
@@ -201,8 +229,9 @@ bool Driver::scan() {
   std::uint64_t handed = 0;  // blocks given to the writer
   bool stopped = false;
   AcceptedSet set;
+  FieldSums sums;
   auto convert = [&] {
-    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, set.fieldColumnSums);
+    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, sums.fieldColumns);
     ++handed;
     writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
     countLine_.note(satelliteCount());
@@ -214,13 +243,13 @@ bool Driver::scan() {
     const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
       if (!object.complete) {
         scanner_->skipObject(object.nameLine);
-      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set, sums)) {
         convert();
       }
       return !stopped;
     });
     if (!message) {
-      while (!stopped && scanner_->nextSet(set)) convert();
+      while (!stopped && scanner_->nextSet(set, sums)) convert();
     }
     files_.flush(fileNumber::output);
   } catch (...) {  // a raised error, or memory the system would not give
@@ -231,6 +260,7 @@ bool Driver::scan() {
       failure = std::current_exception();
     }
     const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
+    blocksInOutput_ += written;
     // As when the block after the written ones failed on its own: the count
     // on the screen is that of the block before it.
     if (written < handed) {
@@ -240,6 +270,7 @@ bool Driver::scan() {
     }
     std::rethrow_exception(failure);
   }
+  blocksInOutput_ += files_.blocksWritten(fileNumber::output) - writtenBefore;
   countLine_.show();
   return !stopped;
 }
@@ -257,6 +288,7 @@ void Driver::showSummary() {
     anyFailure_ = true;
     showMessage(console_, colour::red, message::noElementsFirst);
     showMessage(console_, colour::red, message::noElementsSecond);
+    report(sourceName_.str() + ": " + std::string(message::noElementsReason));
   } else {
     anyConverted_ = true;
     showMessage(console_, colour::blue, message::result);
@@ -293,6 +325,37 @@ void Driver::showHandlerMessage(Handler handler) {
   }
 }
 
+std::string Driver::failedFileName(const Reason& reason) const {
+  const int file = reason.file != 0 ? reason.file : stepFile_;
+  if (file == fileNumber::source) return sourceName_.str();
+  if (file == fileNumber::output) return std::string(outputName);
+  return {};
+}
+
+// The row under the handler's message, in its colours: the general
+// handler's red stays on.
+void Driver::showReason(Handler handler, const RaisedError& error) {
+  const std::string row = reasonRow(failedFileName(error.reason), error.code, error.reason);
+  if (handler == Handler::general) {
+    console_.printText(row);
+    console_.printLineEnd();
+  } else {
+    showMessage(console_, colour::red, row);
+  }
+  report(std::string_view(row).substr(2));
+}
+
+void Driver::report(std::string_view line) const {
+  if (failureReport_) failureReport_(line);
+}
+
+// The last row of a stopped run, on a row of its own.
+void Driver::showStopped() {
+  countLine_.beforeMessage();
+  console_.setBackground(colour::black);
+  showMessage(console_, colour::red, stoppedRow(blocksInOutput_));
+}
+
 void showFatalReport(Console& console, int code, std::uint32_t location) {
   console.setColours(colour::lightGrey, colour::black);
   console.printLineEnd();
@@ -305,7 +368,11 @@ void showFatalReport(Console& console, int code, std::uint32_t location) {
 // The fatal report, then every file is closed and the screen restored.
 int Driver::fatalReport() {
   try {
+    const std::string row = reasonRow(failedFileName(trap_.lastReason()), trap_.lastError(), trap_.lastReason());
+    report(std::string_view(row).substr(2));
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
+    console_.printLineEnd();
+    console_.printText(row);
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
   } catch (const std::bad_alloc&) {

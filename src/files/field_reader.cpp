@@ -21,6 +21,40 @@ constexpr int cr = 13;
 constexpr int lf = 10;
 constexpr int tab = 9;
 
+// The line of the source where the data ended inside a field: one more
+// than the line ends before it (CR LF, LF CR, a lone CR or LF: one each).
+// Counted only now, from the file's start, so reading never counts; 0 where
+// the bytes cannot be read again (a pipe, a device).
+std::uint32_t lineOfCut(const FileSlot& slot) {
+  if (slot.device != Device::disk || !slot.regularFile) return 0;
+  const std::uint64_t end =
+      slot.transferred - static_cast<std::uint64_t>(slot.blockLength) + static_cast<std::uint64_t>(slot.position);
+  std::uint32_t lineEnds = 0;
+  int previous = 0;
+  unsigned char bytes[4096];
+  for (std::uint64_t at = 0; at < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, end - at));
+    const ssize_t got = ::pread(slot.handle, bytes, want, static_cast<off_t>(at));
+    if (got <= 0) return 0;
+    for (ssize_t i = 0; i < got; ++i) {
+      const int b = bytes[i];
+      const bool pair = (b == lf && previous == cr) || (b == cr && previous == lf);
+      if ((b == cr || b == lf) && !pair) ++lineEnds;
+      previous = pair ? 0 : b;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  return lineEnds + 1;
+}
+
+// The data ended inside a field: code 62, saying where and how.
+[[noreturn]] void raiseCutShort(const FileSlot& slot) {
+  const bool endMarkInData = slot.device == Device::disk && slot.position < slot.blockLength;
+  raiseError(code::readPastEnd, Reason{.text = endMarkInData ? cutShortByEndMark : std::string_view(),
+                                       .line = lineOfCut(slot),
+                                       .file = slot.fileNumber});
+}
+
 // The bytes of one input slot, looked at one at a time.
 struct SlotBytes {
   FileSlot& slot;
@@ -54,7 +88,7 @@ struct SlotBytes {
   // A byte of the field; the end of the data inside a field raises 62.
   int take() {
     int b = peek();
-    if (b < 0) raiseError(code::readPastEnd);
+    if (b < 0) raiseCutShort(slot);
     skip();
     return b;
   }
@@ -268,7 +302,7 @@ void readNextBlock(FileSlot& slot) {
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
-        raiseError(errorCodeFor(errno));
+        raiseErrno(errno, slot.fileNumber);
       }
       if (n == 0) break;
       slot.aheadEnd += static_cast<std::size_t>(n);

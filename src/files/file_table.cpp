@@ -106,7 +106,7 @@ Descriptor openDiskFile(std::string_view name, FileMode mode) {
       break;
     }
   }
-  if (fd < 0) raiseError(errorCodeFor(errno, name));
+  if (fd < 0) raiseErrno(errno, 0, name);
   return Descriptor(fd);
 }
 
@@ -127,7 +127,7 @@ void FileTable::lockForOutput(int fd, const struct stat& st) {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
-    if (errno == EWOULDBLOCK) raiseError(code::accessDenied);
+    if (errno == EWOULDBLOCK) raiseError(code::accessDenied, Reason{.errnoValue = EWOULDBLOCK});
     return;
   }
   Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
@@ -184,8 +184,10 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
   // Any failure from here on closes the file again on its way out.
   Descriptor fd = openDiskFile(name, mode);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno, name));
-  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied);  // a folder is no file to read or write
+  if (::fstat(fd.get(), &st) != 0) raiseErrno(errno, fileNumber, name);
+  if (S_ISDIR(st.st_mode))
+    raiseError(code::accessDenied,
+               Reason{.errnoValue = EISDIR, .file = fileNumber});  // a folder is no file to read or write
   if (S_ISREG(st.st_mode)) {
     // Ordinary files are read and written with blocking requests.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -196,7 +198,7 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
     // make the file system write the new bytes back at their close, as if
     // they replaced old ones).
     if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
-      raiseError(errorCodeFor(errno, name));
+      raiseErrno(errno, fileNumber, name);
     }
   }
   slot.handle = fd.get();

@@ -50,10 +50,10 @@ void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
     do {
       n = ::write(slot.handle, bytes, count);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) raiseError(errorCodeFor(errno));
+    if (n < 0) raiseErrno(errno, slot.fileNumber);
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
-    if (static_cast<std::size_t>(n) < count) raiseError(code::diskFull);
+    if (static_cast<std::size_t>(n) < count) raiseError(code::diskFull, Reason{.file = slot.fileNumber});
     return;
   }
   slot.transferred += count;
@@ -142,14 +142,15 @@ void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, 
     do {
       n = ::write(slot.handle, bytes + done, length - done);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) raiseError(errorCodeFor(errno));
+    if (n < 0) raiseErrno(errno, slot.fileNumber);
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
     done += static_cast<std::size_t>(n);
     const std::size_t before = whole;
     while (whole < blocks && blockEnds[whole] <= done) ++whole;
     slot.blocksWritten += whole - before;
-    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) raiseError(code::diskFull);
+    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done))
+      raiseError(code::diskFull, Reason{.file = slot.fileNumber});
   }
 }
 

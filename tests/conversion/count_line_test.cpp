@@ -22,11 +22,15 @@ namespace {
 using namespace tle::testing;
 
 // Keeps, at every change the console hands over, the running line (row 4,
-// below the banner) with the first message that continues it.
+// below the banner) and the row under it, where the first message goes.
 class RecordingDisplay : public Display {
  public:
-  void changed(const Screen& screen) override { frames.push_back(rowText(screen, 4)); }
+  void changed(const Screen& screen) override {
+    frames.push_back(rowText(screen, 4));
+    below.push_back(rowText(screen, 5));
+  }
   std::vector<std::string> frames;
+  std::vector<std::string> below;
 };
 
 // n good sets; the set after the first `flaggedAfter` has a wrong checksum.
@@ -51,19 +55,18 @@ TEST_F(CountLineTest, AMessageFindsTheCountOfTheBlockBeforeItAndTheEndTheLastCou
   ErrorTrap trap;
   EXPECT_EQ(Driver(console, files, trap).run(Text("SETS.TLE")), exitStatus::converted);
 
-  // The count's printed form starts in column 36; the first message
-  // continues the running line at the cursor, column 39, over the count's
-  // later digits, and later counts are drawn over the message's start.
+  // The count's printed form starts in column 36; the first message starts
+  // on the row below, so neither the count nor the message covers the other.
   const std::string label = " Running...  Number of satellites: ";
   std::size_t message = 0;
-  while (message < display.frames.size() && display.frames[message].find("Checksum") == std::string::npos) ++message;
-  ASSERT_LT(message, display.frames.size());
-  ASSERT_GT(message, 0u);
-  // The flagged set is counted, its block not yet written: just before the
-  // message, the model holds the count of the 2500 blocks before it.
-  EXPECT_EQ(display.frames[message - 1], label + " 2500");
-  EXPECT_EQ(display.frames[message], label + " 25Checksum error in");
-  EXPECT_EQ(display.frames.back(), label + " 3000 cksum error in SAT 2501 - flagged");
+  while (message < display.below.size() && display.below[message].find("Checksum") == std::string::npos) ++message;
+  ASSERT_LT(message, display.below.size());
+  // The flagged set is counted, its block not yet written: when the message
+  // shows, the model holds the count of the 2500 blocks before it.
+  EXPECT_EQ(display.frames[message], label + " 2500");
+  EXPECT_EQ(display.below[message], "Checksum error in");
+  EXPECT_EQ(display.frames.back(), label + " 3000");
+  EXPECT_EQ(display.below.back(), "Checksum error in SAT 2501 - flagged");
   // Past the first sets, drawn one by one, the count went to the model now
   // and then between those events, not after every set.
   EXPECT_LT(display.frames.size(), 3u * CountLine::drawOneByOne + 100u);

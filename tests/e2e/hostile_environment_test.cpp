@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/catalogue.h"
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/spawned_program.h"
 #include "support/temp_dir.h"
@@ -247,7 +248,7 @@ TEST(OutOfMemoryTest, EveryShortageEndsInTheProgramsOwnWay) {
     if (status == 127) continue;  // the loader itself found no room
     SCOPED_TRACE(std::to_string(bytes) + " bytes of address space");
     EXPECT_TRUE(status == 0 || status == 1 || status == 2) << status;
-    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(errorsFitStatus(errors, status)) << errors;
     const std::string kel = readAll(dir.file("ORBEL.KEL"));
     const std::string source = readAll(dir.file("d.tle"));
     EXPECT_TRUE(kel == "earlier" || kel == "" || (status == 0 && kel == damagedBlocks)) << kel.size();

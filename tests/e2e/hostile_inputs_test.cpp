@@ -64,9 +64,9 @@ const std::vector<Row> damagedContents = {
                                   threeLines(name, badChecksum(exampleLine1), exampleLine2) +
                                       threeLines(name, exampleLine1 + " ", exampleLine2));
        s.alsoCheck = [](const ProgramResult& r) {
-         // The first message continues the running line and wraps at its
-         // right edge; ESC shows as a glyph, BEL rings and takes no cell.
-         EXPECT_TRUE(contains(r.output, "Checksum error in \u2190[2J\u2190]0;titleSAT\n - flagged\n")) << r.output;
+         // The first message starts on the row under the running line; ESC
+         // shows as a glyph, BEL rings and takes no cell.
+         EXPECT_TRUE(contains(r.output, "\nChecksum error in \u2190[2J\u2190]0;titleSAT - flagged\n")) << r.output;
          EXPECT_TRUE(contains(r.output, "\nChecksum error \u2190[2J\u2190]0;titleSAT - next\n")) << r.output;
        };
        return s;
@@ -82,12 +82,11 @@ const std::vector<Row> damagedContents = {
        }
        Prepared s = onCommandLine(dir, "bad.tle", source);
        s.alsoCheck = [](const ProgramResult& r) {
-         // Each set's message is on one row; the first continues the
-         // running line, where the growing count overwrites its first
-         // letter. The count is always redrawn at the running line's place
-         // (row 4, column 36), however far the screen has scrolled since,
-         // so " 1000" stands there on exactly one row: the fourth row of
-         // the final screen.
+         // Each set's message is on a row of its own. The count follows its
+         // running line up as the window scrolls; once that line has
+         // scrolled off (the transcript keeps it with the count it had), a
+         // new running line takes the count on. " 1000" (column 36) stands
+         // on exactly one row: the last running line.
          int messages = 0, thousands = 0;
          std::size_t start = 0;
          for (std::size_t end = r.output.find('\n'); end != std::string::npos;

@@ -127,7 +127,7 @@ TEST(OptionsTest, StatusTable) {
       EXPECT_TRUE(contains(r.errors, "Usage: tle2orbel")) << r.errors;
       EXPECT_EQ(r.output, "");
     } else {
-      EXPECT_EQ(r.errors, "");
+      EXPECT_TRUE(errorsFitStatus(r.errors, r.status)) << r.errors;
     }
     EXPECT_EQ(contains(r.output, " Cannot find the source file in the directory"),
               c.kind == Kind::notFound || (c.status == 1 && c.kind != Kind::dialogue))
