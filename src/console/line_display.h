@@ -60,9 +60,9 @@ class DisplayPair : public Display {
   void finish(const Screen& screen) override { toBoth(&Display::finish, screen); }
   void rowScrollingOff(const Screen& screen) override { toBoth(&Display::rowScrollingOff, screen); }
   void screenClearing(const Screen& screen) override { toBoth(&Display::screenClearing, screen); }
-  bool showsLaterChanges(const Screen& screen, int row) const override {
-    return first_.showsLaterChanges(screen, row) && second_.showsLaterChanges(screen, row);
-  }
+  // The first display's answer: the transcript is the record a log keeps,
+  // and it stays the same as without the live screen.
+  bool showsLaterChanges(const Screen& screen, int row) const override { return first_.showsLaterChanges(screen, row); }
 
  private:
   void toBoth(void (Display::*event)(const Screen&), const Screen& screen) {
