@@ -1,5 +1,6 @@
 #include "conversion/count_line.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "conversion/messages.h"
@@ -26,14 +27,13 @@ int CountLine::currentRow() const {
 void CountLine::draw(float count) {
   pending_ = false;
   sinceDrawn_ = 0;
-  const int countRow = currentRow();
-  if (countRow == 0 || !console_.rowShownLater(countRow)) {
+  if (!shown()) {
     openRunningLine(count);
     return;
   }
   const int column = console_.cursorColumnNow();
   const int row = console_.cursorRowNow();
-  console_.placeCursor(countRow, static_cast<int>(std::lround(countColumn_)));
+  console_.placeCursor(currentRow(), static_cast<int>(std::lround(countColumn_)));
   console_.printNumber(static_cast<Extended>(count));
   console_.placeCursor(row, column);
 }
@@ -46,14 +46,35 @@ void CountLine::openRunningLine(float count) {
   const int column = console_.cursorColumnNow();
   console_.printNumber(static_cast<Extended>(count));
   placeAtCursor();
+  scanning_ = true;
+  noted_ = count;
   countColumn_ = column;  // the printed form is wider than " 0 " past 9
 }
 
-void CountLine::beforeMessage() {
-  show();
-  if (!open_) return;
+bool CountLine::shown() const {
+  const int countRow = currentRow();
+  return countRow != 0 && console_.rowShownLater(countRow);
+}
+
+bool CountLine::beforeMessage(int rows) {
+  if (!scanning_) return false;
+  // A message always has a count in sight above it, also once the message
+  // has scrolled the window: a running line that would go meanwhile is
+  // replaced first.
+  const int lineEnds = rows + (open_ ? 1 : 0);
+  const int scrolls = std::max(0, console_.cursorRowNow() + lineEnds - Screen::windowBottom);
+  if (shown() && currentRow() - scrolls < 1) {
+    show();  // the old line leaves with the count of this moment
+    if (open_) console_.printLineEnd();
+    open_ = false;
+    openRunningLine(noted_);
+  } else if (pending_ || !shown()) {
+    draw(noted_);
+  }
+  if (!open_) return false;
   open_ = false;
   console_.printLineEnd();
+  return true;
 }
 
 }  // namespace tle

@@ -76,15 +76,25 @@ class CountLine {
   // cursor stands in column 1) with `count`, and places the count there.
   void openRunningLine(float count);
 
-  // Before a message: the count shown, then a line end when the cursor
-  // still stands on the running line.
-  void beforeMessage();
-  // The running line was ended by a line end of the driver's own.
-  void closed() { open_ = false; }
+  // Before a message: the count shown (on a new running line when the last
+  // one can no longer be shown, so that every message has the count of the
+  // blocks before it in sight), then a line end when the cursor still
+  // stands on the running line.
+  // `rows`: the rows the message takes, its line ends included. True when
+  // it ended the running line with a line end.
+  bool beforeMessage(int rows = 2);
+  // The running line was ended by a line end of the driver's own: the
+  // file's scan is over, and later messages have nothing to do with it.
+  void closed() {
+    open_ = false;
+    scanning_ = false;
+  }
 
  private:
   // The row the running line stands on now; 0 once it has scrolled off.
   int currentRow() const;
+  // The running line is in the window and its changes still reach the display.
+  bool shown() const;
 
   Console& console_;
   double countRow_ = 0;  // the place, whole numbers, when it was recorded
@@ -93,6 +103,7 @@ class CountLine {
   float noted_ = 0;
   bool pending_ = false;
   bool open_ = false;
+  bool scanning_ = false;
   int sinceDrawn_ = 0;
 };
 

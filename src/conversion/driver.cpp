@@ -52,6 +52,7 @@ bool Driver::handle(const RaisedError& error) {
   setArithmeticMode();
   Handler handler = trap_.enter(error);
   if (handler == Handler::none) return false;
+  countLine_.closed();  // the handler's own line end ends the running line
   std::optional<RaisedError> inHandler;
   try {
     showHandlerMessage(handler);
@@ -144,8 +145,10 @@ Driver::Step Driver::perform(Step step) {
       return scan() ? Step::done : Step::quit;
 
     case Step::done:
-      countLine_.show();
-      console_.printLineEnd();
+      // The end's count stays in sight through the summary and the line end
+      // after it; the running line, when the cursor is still on it, is
+      // ended by this step's line end.
+      if (!countLine_.beforeMessage(4)) console_.printLineEnd();
       countLine_.closed();
       files_.closeAllFiles();
       return Step::summary;
@@ -211,7 +214,10 @@ void Driver::showFileHeading() {
 // them the screen, and the message its own row.
 void Driver::ProblemShow::setProblem(std::string_view before, const Text& nameLine, std::string_view after) {
   driver_.files_.flushGathered();
-  driver_.countLine_.beforeMessage();
+  // The message's rows: its text as the fit rule may wrap it, then two line ends.
+  const std::size_t length = before.size() + nameLine.length() + after.size();
+  const auto width = static_cast<std::size_t>(driver_.console_.screen().width());
+  driver_.countLine_.beforeMessage(static_cast<int>(length / width) + 3);
   showSetProblem(driver_.console_, before, nameLine, after);
 }
 

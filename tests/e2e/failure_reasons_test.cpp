@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -113,6 +114,9 @@ const FailureKind failureKinds[] = {
      },
      shown(message::error), "sats.tle", "line 5: cut short by ^Z"},
 };
+
+// Tests show a kind by its name.
+void PrintTo(const FailureKind& kind, std::ostream* out) { *out << kind.name; }
 
 class FailureReasonTest : public ::testing::TestWithParam<FailureKind> {};
 

@@ -83,20 +83,25 @@ const std::vector<Row> damagedContents = {
        Prepared s = onCommandLine(dir, "bad.tle", source);
        s.alsoCheck = [](const ProgramResult& r) {
          // Each set's message is on a row of its own. The count follows its
-         // running line up as the window scrolls; once that line has
-         // scrolled off (the transcript keeps it with the count it had), a
-         // new running line takes the count on. " 1000" (column 36) stands
-         // on exactly one row: the last running line.
-         int messages = 0, thousands = 0;
+         // running line up as the window scrolls; a running line about to
+         // scroll off leaves with the count of that moment, and a new one
+         // takes the count on. The running lines' counts only grow, and the
+         // last one shows the 1000 blocks.
+         int messages = 0;
+         std::string lastCount;
          std::size_t start = 0;
          for (std::size_t end = r.output.find('\n'); end != std::string::npos;
               start = end + 1, end = r.output.find('\n', start)) {
            std::string row = r.output.substr(start, end - start);
            if (contains(row, "error in SAT ")) ++messages;
-           if (row.size() >= 40 && row.substr(35, 5) == " 1000") ++thousands;
+           if (row.rfind(message::running, 0) != 0) continue;
+           const std::string count = row.substr(message::running.size());
+           EXPECT_TRUE(lastCount.empty() || std::stoi(count) >= std::stoi(lastCount)) << row;
+           EXPECT_EQ(row.find("Checksum"), std::string::npos) << row;
+           lastCount = count;
          }
          EXPECT_EQ(messages, 1000);
-         EXPECT_EQ(thousands, 1) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+         EXPECT_EQ(lastCount, " 1000") << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
        };
        return s;
      },
