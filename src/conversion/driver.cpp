@@ -215,7 +215,7 @@ void Driver::showFileHeading() {
 void Driver::ProblemShow::setProblem(std::string_view before, const Text& nameLine, std::string_view after) {
   driver_.files_.flushGathered();
   // The message's rows: its text as the fit rule may wrap it, then two line ends.
-  const std::size_t length = before.size() + nameLine.length() + after.size();
+  const std::size_t length = before.size() + static_cast<std::size_t>(nameLine.length()) + after.size();
   const auto width = static_cast<std::size_t>(driver_.console_.screen().width());
   driver_.countLine_.beforeMessage(static_cast<int>(length / width) + 3);
   showSetProblem(driver_.console_, before, nameLine, after);

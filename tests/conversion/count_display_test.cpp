@@ -40,7 +40,7 @@ TEST_P(CountDisplayTest, OnTheLineDisplay) { checkLineDisplay(countSource(GetPar
 TEST_P(CountDisplayTest, InTheTranscript) { checkTranscript(countSource(GetParam().runs)); }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CountDisplayTest, ::testing::ValuesIn(countCases),
-                         [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CountCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace tle::testing

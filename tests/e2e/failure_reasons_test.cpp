@@ -158,7 +158,7 @@ TEST(FailureReasonWords, DocumentsSayCutShortOrNotWellFormed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FailureReasonTest, ::testing::ValuesIn(failureKinds),
-                         [](const ::testing::TestParamInfo<FailureKind>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FailureKind>& row) { return row.param.name; });
 
 // Three names: each file's part of the transcript starts with a row naming
 // it, and standard error names only the one that failed.
