@@ -264,6 +264,16 @@ void waitForBytes(int fd) {
   }
 }
 
+// True when a read of fd would not wait.
+bool readableNow(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&ready, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n != 0;
+}
+
 // The operating system has no more bytes: the line end that every source is
 // read with comes after the last of them. A regular file that came to an
 // end before the length it had when it was opened (cut short meanwhile)
@@ -306,6 +316,9 @@ void readNextBlock(FileSlot& slot) {
     slot.aheadEnd = left;
     const bool first = slot.received == 0;
     while (slot.aheadEnd - slot.aheadNext < wanted) {
+      if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting && !readableNow(slot.handle)) {
+        (*slot.beforeWaiting)();
+      }
       ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
       if (n < 0) {
         if (errno == EINTR) continue;
