@@ -27,6 +27,12 @@ Text tailOf(const std::string& argument) {
 
 int Driver::run(std::vector<std::string> sources) {
   sources_ = std::move(sources);
+  // While a slow source keeps the program waiting, the screen shows the
+  // count of the blocks written so far.
+  files_.setBeforeWaiting([this] {
+    countLine_.show();
+    console_.catchUp();
+  });
   if (sources_.empty()) sources_.emplace_back();
   Step step = Step::start;
   while (step != Step::end) {
@@ -88,7 +94,14 @@ Driver::Step Driver::perform(Step step) {
 
     case Step::resetOutput:
       stepFile_ = fileNumber::output;
-      files_.openFile(fileNumber::output, outputName, "O");
+      // Held and locked from here to the end of the run, but emptied only
+      // once a source is open for reading: a run that converts nothing
+      // leaves the previous file as it was.
+      if (outputDescriptor_ >= 0) {
+        files_.holdOutputDescriptor(outputDescriptor_);
+      } else {
+        files_.holdOutput(outputName_);
+      }
       files_.closeAllFiles();
       outputReset_ = true;
       return Step::chooseName;
@@ -109,25 +122,28 @@ Driver::Step Driver::perform(Step step) {
       return Step::existenceCheck;
 
     case Step::existenceCheck:
+      // The source is opened once, and only read: a pipe or standard input
+      // is a source as well as a file.
       stepFile_ = fileNumber::source;
       trap_.setErrorTrap(Handler::notFound);
-      files_.openFile(fileNumber::source, sourceName_, "I");
-      files_.closeAllFiles();
-      return Step::writeCheck;
-
-    case Step::writeCheck:
-      stepFile_ = fileNumber::source;
-      trap_.setErrorTrap(Handler::writeProtected);
-      files_.openFile(fileNumber::source, sourceName_, "A");
-      files_.writeText(fileNumber::source, "");
-      files_.writeLineEnd(fileNumber::source);
-      files_.closeAllFiles();
+      files_.openSource(fileNumber::source, sourceName_);
       return Step::conversion;
 
     case Step::conversion:
-      stepFile_ = fileNumber::source;
+      stepFile_ = fileNumber::output;  // the source is open: what follows is the output's
       trap_.setErrorTrap(Handler::general);
-      files_.openFile(fileNumber::source, sourceName_, "I");
+      if (stopRequested_ && stopRequested_()) return Step::quit;  // nothing changed yet
+      if (files_.isHeldOutput(fileNumber::source)) {
+        // Emptying it would lose what is to be read.
+        files_.closeAllFiles();
+        anyFailure_ = true;
+        showMessage(console_, colour::red, message::sourceIsOutput);
+        report(sourceName_.str() + ": " + std::string(message::sourceIsOutputReason));
+        return Step::nextFile;
+      }
+      if (!files_.heldOutputInPlace())
+        raiseError(code::accessDenied, Reason{.text = message::outputGone, .file = fileNumber::output});
+      files_.emptyHeldOutput();
       scanner_.emplace(files_, problems_);
       return Step::runningLine;
 
@@ -137,7 +153,7 @@ Driver::Step Driver::perform(Step step) {
 
     case Step::openOutput:
       stepFile_ = fileNumber::output;
-      files_.openFile(fileNumber::output, outputName, "A");
+      files_.openHeldOutput(fileNumber::output);
       return Step::scan;
 
     case Step::scan:
@@ -150,6 +166,12 @@ Driver::Step Driver::perform(Step step) {
       // ended by this step's line end.
       if (!countLine_.beforeMessage(4)) console_.printLineEnd();
       countLine_.closed();
+      stepFile_ = fileNumber::output;
+      // A failed close is a failed write that the file system reported late;
+      // and blocks in a file no longer under its name are lost to the user.
+      files_.closeFile(fileNumber::output);
+      if (!files_.heldOutputInPlace())
+        raiseError(code::accessDenied, Reason{.text = message::outputGone, .file = fileNumber::output});
       files_.closeAllFiles();
       return Step::summary;
 
@@ -261,6 +283,7 @@ bool Driver::scan() {
   } catch (...) {  // a raised error, or memory the system would not give
     std::exception_ptr failure = std::current_exception();
     try {
+      files_.dropUnfinishedBlock(fileNumber::output);  // whole blocks only
       files_.flush(fileNumber::output);
     } catch (const RaisedError&) {
       failure = std::current_exception();
@@ -331,10 +354,14 @@ void Driver::showHandlerMessage(Handler handler) {
   }
 }
 
+std::string Driver::outputShownName() const {
+  return outputDescriptor_ >= 0 ? std::string(message::standardOutput) : outputName_;
+}
+
 std::string Driver::failedFileName(const Reason& reason) const {
   const int file = reason.file != 0 ? reason.file : stepFile_;
   if (file == fileNumber::source) return sourceName_.str();
-  if (file == fileNumber::output) return std::string(outputName);
+  if (file == fileNumber::output) return outputShownName();
   return {};
 }
 
@@ -359,7 +386,7 @@ void Driver::report(std::string_view line) const {
 void Driver::showStopped() {
   countLine_.beforeMessage();
   console_.setBackground(colour::black);
-  showMessage(console_, colour::red, stoppedRow(blocksInOutput_));
+  showMessage(console_, colour::red, stoppedRow(blocksInOutput_, outputShownName()));
 }
 
 void showFatalReport(Console& console, int code, std::uint32_t location) {

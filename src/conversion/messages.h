@@ -51,6 +51,8 @@ inline constexpr std::string_view noElementsSecond = "  elements in NASA format 
 inline constexpr std::string_view notFound = " Cannot find the source file in the directory ";
 inline constexpr std::string_view writeProtected = " Source file protected in write ";
 inline constexpr std::string_view error = " Error ";
+// A source that is the output file itself, by any name: refused untouched.
+inline constexpr std::string_view sourceIsOutput = " Source file is the output file ORBEL.KEL ";
 // A set's problems, around its name line.
 inline constexpr std::string_view wrongLengthBefore = "Checksum error ";
 inline constexpr std::string_view wrongLengthAfter = " - next";
@@ -69,6 +71,11 @@ inline constexpr std::string_view fatalLocation = " at pgm-ctr:";
 inline constexpr std::string_view fileHeading = " File ";
 // On standard error for a file without a single accepted set.
 inline constexpr std::string_view noElementsReason = "no element sets found";
+// The reasons the driver itself finds.
+inline constexpr std::string_view sourceIsOutputReason = "is the output file itself";
+inline constexpr std::string_view outputGone = "removed or replaced during the run";
+// The output's name in a reason's row when the blocks go to standard output.
+inline constexpr std::string_view standardOutput = "standard output";
 // The last row of a run that a signal stopped: before and after the
 // blocks in ORBEL.KEL, "17,540", then the file's name and a blank.
 inline constexpr std::string_view stoppedBefore = " Stopped: ";

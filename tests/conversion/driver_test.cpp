@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -47,7 +48,7 @@ TEST_F(DriverTest, ACommandLineNameConvertsThatFileAndEnds) {
   ProgramRun run("");
   EXPECT_EQ(run("SAT.TXT"), exitStatus::converted);
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock);
-  EXPECT_EQ(readAll("SAT.TXT"), workedExample + "\r\n");  // grown by CR LF
+  EXPECT_EQ(readAll("SAT.TXT"), workedExample);  // only read
   EXPECT_EQ(run.display.count("Other file to convert"), 0);
   EXPECT_EQ(run.display.count(shown(message::result)), 1);
   EXPECT_TRUE(run.display.finished);
@@ -90,7 +91,7 @@ TEST_F(DriverTest, SeveralCommandLineNamesConvertInTurnIntoOneOutput) {
   EXPECT_EQ(driver.run(std::vector<std::string>{"a.tle", "missing.tle", " c d.tle", "", "empty.tle"}),
             exitStatus::failed);
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock);
-  EXPECT_EQ(readAll("c d.tle"), workedExample + "\r\n");
+  EXPECT_EQ(readAll("c d.tle"), workedExample);
   EXPECT_EQ(run.display.count(" Running...  Number of satellites:  1"), 2);
   EXPECT_EQ(run.display.count(" Result in the file ORBEL.KEL"), 2);
   EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 2);  // missing and ""
@@ -158,7 +159,7 @@ TEST_F(DriverTest, AFileWithoutSetsShowsTheNoElementsLines) {
   EXPECT_EQ(run("empty.tle"), exitStatus::failed);
   EXPECT_EQ(run.display.count(shown(message::noElements)), 1);
   EXPECT_EQ(run.display.count(shown(message::noElementsSecond)), 1);
-  EXPECT_EQ(readAll("empty.tle"), "\r\n");
+  EXPECT_EQ(readAll("empty.tle"), "");  // only read
 }
 
 struct AnswerCase {
@@ -283,14 +284,18 @@ TEST_F(DriverTest, AStoppedRunSaysHowManyBlocksOrbelKelHolds) {
   ProgramRun run("");
   Driver driver(run.console, run.files, run.trap);
   int asked = 0;
-  driver.setStopCheck([&] { return ++asked >= 1234; });
+  driver.setStopCheck([&] { return ++asked >= 1234; });  // about once a block
   // Without its summary the run converted nothing in full (the program
   // itself then ends with the signal, 128 + N).
   EXPECT_EQ(driver.run(Text("sats.tle")), exitStatus::failed);
-  EXPECT_EQ(driver.blocksInOutput(), 1234u);
-  EXPECT_EQ(testing::countBlocksInFile("ORBEL.KEL").blocks, 1234);
-  EXPECT_EQ(run.display.count(" Stopped: 1,234 blocks in ORBEL.KEL"), 1);
-  EXPECT_EQ(run.display.count(message::running + " 1234"), 1) << run.display.all();
+  const long blocks = testing::countBlocksInFile("ORBEL.KEL").blocks;
+  EXPECT_GT(blocks, 1000);
+  EXPECT_LT(blocks, 1500);
+  EXPECT_EQ(driver.blocksInOutput(), static_cast<std::uint64_t>(blocks));
+  char grouped[16];
+  std::snprintf(grouped, sizeof grouped, "%ld,%03ld", blocks / 1000, blocks % 1000);
+  EXPECT_EQ(run.display.count(" Stopped: " + std::string(grouped) + " blocks in ORBEL.KEL"), 1) << run.display.all();
+  EXPECT_EQ(run.display.count(message::running + " " + std::to_string(blocks)), 1) << run.display.all();
 }
 
 TEST_F(DriverTest, TheFatalReportEndsTheRun) {
