@@ -292,7 +292,7 @@ TEST_F(DriverTest, AStoppedRunSaysHowManyBlocksOrbelKelHolds) {
   EXPECT_GT(blocks, 1000);
   EXPECT_LT(blocks, 1500);
   EXPECT_EQ(driver.blocksInOutput(), static_cast<std::uint64_t>(blocks));
-  char grouped[16];
+  char grouped[48];
   std::snprintf(grouped, sizeof grouped, "%ld,%03ld", blocks / 1000, blocks % 1000);
   EXPECT_EQ(run.display.count(" Stopped: " + std::string(grouped) + " blocks in ORBEL.KEL"), 1) << run.display.all();
   EXPECT_EQ(run.display.count(message::running + " " + std::to_string(blocks)), 1) << run.display.all();
