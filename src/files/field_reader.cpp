@@ -308,14 +308,16 @@ void readNextBlock(FileSlot& slot) {
   unsigned char* ahead = slot.readAhead.get();
   constexpr std::size_t whole = inputBlock;
   const std::size_t wanted = slot.regularFile ? whole : whole + 1;
-  if (slot.aheadEnd - slot.aheadNext < wanted && !slot.endSeen) {
+  // A short rest always moves to the front, so that a block, short or
+  // not, has its inputBlock bytes inside readAhead.
+  if (slot.aheadEnd - slot.aheadNext < wanted) {
     const std::size_t left = slot.aheadEnd - slot.aheadNext;
     slot.scanEnd = 0;  // until the block is whole again
     std::memmove(ahead, ahead + slot.aheadNext, left);
     slot.aheadNext = 0;
     slot.aheadEnd = left;
     const bool first = slot.received == 0;
-    while (slot.aheadEnd - slot.aheadNext < wanted) {
+    while (!slot.endSeen && slot.aheadEnd - slot.aheadNext < wanted) {
       if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting && !readableNow(slot.handle)) {
         (*slot.beforeWaiting)();
       }
