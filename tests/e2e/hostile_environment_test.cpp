@@ -178,8 +178,7 @@ TEST(NonBlockingTest, AKeyboardThatIsNotReadyYetIsWaitedFor) {
     pid_t pid = spawnProgram(dir.path().string(), {}, launch);
     ::close(in[0]);
     ASSERT_TRUE(pty.waitFor("Name of the 2 line element file  ?")) << pty.shown;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(stillRunning(pid)) << "no key yet was taken for the end of the keys";
+    EXPECT_TRUE(asleepWithout(pid)) << "no key yet was taken for the end of the keys";
     const std::string typed = "sat.tle\rn\r";
     if (terminal) {
       pty.type(typed);
@@ -217,7 +216,7 @@ TEST(NonBlockingTest, ATranscriptIntoAFullPipeArrivesWhole) {
   launch.output = out[1];
   pid_t pid = spawnProgram(dir.path().string(), {"flagged.tle"}, launch);
   ::close(out[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the reader is slow
+  ASSERT_TRUE(asleepWithout(pid)) << "the transcript fitted the pipe";  // the reader is slow: it waits for room
   std::string transcript = readToEnd(out[0]);
   ::close(out[0]);
   EXPECT_EQ(waitStatus(pid), 0);
