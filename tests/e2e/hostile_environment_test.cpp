@@ -40,6 +40,7 @@ struct ClosedCase {
   const char* name;
   bool input, output, errors;  // which of 0, 1, 2 are closed
 };
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
 
 class ClosedDescriptorsTest : public ::testing::TestWithParam<ClosedCase> {};
 

@@ -43,6 +43,7 @@ std::string sixFilesTyped() {
 struct Size {
   int columns, rows;
 };
+void PrintTo(const Size& size, std::ostream* out) { *out << size.columns << "x" << size.rows; }
 
 class TmuxWindow : public ::testing::TestWithParam<Size> {};
 
