@@ -63,6 +63,10 @@ class Driver {
   // the program to stop.
   void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
+  // The count after `sets` more sets from `first`: each adds 1 in single
+  // precision, which no longer changes a count of 2^24.
+  static float countAfter(float first, std::uint64_t sets);
+
  private:
   enum class Step {
     start,
@@ -91,7 +95,6 @@ class Driver {
   void showBanner();
   void showRunningLine();
   bool scan();  // false: stopped at a block boundary
-  static float countAfter(float first, std::uint64_t sets);
   void showSummary();
   void showHandlerMessage(Handler handler);
   Step askAgain();
