@@ -78,9 +78,8 @@ void setZero(DecimalDigits& out) {
 namespace {
 
 // The steps of number_text.h (1 to 5, some in parts) on a value given with
-// its extended encoding: the 64-bit
-// significand with its explicit integer bit, then the sign and the 15-bit
-// biased exponent.
+// its extended encoding: the 64-bit significand with its explicit integer
+// bit, then the sign and the 15-bit biased exponent.
 bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndExponent, DecimalDigits& out) {
   const int biasedExponent = signAndExponent & 0x7FFF;
 
