@@ -77,6 +77,7 @@ struct SourceKind {
   std::function<std::string(const TempDir& dir, RunSettings& run)> prepare;
   std::function<void(const TempDir& dir)> cleanUp = [](const TempDir&) {};
 };
+void PrintTo(const SourceKind& k, std::ostream* out) { *out << k.label; }
 
 std::string onTheCommandLine(const TempDir&, RunSettings& run) {
   run.arguments = {"src.tle"};
@@ -195,6 +196,7 @@ struct NothingConverted {
   int status;
   std::string message;  // shown by the run; empty: none to look for
 };
+void PrintTo(const NothingConverted& n, std::ostream* out) { *out << n.label; }
 
 const std::vector<NothingConverted> nothingConverted = {
     {"MissingFile", [](const TempDir& dir) { return runProgram(dir.path().string(), {"missing.tle"}); }, 1,
@@ -263,6 +265,7 @@ std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
   return std::string(kind[static_cast<int>(c.failure)]) + "AfterBlock" + std::to_string(c.block) +
          (c.offset < 0 ? "Less" : "Plus") + std::to_string(c.offset < 0 ? -c.offset : c.offset);
 }
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << caseName(::testing::TestParamInfo<FailureCase>(c, 0)); }
 
 std::vector<FailureCase> failureCases() {
   std::vector<FailureCase> cases;
