@@ -301,6 +301,9 @@ bool Driver::scan() {
   }
   blocksInOutput_ += files_.blocksWritten(fileNumber::output) - writtenBefore;
   countLine_.show();
+  // A stop asked for while the source kept the program waiting ended its
+  // data there: the run ends as at a block boundary.
+  if (!stopped && stopRequested_) stopped = stopRequested_();
   return !stopped;
 }
 

@@ -73,6 +73,10 @@ class Driver {
   // The blocks this run has written to ORBEL.KEL so far.
   std::uint64_t blocksInOutput() const { return blocksInOutput_; }
 
+  // The count after `sets` more sets from `first`: each adds 1 in single
+  // precision, which no longer changes a count of 2^24.
+  static float countAfter(float first, std::uint64_t sets);
+
   // Where the blocks go: a file by name ("ORBEL.KEL" unless set), or an open
   // descriptor (standard output), which is neither locked nor emptied.
   void setOutput(std::string name) { outputName_ = std::move(name); }
@@ -117,7 +121,6 @@ class Driver {
   void showRunningLine();
   void showFileHeading();
   bool scan();  // false: stopped at a block boundary
-  static float countAfter(float first, std::uint64_t sets);
   void showSummary();
   void showHandlerMessage(Handler handler);
   // The file a failure concerns: the one it names, else the step's own.

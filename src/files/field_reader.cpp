@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/terminal_restore.h"
 #include "files/errno_codes.h"
 #include "trap/error_trap.h"
 
@@ -315,9 +316,9 @@ bool readableNow(int fd) {
 // read with comes after the last of them. A regular file that came to an
 // end before the length it had when it was opened (cut short meanwhile)
 // ends where it was cut, without one.
-void endTheData(FileSlot& slot, unsigned char* ahead) {
+void endTheData(FileSlot& slot, unsigned char* ahead, bool cutShort = false) {
   slot.endSeen = true;
-  if (slot.source && (!slot.regularFile || slot.received >= slot.sizeAtOpen)) {
+  if (slot.source && !cutShort && (!slot.regularFile || slot.received >= slot.sizeAtOpen)) {
     std::memcpy(ahead + slot.aheadEnd, lineEnd, sizeof lineEnd);
     slot.aheadEnd += sizeof lineEnd;
   }
@@ -360,6 +361,12 @@ void readNextBlock(FileSlot& slot) {
       }
       ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
       if (n < 0) {
+        if (errno == EINTR && terminal::stopRequested() != 0) {
+          // A stop asked for while a pipe keeps the program waiting: the data
+          // ends here, as if the source had been cut short.
+          endTheData(slot, ahead, true);
+          break;
+        }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {  // left non-blocking by another program: wait
           waitForBytes(slot.handle);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,24 @@ TEST(CountLineDrawTest, NotedCountsWaitUntilShownOrUntilEnoughSetsHavePassed) {
 
   count.draw(9000);  // at once, whatever was noted
   EXPECT_EQ(rowText(console.screen(), 1), "Count: 9000");
+}
+
+// The count after a run of blocks, as the running line shows it when a
+// write fails after some of them, against adding 1 in single precision
+// once per set: it climbs to 2^24 and stays there.
+TEST(CountAfterTest, EachSetAddsOneInSinglePrecisionUpTo2To24) {
+  constexpr float stuck = 16777216.0f;
+  struct Row {
+    float first;
+    std::uint64_t sets;
+  };
+  for (Row r : {Row{0, 0}, Row{0, 1}, Row{1000, 24}, Row{stuck - 3, 1}, Row{stuck - 3, 2}, Row{stuck - 3, 3},
+                Row{stuck - 3, 5}, Row{stuck - 1, 1}, Row{stuck, 1}, Row{stuck, 2}, Row{stuck, 1000000000},
+                Row{0, 16777215}, Row{0, 16777216}, Row{0, 16777218}, Row{1, std::uint64_t{1} << 40}}) {
+    float added = r.first;
+    for (std::uint64_t i = 0; i < r.sets && added + 1.0f != added; ++i) added += 1.0f;
+    EXPECT_EQ(Driver::countAfter(r.first, r.sets), added) << r.first << " + " << r.sets;
+  }
 }
 
 }  // namespace

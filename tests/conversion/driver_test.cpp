@@ -13,6 +13,7 @@
 #include "support/catalogue.h"
 #include "support/messages.h"
 #include "support/run_in_temp_dir.h"
+#include "support/test_names.h"
 #include "support/transcript.h"
 
 namespace tle {
@@ -167,6 +168,7 @@ struct AnswerCase {
   int questions;        // how often the next-file question is shown
   int namePrompts;
 };
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << testing::escapedText(c.answers); }
 
 class NextFileAnswerTest : public DriverTest, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -1,4 +1,4 @@
-// The command line: "--help"/"-h" and "--version"/"-V" alone answer on
+// The command line: "--help"/"-h" and "--version"/"-V" anywhere answer on
 // standard output and touch no file; unknown options are refused before
 // anything is touched; every other argument is one source file.
 #include <gtest/gtest.h>
@@ -91,9 +91,11 @@ TEST(OptionsTest, StatusTable) {
       {{"--version"}, 0, Kind::version},
       {{"-x"}, 2, Kind::refused},
       {{"a.tle", "-x"}, 2, Kind::refused},
-      {{"--help", "--version"}, 2, Kind::refused},
-      {{"--help", ""}, 2, Kind::refused},
-      {{"--version", "a.tle"}, 2, Kind::refused},
+      {{"--help", "--version"}, 0, Kind::usage},
+      {{"--help", ""}, 0, Kind::usage},
+      {{"--version", "a.tle"}, 0, Kind::version},
+      {{"a.tle", "-x", "-V"}, 0, Kind::version},
+      {{"a.tle", "--", "-V"}, 1, Kind::converted},  // and no file "-V"
       {{"--help "}, 2, Kind::refused},
       {{"--HELP"}, 2, Kind::refused},
       {{"--version=1"}, 2, Kind::refused},

@@ -119,7 +119,7 @@ TEST(TmuxConsole, ColoursKeysAndTheNormalEnd) {
   session.type("xyz");
   ASSERT_TRUE(session.waitFor("? xyz"));
   session.keys("Escape");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a lone Esc, not a sequence
+  ASSERT_TRUE(session.waitForCursorRowWithout("xyz")) << session.screen();  // a lone Esc erases at once
   session.type("k");
   session.keys("Enter");
   ASSERT_TRUE(session.waitFor(" [k] ")) << session.screen();
