@@ -207,6 +207,13 @@ void TerminalDisplay::changed(const Screen& screen) {
   frame(screen, false, false);
 }
 
+void TerminalDisplay::catchUp(const Screen& screen) {
+  const bool resizedMeanwhile = options_.sizeFd >= 0 && terminal::resizeCount() != resizesSeen_;
+  if (finished_ || (pendingRows_ == 0 && !resizedMeanwhile)) return;
+  lastFrame_ = std::chrono::steady_clock::now();
+  frame(screen, false, false);
+}
+
 void TerminalDisplay::redrawAll(const Screen& screen) {
   if (!finished_) frame(screen, true, false);
 }

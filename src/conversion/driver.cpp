@@ -30,6 +30,12 @@ Text tailOf(const std::string& argument) {
 
 int Driver::run(std::vector<std::string> sources) {
   sources_ = std::move(sources);
+  // While a slow source keeps the program waiting, the screen shows the
+  // count of the blocks written so far.
+  files_.setBeforeWaiting([this] {
+    countLine_.show();
+    console_.catchUp();
+  });
   if (sources_.empty()) sources_.emplace_back();
   Step step = Step::start;
   while (step != Step::end) {
@@ -55,9 +61,11 @@ bool Driver::handle(const RaisedError& error) {
   setArithmeticMode();
   Handler handler = trap_.enter(error);
   if (handler == Handler::none) return false;
+  countLine_.closed();  // the handler's own line end ends the running line
   std::optional<RaisedError> inHandler;
   try {
     showHandlerMessage(handler);
+    showReason(handler, error);
     trap_.resumeFromTrap();
   } catch (const RaisedError& raised) {
     inHandler = raised;
@@ -71,6 +79,7 @@ bool Driver::handle(const RaisedError& error) {
 }
 
 Driver::Step Driver::perform(Step step) {
+  stepFile_ = 0;
   switch (step) {
     case Step::start:
       trap_.setErrorTrap(Handler::general);
@@ -87,13 +96,23 @@ Driver::Step Driver::perform(Step step) {
       return Step::resetOutput;
 
     case Step::resetOutput:
-      files_.openFile(fileNumber::output, outputName, "O");
+      stepFile_ = fileNumber::output;
+      // Held and locked from here to the end of the run, but emptied only
+      // once a source is open for reading: a run that converts nothing
+      // leaves the previous file as it was.
+      if (outputDescriptor_ >= 0) {
+        files_.holdOutputDescriptor(outputDescriptor_);
+      } else {
+        files_.holdOutput(outputName_);
+      }
       files_.closeAllFiles();
       outputReset_ = true;
       return Step::chooseName;
 
     case Step::chooseName:
-      return sourceName_.empty() && sources_.size() == 1 ? Step::askName : Step::existenceCheck;
+      if (sourceName_.empty() && sources_.size() == 1) return Step::askName;
+      showFileHeading();
+      return Step::existenceCheck;
 
     case Step::askName:
       console_.printLineEnd();
@@ -106,23 +125,29 @@ Driver::Step Driver::perform(Step step) {
       return Step::existenceCheck;
 
     case Step::existenceCheck:
+      // The source is opened once, and only read: a pipe or standard input
+      // is a source as well as a file.
+      stepFile_ = fileNumber::source;
       trap_.setErrorTrap(Handler::notFound);
-      files_.openFile(fileNumber::source, sourceName_, "I");
-      files_.closeAllFiles();
-      return Step::writeCheck;
-
-    case Step::writeCheck:
-      trap_.setErrorTrap(Handler::writeProtected);
-      files_.openFile(fileNumber::source, sourceName_, "A");
-      files_.writeText(fileNumber::source, "");
-      files_.writeLineEnd(fileNumber::source);
-      files_.closeAllFiles();
+      files_.openSource(fileNumber::source, sourceName_);
       return Step::conversion;
 
     case Step::conversion:
+      stepFile_ = fileNumber::output;  // the source is open: what follows is the output's
       trap_.setErrorTrap(Handler::general);
-      files_.openFile(fileNumber::source, sourceName_, "I");
-      scanner_.emplace(files_, console_, &countLine_);
+      if (stopRequested_ && stopRequested_()) return Step::quit;  // nothing changed yet
+      if (files_.isHeldOutput(fileNumber::source)) {
+        // Emptying it would lose what is to be read.
+        files_.closeAllFiles();
+        anyFailure_ = true;
+        showMessage(console_, colour::red, message::sourceIsOutput);
+        report(sourceName_.str() + ": " + std::string(message::sourceIsOutputReason));
+        return Step::nextFile;
+      }
+      if (!files_.heldOutputInPlace())
+        raiseError(code::accessDenied, Reason{.text = message::outputGone, .file = fileNumber::output});
+      files_.emptyHeldOutput();
+      scanner_.emplace(files_, problems_);
       return Step::runningLine;
 
     case Step::runningLine:
@@ -130,14 +155,26 @@ Driver::Step Driver::perform(Step step) {
       return Step::openOutput;
 
     case Step::openOutput:
-      files_.openFile(fileNumber::output, outputName, "A");
+      stepFile_ = fileNumber::output;
+      files_.openHeldOutput(fileNumber::output);
       return Step::scan;
 
     case Step::scan:
+      stepFile_ = fileNumber::source;
       return scan() ? Step::done : Step::quit;
 
     case Step::done:
-      console_.printLineEnd();
+      // The end's count stays in sight through the summary and the line end
+      // after it; the running line, when the cursor is still on it, is
+      // ended by this step's line end.
+      if (!countLine_.beforeMessage(4)) console_.printLineEnd();
+      countLine_.closed();
+      stepFile_ = fileNumber::output;
+      // A failed close is a failed write that the file system reported late;
+      // and blocks in a file no longer under its name are lost to the user.
+      files_.closeFile(fileNumber::output);
+      if (!files_.heldOutputInPlace())
+        raiseError(code::accessDenied, Reason{.text = message::outputGone, .file = fileNumber::output});
       files_.closeAllFiles();
       return Step::summary;
 
@@ -152,6 +189,7 @@ Driver::Step Driver::perform(Step step) {
       if (outputReset_ && nextSource_ < sources_.size()) {
         // The next name of the command line, as if it had been given alone.
         sourceName_ = tailOf(sources_[nextSource_++]);
+        showFileHeading();
         return Step::existenceCheck;
       }
       return endsAfterThisFile_ ? Step::quit : Step::question;
@@ -160,6 +198,7 @@ Driver::Step Driver::perform(Step step) {
       return askAgain();
 
     case Step::quit:
+      if (stopRequested_ && stopRequested_()) showStopped();
       console_.printLineEnd();
       files_.closeAllFiles();
       console_.restoreScreen();
@@ -184,10 +223,29 @@ void Driver::showBanner() {
 // takes the three columns before the cursor.
 void Driver::showRunningLine() {
   console_.printLineEnd();
-  console_.printText(message::running);
-  console_.printText(message::countLabel);
-  console_.printNumber(static_cast<Extended>(satelliteCount()));  // exact: a float widened
-  countLine_.placeAtCursor();
+  countLine_.openRunningLine(satelliteCount());
+}
+
+// With several names on the command line, each file's part of the screen
+// starts with its name.
+void Driver::showFileHeading() {
+  if (sources_.size() < 2) return;
+  console_.printText(message::fileHeading);
+  console_.printText(sourceName_);
+  console_.printLineEnd();
+}
+
+// A scanner's problem: the blocks before it reach the file, the count of
+// them the screen, and the message its own row.
+void Driver::ProblemShow::setProblem(std::string_view before, const Text& nameLine, std::string_view after,
+                                     std::string_view reason) {
+  driver_.files_.flushGathered();
+  // The message's rows: its text as the fit rule may wrap it, then two line ends.
+  const std::size_t length = before.size() + static_cast<std::size_t>(nameLine.length()) + after.size() +
+                             (reason.empty() ? 0 : reason.size() + 1);
+  const auto width = static_cast<std::size_t>(driver_.console_.screen().width());
+  driver_.countLine_.beforeMessage(static_cast<int>(length / width) + 3);
+  showSetProblem(driver_.console_, before, nameLine, after, reason);
 }
 
 // Blocks are gathered and written many at a time; the screen still shows
@@ -204,8 +262,9 @@ bool Driver::scan() {
   std::uint64_t handed = 0;  // blocks given to the writer
   bool stopped = false;
   AcceptedSet set;
+  FieldSums sums;
   auto convert = [&] {
-    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, set.fieldColumnSums);
+    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, sums.fieldColumns);
     ++handed;
     writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
     countLine_.note(satelliteCount());
@@ -225,7 +284,7 @@ bool Driver::scan() {
             ++objectsSkipped_;
             scanner_->skipObject(object.nameLine, omm::skipReason(object));
           } else if (scanner_->acceptObject(
-                         {std::move(object.nameLine), std::move(object.line1), std::move(object.line2)}, set)) {
+                         {std::move(object.nameLine), std::move(object.line1), std::move(object.line2)}, set, sums)) {
             convert();
           }
           return !stopped;
@@ -233,17 +292,19 @@ bool Driver::scan() {
         stopRequested_);
     if (message && stopRequested_ && stopRequested_()) stopped = true;
     if (!message) {
-      while (!stopped && scanner_->nextSet(set)) convert();
+      while (!stopped && scanner_->nextSet(set, sums)) convert();
     }
     files_.flush(fileNumber::output);
   } catch (...) {  // a raised error, or memory the system would not give
     std::exception_ptr failure = std::current_exception();
     try {
+      files_.dropUnfinishedBlock(fileNumber::output);  // whole blocks only
       files_.flush(fileNumber::output);
     } catch (const RaisedError&) {
       failure = std::current_exception();
     }
     const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
+    blocksInOutput_ += written;
     // As when the block after the written ones failed on its own: the count
     // on the screen is that of the block before it.
     if (written < handed) {
@@ -253,7 +314,11 @@ bool Driver::scan() {
     }
     std::rethrow_exception(failure);
   }
+  blocksInOutput_ += files_.blocksWritten(fileNumber::output) - writtenBefore;
   countLine_.show();
+  // A stop asked for while the source kept the program waiting ended its
+  // data there: the run ends as at a block boundary.
+  if (!stopped && stopRequested_) stopped = stopRequested_();
   return !stopped;
 }
 
@@ -278,6 +343,7 @@ void Driver::showSummary() {
           .append(objectsSkipped_ == 1 ? message::readAsOne : message::readAsMany);
       showMessage(console_, colour::red, readAs);
     }
+    report(sourceName_.str() + ": " + std::string(message::noElementsReason));
   } else {
     anyConverted_ = true;
     showMessage(console_, colour::blue, message::result);
@@ -314,6 +380,41 @@ void Driver::showHandlerMessage(Handler handler) {
   }
 }
 
+std::string Driver::outputShownName() const {
+  return outputDescriptor_ >= 0 ? std::string(message::standardOutput) : outputName_;
+}
+
+std::string Driver::failedFileName(const Reason& reason) const {
+  const int file = reason.file != 0 ? reason.file : stepFile_;
+  if (file == fileNumber::source) return sourceName_.str();
+  if (file == fileNumber::output) return outputShownName();
+  return {};
+}
+
+// The row under the handler's message, in its colours: the general
+// handler's red stays on.
+void Driver::showReason(Handler handler, const RaisedError& error) {
+  const std::string row = reasonRow(failedFileName(error.reason), error.code, error.reason);
+  if (handler == Handler::general) {
+    console_.printText(row);
+    console_.printLineEnd();
+  } else {
+    showMessage(console_, colour::red, row);
+  }
+  report(std::string_view(row).substr(2));
+}
+
+void Driver::report(std::string_view line) const {
+  if (failureReport_) failureReport_(line);
+}
+
+// The last row of a stopped run, on a row of its own.
+void Driver::showStopped() {
+  countLine_.beforeMessage();
+  console_.setBackground(colour::black);
+  showMessage(console_, colour::red, stoppedRow(blocksInOutput_, outputShownName()));
+}
+
 void showFatalReport(Console& console, int code, std::uint32_t location) {
   console.setColours(colour::lightGrey, colour::black);
   console.printLineEnd();
@@ -326,7 +427,11 @@ void showFatalReport(Console& console, int code, std::uint32_t location) {
 // The fatal report, then every file is closed and the screen restored.
 int Driver::fatalReport() {
   try {
+    const std::string row = reasonRow(failedFileName(trap_.lastReason()), trap_.lastError(), trap_.lastReason());
+    report(std::string_view(row).substr(2));
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
+    console_.printLineEnd();
+    console_.printText(row);
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
   } catch (const std::bad_alloc&) {

@@ -3,9 +3,11 @@
 //
 // A run on a command-line name converts that one file; a run without one
 // asks for names until the user answers "n" to " Other file to convert
-// (y/n) ? ". "ORBEL.KEL" is emptied once per run and every converted file
-// is appended to it. The end of the keyboard's keys while a line is awaited
-// ends the run as the answer "n" would.
+// (y/n) ? ". "ORBEL.KEL" is opened and locked at the start, emptied once
+// the run's first source is open for reading (so a run that converts
+// nothing leaves it as it was), and every converted file is appended to it.
+// Sources are only read. After any failure it holds whole blocks. The end of the keyboard's keys while a line is
+// awaited ends the run as the answer "n" would.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +53,9 @@ class Driver {
   // The same with the names of the command line, one source file each.
   // Each name is taken as a command tail (commandTail: leading blanks
   // dropped). One name empty: the names are asked for. With several,
-  // each is converted in turn, as if given alone, into the one ORBEL.KEL
-  // emptied at the start, without the next-file question (an empty name
-  // is a file not found); a failure to empty ORBEL.KEL ends the run
-  // before any of them.
+  // each is converted in turn, as if given alone, into the one ORBEL.KEL,
+  // without the next-file question (an empty name is a file not found); a
+  // failure to open or lock ORBEL.KEL ends the run before any of them.
   int run(std::vector<std::string> sources);
 
   // Asked after every block written: true stops the conversion there, and
@@ -62,6 +63,24 @@ class Driver {
   // file, the screen restored) without its summary. For a signal that asks
   // the program to stop.
   void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+
+  // Receives one line for each failure, "FILE: reason" (the reason's row
+  // without its indent), for a report beside the screen: standard error
+  // when standard output is no terminal. A run that converts every file
+  // reports nothing.
+  void setFailureReport(std::function<void(std::string_view)> report) { failureReport_ = std::move(report); }
+
+  // The blocks this run has written to ORBEL.KEL so far.
+  std::uint64_t blocksInOutput() const { return blocksInOutput_; }
+
+  // The count after `sets` more sets from `first`: each adds 1 in single
+  // precision, which no longer changes a count of 2^24.
+  static float countAfter(float first, std::uint64_t sets);
+
+  // Where the blocks go: a file by name ("ORBEL.KEL" unless set), or an open
+  // descriptor (standard output), which is neither locked nor emptied.
+  void setOutput(std::string name) { outputName_ = std::move(name); }
+  void setOutputDescriptor(int fd) { outputDescriptor_ = fd; }
 
  private:
   enum class Step {
@@ -73,7 +92,6 @@ class Driver {
     askName,
     newName,
     existenceCheck,
-    writeCheck,
     conversion,
     runningLine,
     openOutput,
@@ -86,14 +104,32 @@ class Driver {
     end
   };
 
+  // Shows the scanner's problems: the gathered blocks written, the count,
+  // the message on a row of its own.
+  class ProblemShow : public SetProblems {
+   public:
+    explicit ProblemShow(Driver& driver) : driver_(driver) {}
+    void setProblem(std::string_view before, const Text& nameLine, std::string_view after,
+                    std::string_view reason) override;
+
+   private:
+    Driver& driver_;
+  };
+
   Step perform(Step step);
   bool handle(const RaisedError& error);  // false: the fatal report is due
   void showBanner();
   void showRunningLine();
+  void showFileHeading();
   bool scan();  // false: stopped at a block boundary
-  static float countAfter(float first, std::uint64_t sets);
   void showSummary();
   void showHandlerMessage(Handler handler);
+  // The file a failure concerns: the one it names, else the step's own.
+  std::string failedFileName(const Reason& reason) const;
+  std::string outputShownName() const;  // the output's name, or "standard output"
+  void showReason(Handler handler, const RaisedError& error);
+  void report(std::string_view line) const;
+  void showStopped();
   Step askAgain();
   int fatalReport();
   float satelliteCount() const { return scanner_ ? scanner_->satelliteCount() : 0.0f; }
@@ -102,10 +138,13 @@ class Driver {
   FileTable& files_;
   ErrorTrap& trap_;
   CountLine countLine_{console_};
+  ProblemShow problems_{*this};
 
+  std::string outputName_{outputName};
+  int outputDescriptor_ = -1;
   std::vector<std::string> sources_;  // the names of the command line
   std::size_t nextSource_ = 0;        // the next of them to convert
-  bool outputReset_ = false;          // ORBEL.KEL was emptied (step 4 done)
+  bool outputReset_ = false;          // ORBEL.KEL is held (step 4 done)
   Text sourceName_;
   // Set when the command tail is taken, cleared once a name is typed:
   // while set, the end of a file ends the run instead of asking for another.
@@ -113,7 +152,11 @@ class Driver {
   std::optional<Scanner> scanner_;  // over the file being converted
   bool anyFailure_ = false;
   bool anyConverted_ = false;
+  // The file the running step works on, for a failure that names none.
+  int stepFile_ = 0;
+  std::uint64_t blocksInOutput_ = 0;
   std::function<bool()> stopRequested_;
+  std::function<void(std::string_view)> failureReport_;
   // The file being converted, when it is an element message: its form
   // ("CSV") and the objects skipped in it.
   std::string_view messageForm_;

@@ -1,6 +1,5 @@
 #include "conversion/scanner.h"
 
-#include "conversion/count_line.h"
 #include "conversion/messages.h"
 #include "files/file_table.h"
 #include "textnum/text_number.h"
@@ -93,11 +92,11 @@ bool Scanner::readNamedSet(AcceptedSet& set) {
   return false;
 }
 
-bool Scanner::nextSet(AcceptedSet& set) {
+bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
   for (;;) {
     if (lineCount_ == 0 && readNamedSet(set)) {
       dropNameMark(set.window.nameLine);
-      if (accept(set)) return true;
+      if (accept(set, sums)) return true;
       continue;
     }
     fillWindow();
@@ -129,34 +128,25 @@ bool Scanner::nextSet(AcceptedSet& set) {
       continue;
     }
 
-    if (accept(set)) return true;
+    if (accept(set, sums)) return true;
   }
 }
 
-bool Scanner::acceptObject(LineWindow window, AcceptedSet& set) {
+bool Scanner::acceptObject(LineWindow window, AcceptedSet& set, FieldSums& sums) {
   set.window = std::move(window);
-  return accept(set);
+  return accept(set, sums);
 }
 
 void Scanner::skipObject(const Text& name, std::string_view reason) {
-  showProblem(message::incompleteBefore, name, message::incompleteAfter, reason);
-}
-
-// Before a message, the blocks of the sets before it go to the file (should
-// that write fail, the screen shows no message of a set after the failing
-// block), and the count of the last of them to the screen.
-void Scanner::showProblem(std::string_view before, const Text& name, std::string_view after, std::string_view reason) {
-  files_.flushGathered();
-  if (countLine_) countLine_->show();
-  showSetProblem(console_, before, name, after, reason);
+  problems_.setProblem(message::incompleteBefore, name, message::incompleteAfter, reason);
 }
 
 // The length check, the start of the block checksum, the count and the
 // line checksums of a window that qualified.
-bool Scanner::accept(AcceptedSet& set) {
+bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   const LineWindow& w = set.window;
   if (w.line1.length() != 69 || w.line2.length() != 69) {
-    showProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
+    problems_.setProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter, {});
     return false;
   }
   set.blockSum.startBlockSum(w.nameLine);
@@ -167,11 +157,11 @@ bool Scanner::accept(AcceptedSet& set) {
   static_assert(Text::readableBytes >= LineColumns::width);
   const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
   const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
-  set.fieldColumnSums = sums1.fields + sums2.fields;
+  sums.fieldColumns = sums1.fields + sums2.fields;
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, 14));  // its first 14 characters
   } else {
-    showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
+    problems_.setProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter, {});
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
   }
   return true;

@@ -1,15 +1,18 @@
 #include "files/field_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/terminal_restore.h"
 #include "files/errno_codes.h"
 #include "trap/error_trap.h"
 
@@ -20,6 +23,43 @@ namespace {
 constexpr int cr = 13;
 constexpr int lf = 10;
 constexpr int tab = 9;
+
+// The line of the source where the data ended inside a field: one more
+// than the line ends before it (CR LF, LF CR, a lone CR or LF: one each).
+// Counted only now, from the file's start, so reading never counts; 0 where
+// the bytes cannot be read again (a pipe, a device).
+std::uint32_t lineOfCut(const FileSlot& slot) {
+  if (slot.device != Device::disk || !slot.regularFile) return 0;
+  std::uint64_t end =
+      slot.transferred - static_cast<std::uint64_t>(slot.blockLength) + static_cast<std::uint64_t>(slot.position);
+  unsigned char bytes[4096];
+  if (::pread(slot.handle, bytes, 3, 0) == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    end += 3;  // the data starts after its byte-order mark
+  std::uint32_t lineEnds = 0;
+  int previous = 0;
+  for (std::uint64_t at = 0; at < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, end - at));
+    const ssize_t got = ::pread(slot.handle, bytes, want, static_cast<off_t>(at));
+    if (got < 0) return 0;
+    if (got == 0) break;  // past the file's own bytes: the line end read after them
+    for (ssize_t i = 0; i < got; ++i) {
+      const int b = bytes[i];
+      const bool pair = (b == lf && previous == cr) || (b == cr && previous == lf);
+      if ((b == cr || b == lf) && !pair) ++lineEnds;
+      previous = pair ? 0 : b;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  return lineEnds + 1;
+}
+
+// The data ended inside a field: code 62, saying where and how.
+[[noreturn]] void raiseCutShort(const FileSlot& slot) {
+  const bool endMarkInData = slot.device == Device::disk && slot.position < slot.blockLength;
+  raiseError(code::readPastEnd, Reason{.text = endMarkInData ? cutShortByEndMark : std::string_view(),
+                                       .line = lineOfCut(slot),
+                                       .file = slot.fileNumber});
+}
 
 // The bytes of one input slot, looked at one at a time.
 struct SlotBytes {
@@ -54,7 +94,7 @@ struct SlotBytes {
   // A byte of the field; the end of the data inside a field raises 62.
   int take() {
     int b = peek();
-    if (b < 0) raiseError(code::readPastEnd);
+    if (b < 0) raiseCutShort(slot);
     skip();
     return b;
   }
@@ -249,29 +289,106 @@ Text readFieldByteByByte(FileSlot& slot, Console* console) {
   return Text(field.view());
 }
 
+namespace {
+
+constexpr unsigned char byteOrderMark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char lineEnd[] = {'\r', '\n'};
+
+// A descriptor left non-blocking (a standard input shared with another
+// program) has no byte yet: wait for one, or for its end.
+void waitForBytes(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+// True when a read of fd would not wait.
+bool readableNow(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&ready, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n != 0;
+}
+
+// The operating system has no more bytes: the line end that every source is
+// read with comes after the last of them. A regular file that came to an
+// end before the length it had when it was opened (cut short meanwhile)
+// ends where it was cut, without one.
+void endTheData(FileSlot& slot, unsigned char* ahead, bool cutShort = false) {
+  slot.endSeen = true;
+  if (slot.source && !cutShort && (!slot.regularFile || slot.received >= slot.sizeAtOpen)) {
+    std::memcpy(ahead + slot.aheadEnd, lineEnd, sizeof lineEnd);
+    slot.aheadEnd += sizeof lineEnd;
+  }
+  slot.fileSize = slot.transferred + (slot.aheadEnd - slot.aheadNext);
+}
+
+}  // namespace
+
+void beginReading(FileSlot& slot, const struct stat& st) {
+  slot.regularFile = S_ISREG(st.st_mode);
+  slot.sizeAtOpen = slot.regularFile ? static_cast<std::uint64_t>(st.st_size) : 0;
+  slot.fileSize = !slot.regularFile ? UINT64_MAX : slot.sizeAtOpen + (slot.source ? sizeof lineEnd : 0);
+  readNextBlock(slot);
+}
+
 // When fewer than a block are left in readAhead, they move to its front and
 // the operating system is asked for aheadSize bytes behind them, until a
-// block is whole or the data gives out for now.
+// block is whole or the data has ended. A file that is not a regular one
+// (a pipe, a device) is read until a byte beyond the block has come too,
+// or its end: its length is not known beforehand, and the end test at a
+// block's end must know whether another byte follows.
 void readNextBlock(FileSlot& slot) {
   if (!slot.readAhead)
-    slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(slot.aheadSize + inputBlock + 1);
+    slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(slot.aheadSize + inputBlock + 1 + sizeof lineEnd);
   unsigned char* ahead = slot.readAhead.get();
   constexpr std::size_t whole = inputBlock;
-  if (slot.aheadEnd - slot.aheadNext < whole) {
+  const std::size_t wanted = slot.regularFile ? whole : whole + 1;
+  // A short rest always moves to the front, so that a block, short or
+  // not, has its inputBlock bytes inside readAhead.
+  if (slot.aheadEnd - slot.aheadNext < wanted) {
     const std::size_t left = slot.aheadEnd - slot.aheadNext;
     slot.scanEnd = 0;  // until the block is whole again
     std::memmove(ahead, ahead + slot.aheadNext, left);
     slot.aheadNext = 0;
     slot.aheadEnd = left;
-    while (slot.aheadEnd < whole) {
+    const bool first = slot.received == 0;
+    while (!slot.endSeen && slot.aheadEnd - slot.aheadNext < wanted) {
+      if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting && !readableNow(slot.handle)) {
+        (*slot.beforeWaiting)();
+      }
       ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
       if (n < 0) {
+        if (errno == EINTR && terminal::stopRequested() != 0) {
+          // A stop asked for while a pipe keeps the program waiting: the data
+          // ends here, as if the source had been cut short.
+          endTheData(slot, ahead, true);
+          break;
+        }
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
-        raiseError(errorCodeFor(errno));
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {  // left non-blocking by another program: wait
+          waitForBytes(slot.handle);
+          continue;
+        }
+        raiseErrno(errno, slot.fileNumber);
       }
-      if (n == 0) break;
+      if (n == 0) {
+        endTheData(slot, ahead);
+        break;
+      }
       slot.aheadEnd += static_cast<std::size_t>(n);
+      slot.received += static_cast<std::uint64_t>(n);
+      if (first && slot.source && slot.aheadEnd >= sizeof byteOrderMark && slot.aheadNext == 0 &&
+          std::memcmp(ahead, byteOrderMark, sizeof byteOrderMark) == 0) {
+        slot.aheadNext = sizeof byteOrderMark;  // the mark of a text's encoding, not a byte of its data
+        if (slot.regularFile) slot.fileSize -= sizeof byteOrderMark;
+      }
+      if (slot.regularFile && slot.received >= slot.sizeAtOpen) {
+        endTheData(slot, ahead);  // the whole length known at the open is in: no read to learn it
+        break;
+      }
     }
   }
   const std::size_t got = std::min(slot.aheadEnd - slot.aheadNext, whole);

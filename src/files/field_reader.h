@@ -10,12 +10,20 @@
 // later read.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <string_view>
+
 #include "files/file_slot.h"
 #include "textnum/text.h"
 
 namespace tle {
 
 class Console;
+
+// Why a field was cut short by a ^Z inside the file's bytes; any other end
+// of the data (the keyboard's keys at their end) gives no text.
+inline constexpr std::string_view cutShortByEndMark = "cut short by ^Z";
 
 // The next field of an input slot. `console` gives the bytes of a "KYBD:"
 // slot; a disk slot does not use it.
@@ -34,6 +42,11 @@ void readInputFields(FileSlot& slot, Console* console, Text* const* into, int co
 // The byte-by-byte reading alone, the rules as they stand: readFieldFrom
 // gives the same field and leaves the slot the same on every input.
 Text readFieldByteByByte(FileSlot& slot, Console* console);
+
+// Starts reading a disk slot opened for input on a file with the status
+// `st`: its length when that is known in advance (a regular file), then
+// its first block.
+void beginReading(FileSlot& slot, const struct stat& st);
 
 // The next block of at most inputBlock bytes of a disk slot, with the end
 // mark after a short one. Raises the errno code of a failed read; the bytes

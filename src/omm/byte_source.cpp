@@ -16,11 +16,8 @@ std::string_view ByteSource::next() {
   return {buffer_.get(), got};
 }
 
-// The reason is not carried by the raised code yet; the damage texts are
-// the one place that says why.
 void documentDamaged(int code, std::string_view reason, std::uint32_t location) {
-  static_cast<void>(reason);
-  raiseError(code, location);
+  raiseError(code, Reason{.text = reason}, location);
 }
 
 }  // namespace tle::omm

@@ -30,8 +30,8 @@ inline constexpr int maxDepth = 64;
 // Why a document ends the file: one short text for each kind of damage,
 // given where the reader finds it.
 namespace damage {
-inline constexpr std::string_view cutShort = "the document ends too early";
-inline constexpr std::string_view syntax = "not well formed";
+inline constexpr std::string_view cutShort = "cut short";
+inline constexpr std::string_view syntax = "not well-formed";
 inline constexpr std::string_view nestingTooDeep = "nested deeper than 64 levels";
 inline constexpr std::string_view tokenTooLong = "a markup token longer than 64 KiB";
 inline constexpr std::string_view csvFieldCount = "a row with the wrong number of fields";
@@ -39,7 +39,8 @@ inline constexpr std::string_view csvQuote = "a byte after a closing quote";
 inline constexpr std::string_view kvnLine = "a line without \"=\"";
 }  // namespace damage
 
-// Raises `code` for a damaged document; `reason` says why (damage above).
+// Raises `code` for a damaged document, saying why (`reason`, one of the
+// damage texts above).
 [[noreturn]] void documentDamaged(int code, std::string_view reason, std::uint32_t location = __builtin_LINE());
 
 void readCsv(ByteSource& source, const ObjectSink& sink);

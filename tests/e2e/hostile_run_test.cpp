@@ -46,7 +46,10 @@ void expectKel(const Row& row, const Prepared& setup, const std::string& kel) {
       EXPECT_EQ(count.bytesAfter, 0);
       EXPECT_EQ(count.problem, "");
       if (!setup.before.empty()) {
-        EXPECT_TRUE(sameBytes(written, unharmedBlocks(setup.before)));
+        // The first `blocks` blocks of an unharmed run, whole: nothing of a
+        // block cut by the failure is left.
+        const std::string unharmed = unharmedBlocks(setup.before);
+        EXPECT_TRUE(sameBytes(written, unharmed.substr(0, afterBlocks(unharmed, row.blocks))));
       }
       break;
     }
@@ -76,7 +79,7 @@ TEST_P(HostileRunTest, EndsWithItsOwnMessageAndKeepsWhatWasWritten) {
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_FALSE(r.signalled) << "ended by signal " << r.signal;
   EXPECT_EQ(r.status, row.status) << r.output;
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(errorsFitStatus(r.errors, r.status)) << r.errors;
   EXPECT_EQ(firstControlByte(r.output), "");
   EXPECT_TRUE(showsMessage(r.output, row.message)) << r.output;
   if (row.message == message::noElements) {
