@@ -103,7 +103,7 @@ bool isNumeric(Keyword keyword) {
 void OmmObject::set(Keyword keyword, std::string_view value) {
   const std::size_t i = index(keyword);
   const std::size_t kept = std::min(value.size(), maxValue);
-  std::memcpy(bytes[i].data(), value.data(), kept);
+  if (kept != 0) std::memcpy(bytes[i].data(), value.data(), kept);
   lengths[i] = static_cast<std::uint16_t>(kept);
   tooLong[i] = kept < value.size();
   present[i] = true;
@@ -115,7 +115,7 @@ void OmmObject::append(Keyword keyword, std::string_view piece) {
   const std::size_t room = maxValue - lengths[i];
   if (piece.size() > room) tooLong[i] = true;
   const std::size_t kept = std::min(piece.size(), room);
-  std::memcpy(bytes[i].data() + lengths[i], piece.data(), kept);
+  if (kept != 0) std::memcpy(bytes[i].data() + lengths[i], piece.data(), kept);
   lengths[i] = static_cast<std::uint16_t>(lengths[i] + kept);
 }
 

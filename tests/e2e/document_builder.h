@@ -3,13 +3,33 @@
 // megabytes written piece by piece, so that the test never holds them.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define TLE_DOCUMENTS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TLE_DOCUMENTS_SANITIZED 1
+#endif
+
 namespace tle::testing::documents {
+
+// Under the sanitizers the program's memory is mostly theirs: peak memory
+// is then not checked.
+inline bool memoryMeasured() {
+#ifdef TLE_DOCUMENTS_SANITIZED
+  return false;
+#else
+  return std::getenv("TLE_SANITIZED") == nullptr;
+#endif
+}
 
 enum class Form { csv, xml, json, kvn };
 inline const char* formName(Form f) {

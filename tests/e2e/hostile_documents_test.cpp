@@ -155,7 +155,9 @@ TEST_P(HostileDocumentsTest, ConvertsWhatItCanAndSaysWhatItSkips) {
   EXPECT_EQ(r.result.status, row.status) << r.result.output;
   for (const std::string& text : row.shown) EXPECT_NE(joined(r.result.output).find(text), std::string::npos) << text;
   EXPECT_TRUE(r.orbel == blocksOf(row.blockNames)) << r.orbel;
-  EXPECT_LE(r.result.peakKilobytes, maxKilobytes);
+  if (memoryMeasured()) {
+    EXPECT_LE(r.result.peakKilobytes, maxKilobytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, HostileDocumentsTest, ::testing::ValuesIn(rows()),
@@ -190,7 +192,9 @@ TEST(HostileNumbersTest, EachNumericKeywordSkipsItsObjectByName) {
           EXPECT_TRUE(
               skipNames(r.result.output, "X" + std::to_string(i), "(" + numericKeywords[i] + ": " + bad.fault + ")"));
         EXPECT_TRUE(r.orbel == blocksOf({"GOOD"}));
-        EXPECT_LE(r.result.peakKilobytes, maxKilobytes);
+        if (memoryMeasured()) {
+          EXPECT_LE(r.result.peakKilobytes, maxKilobytes);
+        }
       }
     }
   }

@@ -87,7 +87,9 @@ TEST(LargeDocumentsTest, A200MegabyteStringInAnUnknownJsonKeyCostsNoMemory) {
   ASSERT_FALSE(r.result.timedOut);
   EXPECT_EQ(r.result.status, 0) << r.result.output;
   EXPECT_TRUE(r.orbel == blocksOf(dir, {"FIRST", "MIDDLE", "LAST"}));
-  EXPECT_LE(r.result.peakKilobytes, flatKilobytes);
+  if (memoryMeasured()) {
+    EXPECT_LE(r.result.peakKilobytes, flatKilobytes);
+  }
   std::cout << "200 MB JSON string: " << r.seconds << " s, " << r.result.peakKilobytes << " kB\n";
 }
 
@@ -106,7 +108,9 @@ TEST(LargeDocumentsTest, A100MegabyteNameSkipsItsObjectInLinearTime) {
       EXPECT_EQ(r->result.status, 0) << r->result.output;
       EXPECT_NE(r->result.output.find("(OBJECT_NAME: too long)"), std::string::npos) << r->result.output;
       EXPECT_TRUE(r->orbel == expected);
-      EXPECT_LE(r->result.peakKilobytes, flatKilobytes);
+      if (memoryMeasured()) {
+        EXPECT_LE(r->result.peakKilobytes, flatKilobytes);
+      }
     }
     EXPECT_LE(big.seconds / 100, 1.5 * small.seconds / 4)
         << small.seconds << " s for 4 MB, " << big.seconds << " s for 100 MB";
@@ -138,7 +142,9 @@ TEST(LargeDocumentsTest, A16MegabyteXmlCommentPassesInLinearTime) {
       ASSERT_FALSE(r->result.timedOut);
       EXPECT_EQ(r->result.status, 0) << r->result.output;
       EXPECT_TRUE(r->orbel == expected);
-      EXPECT_LE(r->result.peakKilobytes, flatKilobytes);
+      if (memoryMeasured()) {
+        EXPECT_LE(r->result.peakKilobytes, flatKilobytes);
+      }
     }
     EXPECT_LE(big.seconds / 16, 1.5 * small.seconds / 4)
         << small.seconds << " s for 4 MB, " << big.seconds << " s for 16 MB";
@@ -175,7 +181,9 @@ TEST(LargeDocumentsTest, TwoMillionLevelsOfNestingEndTheFileInFlatMemory) {
     EXPECT_EQ(r.result.status, 1) << r.result.output;
     EXPECT_NE(r.result.output.find("\n Error\n"), std::string::npos) << r.result.output;
     EXPECT_TRUE(r.orbel == expected);
-    EXPECT_LE(r.result.peakKilobytes, deepKilobytes);
+    if (memoryMeasured()) {
+      EXPECT_LE(r.result.peakKilobytes, deepKilobytes);
+    }
     std::cout << c.name << ": " << r.seconds << " s, " << r.result.peakKilobytes << " kB\n";
   }
 }
