@@ -214,6 +214,7 @@ void readXml(ByteSource& source, const ObjectSink& sink) {
     if (state.tooDeep) documentDamaged(documentMalformed, damage::nestingTooDeep);
     if (status == XML_STATUS_ERROR) {
       const XML_Error error = XML_GetErrorCode(parser.get());
+      if (error == XML_ERROR_NO_MEMORY) raiseError(code::outOfMemory);  // expat's memory, as any other
       documentDamaged(failureCode(error), failureCode(error) == documentCutShort ? damage::cutShort : damage::syntax);
     }
     if (last) return;

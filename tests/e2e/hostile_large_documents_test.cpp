@@ -6,6 +6,7 @@
 // machine's speed. The files are written piece by piece; the test never
 // holds them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -91,6 +92,23 @@ TEST(LargeDocumentsTest, A200MegabyteStringInAnUnknownJsonKeyCostsNoMemory) {
     EXPECT_LE(r.result.peakKilobytes, flatKilobytes);
   }
   std::cout << "200 MB JSON string: " << r.seconds << " s, " << r.result.peakKilobytes << " kB\n";
+
+  // Under a limit of 100 MB of address space, as `ulimit -v 100000` sets
+  // it, the same document converts the same.
+  if (!memoryMeasured()) return;  // the sanitizers reserve far more
+  writePieces(dir.file("junk.json"), withLongValue(Form::json, "USER_JUNK", "a", 200 * megabyte));
+  RunSettings limited;
+  limited.arguments = {"junk.json"};
+  limited.seconds = 240;
+  limited.inChild = [] {
+    const rlimit limit{100000 * 1024, 100000 * 1024};
+    ::setrlimit(RLIMIT_AS, &limit);
+  };
+  const ProgramResult underLimit = runProgram(dir.path(), limited);
+  EXPECT_EQ(underLimit.status, 0) << underLimit.output;
+  EXPECT_FALSE(underLimit.signalled);
+  const std::string blocks = readAll(dir.file("ORBEL.KEL"));
+  EXPECT_TRUE(blocks == blocksOf(dir, {"FIRST", "MIDDLE", "LAST"}));
 }
 
 // A name of 100 MB in each form skips its object, in flat memory and in
