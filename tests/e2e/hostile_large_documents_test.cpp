@@ -32,12 +32,17 @@ struct LargeRun {
   double seconds = 0;
 };
 
+// The run's time is the least of three runs: a busy machine slows some
+// runs, never speeds one up.
 LargeRun convertPieces(const TempDir& dir, const std::string& name, const std::vector<Piece>& pieces) {
   writePieces(dir.file(name), pieces);
   LargeRun r;
-  const auto start = std::chrono::steady_clock::now();
-  r.result = runProgram(dir.path(), {name}, "", 240);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    r.result = runProgram(dir.path(), {name}, "", 240);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run == 0 || seconds < r.seconds) r.seconds = seconds;
+  }
   r.orbel = readAll(dir.file("ORBEL.KEL"));
   std::filesystem::remove(dir.file(name));
   return r;
