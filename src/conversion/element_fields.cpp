@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/block_sum.h"
+#include "elements/line_layout.h"
 #include "textnum/extended.h"
 #include "textnum/field_form.h"
 #include "textnum/number_text.h"
@@ -38,22 +39,23 @@ struct PaddedLine {
 };
 static_assert(PaddedLine::width >= LineColumns::width);
 
-// Characters p to p + n - 1 of the line (1-based), clipped at its end.
-FieldText cut(const PaddedLine& line, int p, int n) {
-  static_assert(PaddedLine::width >= 68 + FieldText::capacity);
+// The field's columns of the line, clipped at its end.
+FieldText cut(const PaddedLine& line, element_line::Field at) {
+  static_assert(PaddedLine::width >= element_line::summedColumns + FieldText::capacity);
   FieldText field;
-  const int from = p - 1;
+  const int from = at.first - 1;
+  const int n = at.width;
   std::memcpy(field.bytes, line.bytes + from, FieldText::capacity);
   const int taken = from < line.length ? (line.length - from < n ? line.length - from : n) : 0;
   field.length = static_cast<std::uint8_t>(taken);
   return field;
 }
 
-// Columns 19 to 32 of line 1: years 57 and below get a "1" in front (they
+// The epoch's columns of line 1: years 57 and below get a "1" in front (they
 // are 20xx, and the epoch reads as years since 1900), then blanks at
 // positions 2 to 6 become "0".
 FieldText normalisedEpoch(const PaddedLine& line1, bool& centuryAdded) {
-  FieldText epoch = cut(line1, 19, 14);
+  FieldText epoch = cut(line1, element_line::epoch);
   // Two digits read as their own number; anything else as readNumber reads it.
   const std::string_view year = epoch.view().substr(0, 2);
   const bool twoDigits = year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
@@ -69,10 +71,11 @@ FieldText normalisedEpoch(const PaddedLine& line1, bool& centuryAdded) {
   return epoch;
 }
 
-// Columns 34 to 43 of line 1, a final "0" turned into "1".
+// The decay rate's columns of line 1, a final "0" turned into "1".
 FieldText normalisedDecay(const PaddedLine& line1) {
-  FieldText decay = cut(line1, 34, 10);
-  if (decay.length == 10 && decay.bytes[9] == '0') decay.bytes[9] = '1';
+  constexpr int width = element_line::decay.width;
+  FieldText decay = cut(line1, element_line::decay);
+  if (decay.length == width && decay.bytes[width - 1] == '0') decay.bytes[width - 1] = '1';
   return decay;
 }
 
@@ -96,17 +99,17 @@ ElementFields extractFields(const LineWindow& window, FieldNumbers numbers, int 
   const PaddedLine line2(window.line2.view());
   bool centuryAdded = false;
   ElementFields f;
-  f.catalogText = cut(line1, 3, 5);
+  f.catalogText = cut(line1, element_line::catalogue);
   f.epochText = normalisedEpoch(line1, centuryAdded);
   f.decayText = normalisedDecay(line1);
-  f.elementSetText = cut(line1, 65, 4);
-  f.inclinationText = cut(line2, 9, 8);
-  f.nodeText = cut(line2, 18, 8);
-  f.eccentricityText = cut(line2, 27, 7);
-  f.perigeeText = cut(line2, 35, 8);
-  f.anomalyText = cut(line2, 44, 8);
-  f.motionText = cut(line2, 53, 11);
-  f.revolutionText = cut(line2, 64, 5);
+  f.elementSetText = cut(line1, element_line::elementSet);
+  f.inclinationText = cut(line2, element_line::inclination);
+  f.nodeText = cut(line2, element_line::node);
+  f.eccentricityText = cut(line2, element_line::eccentricity);
+  f.perigeeText = cut(line2, element_line::perigee);
+  f.anomalyText = cut(line2, element_line::anomaly);
+  f.motionText = cut(line2, element_line::motion);
+  f.revolutionText = cut(line2, element_line::revolution);
 
   // The stores in the order of the fields' reading: the first that raises
   // is the one reported.

@@ -2,6 +2,7 @@
 
 #include "conversion/count_line.h"
 #include "conversion/messages.h"
+#include "elements/line_layout.h"
 #include "files/file_table.h"
 #include "textnum/text_number.h"
 
@@ -25,36 +26,40 @@ bool qualifies(const Text& line1, const Text& line2) {
   return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
 
-// Character 69 of a line of at least 69 characters is the last digit of the
-// digit sum of its columns 1 to 68.
-bool checksumCharacterOk(std::string_view line, int sum) { return line[68] == static_cast<char>('0' + sum % 10); }
+// The checksum column of a whole element line holds the last digit of the
+// digit sum of the columns before it.
+bool checksumCharacterOk(std::string_view line, int sum) {
+  return line[element_line::checksumColumn - 1] == element_line::checksumDigit(sum);
+}
 
 }  // namespace
 
 bool catalogueFieldOk(const Text& line) {
   const std::string_view whole = line.view();
+  constexpr auto first = static_cast<std::size_t>(element_line::catalogue.first - 1);
+  constexpr auto last = static_cast<std::size_t>(element_line::catalogue.last());
   // Five digits read as a number other than zero exactly when one of them
   // is not "0"; any other field is read.
-  if (whole.size() >= 7) {
+  if (whole.size() >= last) {
     unsigned notDigit = 0;
     unsigned digitBits = 0;
-    for (std::size_t i = 2; i < 7; ++i) {
+    for (std::size_t i = first; i < last; ++i) {
       const unsigned d = static_cast<unsigned char>(whole[i]) - unsigned{'0'};
       notDigit |= d > 9 ? 1u : 0u;
       digitBits |= d;
     }
     if (notDigit == 0) return digitBits != 0;
   }
-  const std::string_view field = whole.size() > 2 ? whole.substr(2, 5) : std::string_view();  // characters 3 to 7
+  const std::string_view field = whole.size() > first ? whole.substr(first, last - first) : std::string_view();
   return readNumber(field) != 0 || isAlpha5(field);
 }
 
-// The sum is a whole number from 0 to 612, so the last character of its
+// The sum is a whole number below 1000, so the last character of its
 // string form is its last decimal digit; each byte adds what reading it
 // alone as a number gives (a digit its value, every other byte zero), and
 // "-" adds 1.
 bool lineChecksumOk(std::string_view line) {
-  if (line.size() < 69) return false;
+  if (line.size() < static_cast<std::size_t>(element_line::length)) return false;
   return checksumCharacterOk(line, checksumDigitSum(line));
 }
 
@@ -143,21 +148,19 @@ void Scanner::showProblem(std::string_view before, const Text& name, std::string
 // line checksums of a window that qualified.
 bool Scanner::accept(AcceptedSet& set) {
   const LineWindow& w = set.window;
-  if (w.line1.length() != 69 || w.line2.length() != 69) {
+  if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) {
     showProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
     return false;
   }
   set.blockSum.startBlockSum(w.nameLine);
   satelliteCount_ = satelliteCount_ + 1.0f;
   // Both lines' sums in one pass each: the checksums', and the fields' for
-  // the block. A line of 69 characters is followed by readable bytes up to
-  // the width the sums read.
-  static_assert(Text::readableBytes >= LineColumns::width);
+  // the block.
   const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
   const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
   set.fieldColumnSums = sums1.fields + sums2.fields;
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
-    set.satelliteName.replaceWith(w.nameLine.view().substr(0, 14));  // its first 14 characters
+    set.satelliteName.replaceWith(w.nameLine.view().substr(0, shownNameLength));
   } else {
     showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));

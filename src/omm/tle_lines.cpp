@@ -1,5 +1,6 @@
 #include "omm/tle_lines.h"
 
+#include "elements/line_layout.h"
 #include "omm/decimal_text.h"
 #include "omm/epoch_text.h"
 
@@ -90,9 +91,12 @@ std::string designatorColumns(std::string_view id) {
 
 char lineChecksumDigit(std::string_view line) {
   int sum = 0;
-  for (char c : line.substr(0, 68)) sum += (c >= '0' && c <= '9') ? c - '0' : (c == '-' ? 1 : 0);
-  return static_cast<char>('0' + sum % 10);
+  for (char c : line.substr(0, element_line::summedColumns))
+    sum += element_line::checksumValue(static_cast<unsigned char>(c));
+  return element_line::checksumDigit(sum);
 }
+
+constexpr auto widthOf(element_line::Field field) { return static_cast<std::size_t>(field.width); }
 
 std::string trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -138,15 +142,15 @@ ObjectLines twoLineSet(const OmmObject& object) {
 
   const Columns catalogue = catalogueColumns(value(Keyword::noradCatId));
   const Columns epoch = epochColumns(value(Keyword::epoch));
-  const Columns elementSet = lastDigits(value(Keyword::elementSetNo), 4);
+  const Columns elementSet = lastDigits(value(Keyword::elementSetNo), widthOf(element_line::elementSet));
   const Columns derivative = derivativeColumns(value(Keyword::meanMotionDot));
-  const Columns inclination = fixedColumns(value(Keyword::inclination), 4, 8);
-  const Columns node = fixedColumns(value(Keyword::raOfAscNode), 4, 8);
+  const Columns inclination = fixedColumns(value(Keyword::inclination), 4, widthOf(element_line::inclination));
+  const Columns node = fixedColumns(value(Keyword::raOfAscNode), 4, widthOf(element_line::node));
   const Columns eccentricity = eccentricityColumns(value(Keyword::eccentricity));
-  const Columns perigee = fixedColumns(value(Keyword::argOfPericenter), 4, 8);
-  const Columns anomaly = fixedColumns(value(Keyword::meanAnomaly), 4, 8);
-  const Columns motion = fixedColumns(value(Keyword::meanMotion), 8, 11);
-  const Columns revolution = lastDigits(value(Keyword::revAtEpoch), 5);
+  const Columns perigee = fixedColumns(value(Keyword::argOfPericenter), 4, widthOf(element_line::perigee));
+  const Columns anomaly = fixedColumns(value(Keyword::meanAnomaly), 4, widthOf(element_line::anomaly));
+  const Columns motion = fixedColumns(value(Keyword::meanMotion), 8, widthOf(element_line::motion));
+  const Columns revolution = lastDigits(value(Keyword::revAtEpoch), widthOf(element_line::revolution));
   for (const Columns* c : {&catalogue, &epoch, &elementSet, &derivative, &inclination, &node, &eccentricity, &perigee,
                            &anomaly, &motion, &revolution})
     if (!*c) return lines;

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/fast_path_fields.h"
+#include "textnum/field_form.h"
 
 namespace tle {
 namespace {
@@ -321,6 +324,41 @@ TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
     }
   }
   EXPECT_GT(sets, 100);  // the catalogue sample alone holds several hundred
+}
+
+// A field's form sixteen bytes at a time against the one-by-one twin: the
+// same verdict on every text, and on a plain text the same digits, zeros,
+// blanks and point. The sixteen bytes lie at the end of an allocation of
+// their own size, the bytes after the text random.
+TEST(FastPathTest, FieldFormsAgreeWithTheOneByOneTwin) {
+  std::uint64_t seed = 0x2545F4914F6CDD1Du;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  const std::string alphabet = "   0123456789..-+E";
+  const auto room = std::make_unique<char[]>(fieldFormRoom);
+  int plainSeen = 0;
+  for (int round = 0; round < 200000; ++round) {
+    const int length = static_cast<int>(next() % (fieldFormRoom + 2)) - 1;  // -1 to 16
+    for (int i = 0; i < fieldFormRoom; ++i) {
+      const std::uint64_t r = next();
+      room[static_cast<std::size_t>(i)] = (r & 7) ? alphabet[(r >> 3) % alphabet.size()] : static_cast<char>(r >> 16);
+    }
+    const FieldForm wide = fieldFormOf(room.get(), length);
+    const FieldForm plain = fieldFormOneByOne(room.get(), length);
+    const std::string text(room.get(), static_cast<std::size_t>(length < 0 ? 0 : length));
+    ASSERT_EQ(wide.plain, plain.plain) << '"' << text << '"';
+    ASSERT_EQ(wide.length, plain.length) << '"' << text << '"';
+    if (!plain.plain) continue;
+    ++plainSeen;
+    EXPECT_EQ(wide.digits, plain.digits) << '"' << text << '"';
+    EXPECT_EQ(wide.zeros, plain.zeros) << '"' << text << '"';
+    EXPECT_EQ(wide.blanks, plain.blanks) << '"' << text << '"';
+    EXPECT_EQ(wide.points, plain.points) << '"' << text << '"';
+    EXPECT_EQ(wide.point, plain.point) << '"' << text << '"';
+  }
+  EXPECT_GT(plainSeen, 1000);  // the table reached plain texts of many shapes
 }
 
 }  // namespace
