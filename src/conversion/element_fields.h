@@ -27,7 +27,8 @@ namespace tle {
 // of the system's strings: clipped at the end of the line, never an error.
 struct FieldText {
   static constexpr int capacity = 16;
-  char bytes[capacity] = {};  // those past length hold no meaning, but are initialised
+  char bytes[capacity];  // those past length hold no meaning (every FieldText the conversion makes has all of them
+                         // written)
   std::uint8_t length = 0;
   // fieldFormOf the text, found by extractFields for the fields whose block
   // line may come from their text (every field but the catalogue number
@@ -103,6 +104,13 @@ enum class FieldNumbers {
 inline constexpr int unknownFieldSums = -1;
 ElementFields extractFields(const LineWindow& window, FieldNumbers numbers = FieldNumbers::all,
                             int fieldColumnSums = unknownFieldSums);
+
+// extractFields the reference way, whatever the lines: each line copied
+// with zeros after it and each field's form found from its own text.
+// extractFields reads two whole element lines where they stand instead
+// (the same fields); the tests hold it to this.
+ElementFields extractFieldsPadded(const LineWindow& window, FieldNumbers numbers = FieldNumbers::all,
+                                  int fieldColumnSums = unknownFieldSums);
 
 // The number of a field's text, stored as a double: what extractFields
 // keeps for it.

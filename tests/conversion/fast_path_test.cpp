@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "elements/line_layout.h"
 #include "support/fast_path_fields.h"
 #include "textnum/field_form.h"
 
@@ -291,6 +292,30 @@ TEST(FastPathTest, BlocksOverRandomFieldsOfEveryKindAreTheBlocksOfTheRules) {
   }
 }
 
+TEST(FastPathTest, WholeLinesReadInPlaceGiveTheFieldsOfPaddedCopies) {
+  Random r{0x5851F42D4C957F2Du};
+  for (FieldKind kind : allFieldKinds) {
+    for (int i = 0; i < 2000; ++i) {
+      const LineWindow w = windowWith(kind, randomField(kind, r));
+      ASSERT_EQ(w.line1.length(), element_line::length);
+      ASSERT_EQ(w.line2.length(), element_line::length);
+      ASSERT_EQ(compareExtraction(w), "") << nameOf(kind) << ": " << w.line1.view() << " / " << w.line2.view();
+    }
+  }
+  // Every byte value in every column of line 2, and of line 1's fields.
+  const LineWindow base = windowWith(allFieldKinds[0], randomField(allFieldKinds[0], r));
+  for (int line = 1; line <= 2; ++line) {
+    for (int column = 1; column <= element_line::length; ++column) {
+      for (int byte : {0, int{' '}, int{'.'}, int{'0'}, int{'5'}, int{'-'}, int{'+'}, int{'E'}, 0xFF}) {
+        std::string text(line == 1 ? base.line1.view() : base.line2.view());
+        text[static_cast<std::size_t>(column - 1)] = static_cast<char>(byte);
+        const LineWindow w{base.nameLine, line == 1 ? Text(text) : base.line1, line == 2 ? Text(text) : base.line2};
+        ASSERT_EQ(compareExtraction(w), "") << "line " << line << ", column " << column << ", byte " << byte;
+      }
+    }
+  }
+}
+
 // Every set of every fixture file, found as the scanner finds them: a line
 // of 69 characters starting "1 " followed by one starting "2 ", named by
 // the line before (or by a flagged name, which only changes line 1).
@@ -320,6 +345,8 @@ TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
       sum.startBlockSum(w.nameLine);
       EXPECT_EQ(compareBlock(w, leftChars(w.nameLine, 14), sum), "") << entry.path();
       EXPECT_EQ(compareBlock(w, concat(w.nameLine, Text("         (checksum error 2-L)")), sum), "") << entry.path();
+      if (w.line1.length() == element_line::length && w.line2.length() == element_line::length)
+        EXPECT_EQ(compareExtraction(w), "") << entry.path();
       ++sets;
     }
   }
