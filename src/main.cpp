@@ -1,4 +1,5 @@
 // tle2orbel: wires the real display, keyboard and files to the driver.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@ int answer(const std::string& text) {
 // the fatal report, without a word on standard error. Any other cause is a
 // fault: the terminal is given back, then abort().
 [[noreturn]] void onTerminate() {
+  tle::writeHeldBlocks();  // the whole blocks gathered reach ORBEL.KEL first
   tle::terminal::restoreNow();
   bool outOfMemory = std::current_exception() == nullptr;
   try {
@@ -50,6 +52,23 @@ int answer(const std::string& text) {
   }
   if (outOfMemory) ::_exit(tle::exitStatus::fatal);
   std::abort();
+}
+
+// "-o -": the blocks go to what standard output is now, and the screen to
+// the terminal where there is one (/dev/tty), otherwise its transcript to
+// standard error. Returns the descriptor the blocks go to, or -1 when it
+// cannot be set aside.
+int setBlocksApartFromScreen() {
+  const int blocks = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (blocks < 0) return -1;
+  int screen = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (screen >= 0) {
+    ::dup2(screen, STDOUT_FILENO);
+    ::close(screen);
+  } else {
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  return blocks;
 }
 
 }  // namespace
@@ -71,6 +90,14 @@ int main(int argc, char** argv) {
     case tle::CommandLine::Action::convert:
       break;
   }
+  int blocksDescriptor = -1;
+  if (line.output == "-") {
+    blocksDescriptor = setBlocksApartFromScreen();
+    if (blocksDescriptor < 0) {
+      std::perror("tle2orbel: standard output");
+      return tle::exitStatus::failed;
+    }
+  }
   tle::setArithmeticMode();
   // A file-size limit reached while writing is a short write (code 61),
   // not the end of the process.
@@ -87,6 +114,11 @@ int main(int argc, char** argv) {
     tle::ErrorTrap trap;
     tle::Driver driver(console, files, trap);
     driver.setStopCheck([] { return tle::terminal::stopRequested() != 0; });
+    if (blocksDescriptor >= 0) {
+      driver.setOutputDescriptor(blocksDescriptor);
+    } else if (!line.output.empty()) {
+      driver.setOutput(line.output);
+    }
     int status = driver.run(line.sources);
     files.closeAllFiles();
     process.restore();

@@ -34,6 +34,7 @@ struct State {
   volatile std::sig_atomic_t resizes = 0;
   volatile std::sig_atomic_t stopSignal = 0;  // the signal that asked for a stop, or 0
   void (*lastWork)() noexcept = nullptr;
+  volatile std::sig_atomic_t quietPipe = 0;  // a write to a file that may lose its reader is under way
   bool endingInstalled = false;
   bool installed = false;
   bool resizeWatched = false;
@@ -46,8 +47,8 @@ constexpr int stopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
                                SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 // Signals that end the program at once, after its last work.
 constexpr int endingSignals[] = {SIGPIPE, SIGABRT};
-// Faults: the program's state is not to be trusted; the terminal is given
-// back, nothing more.
+// Faults: the terminal is given back after the last work, which writes
+// only bytes that were complete before the fault.
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ};
 
 void setDefaultAction(int signal) {
@@ -58,6 +59,7 @@ void setDefaultAction(int signal) {
 }
 
 void onEndingSignal(int signal) {
+  if (signal == SIGPIPE && state.quietPipe != 0) return;  // the write fails with EPIPE instead
   int savedErrno = errno;
   if (state.lastWork != nullptr) state.lastWork();
   restoreNow();
@@ -67,6 +69,9 @@ void onEndingSignal(int signal) {
 }
 
 void onFault(int signal) {
+  int savedErrno = errno;
+  if (state.lastWork != nullptr) state.lastWork();
+  errno = savedErrno;
   restoreNow();
   setDefaultAction(signal);
   raise(signal);  // delivered with the default action once the handler returns
@@ -227,6 +232,9 @@ sigset_t stopSignalSet() {
   for (int signal : stopSignals) sigaddset(&set, signal);
   return set;
 }
+
+QuietPipe::QuietPipe() noexcept { state.quietPipe = 1; }
+QuietPipe::~QuietPipe() { state.quietPipe = 0; }
 
 void endByRequestedSignal() {
   int signal = state.stopSignal;

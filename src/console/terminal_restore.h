@@ -16,13 +16,15 @@
 //     signal, for the status 128 + the signal's number. A second signal of
 //     the same kind while it is ending ends it at once, as SIGPIPE does;
 //   - SIGPIPE and SIGABRT: the signal handler does the program's last work
+//     (a SIGPIPE from a write under a QuietPipe does nothing: the write
+//     fails with EPIPE)
 //     (setLastWork), puts the saved modes back (tcsetattr), writes the
 //     prepared exit sequence (colours reset, cursor shown at the console's
 //     cursor), and raises the signal again with its default action, so
 //     that the program ends with the status 128 + the signal's number;
 //   - the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS and
-//     SIGXFSZ: the same without the last work (the program's state is not
-//     to be trusted);
+//     SIGXFSZ: the same; the last work writes only bytes that were whole
+//     before the fault (the output's whole blocks);
 //   - a signal that was ignored when the program started stays ignored;
 //   - SIGTSTP (Ctrl-Z) gives the terminal back the same way before the
 //     program stops, and SIGCONT takes it again (raw modes, a full redraw
@@ -83,6 +85,19 @@ void setLastWork(void (*work)() noexcept);
 // a display compares it with the count it saw last and draws everything
 // again when it grew.
 std::uint32_t resumeCount();
+
+// While it lives, a SIGPIPE does not end the program: the write that lost
+// its reader fails with EPIPE, as any other failed write of a file does.
+// For writes to the output file (a named pipe whose reader left); the
+// screen's pipe losing its reader (| head) still ends the program with
+// SIGPIPE (status 141), as a pipe's writer is expected to end.
+class QuietPipe {
+ public:
+  QuietPipe() noexcept;
+  ~QuietPipe();
+  QuietPipe(const QuietPipe&) = delete;
+  QuietPipe& operator=(const QuietPipe&) = delete;
+};
 
 // The signal that asked the program to stop, or 0.
 int stopRequested();

@@ -1,21 +1,26 @@
 #include "conversion/command_line.h"
 
 #include <cstring>
+#include <string>
 
 namespace tle {
 
 const std::string_view usageText =
-    "Usage: tle2orbel [SOURCE-FILE...]\n"
+    "Usage: tle2orbel [-o OUTPUT] [SOURCE-FILE...]\n"
     "       tle2orbel -h | --help | -V | --version\n"
     "\n"
     "Converts NASA two-line element files, and Orbit Mean-Elements Messages\n"
     "in CSV, XML, JSON or KVN (chosen by the file's first bytes), into\n"
     "ORBEL.KEL, labelled element blocks in the current directory. ORBEL.KEL\n"
-    "is emptied once per run, and locked against a second run meanwhile.\n"
+    "is locked against a second run, and emptied once per run when the first\n"
+    "source file is open: a run that converts nothing leaves it as it was.\n"
     "With SOURCE-FILEs it converts each in turn into it and ends; without\n"
     "one it asks for file names and collects the blocks of every file\n"
-    "converted in the run. Each source file grows by a line end (CR LF).\n"
+    "converted in the run. Source files are only read; - is standard input.\n"
     "\n"
+    "  -o, --output=FILE  the blocks into FILE instead of ORBEL.KEL;\n"
+    "                 - is standard output (the screen then goes to the\n"
+    "                 terminal, or its transcript to standard error)\n"
     "  -h, --help     this text\n"
     "  -V, --version  the version\n"
     "  --             ends the options: what follows are file names\n"
@@ -52,7 +57,21 @@ CommandLine readCommandLine(int argc, const char* const* argv, const std::functi
       options = false;
       continue;
     }
-    if (options && argument[0] == '-' && !exists(argument)) {
+    if (options && (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--output") == 0)) {
+      if (i + 1 == argc) {
+        line.action = CommandLine::Action::unknownOption;
+        line.unknownOption = std::string(argument) + " without a file name";
+        line.sources.clear();
+        return line;
+      }
+      line.output = argv[++i];
+      continue;
+    }
+    if (options && std::strncmp(argument, "--output=", 9) == 0) {
+      line.output = argument + 9;
+      continue;
+    }
+    if (options && argument[0] == '-' && argument[1] != '\0' && !exists(argument)) {
       line.action = CommandLine::Action::unknownOption;
       line.unknownOption = argument;
       line.sources.clear();

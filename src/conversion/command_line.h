@@ -8,6 +8,9 @@
 //                                 blanks dropped, trailing blanks kept
 //   a.tle b.tle "c d.tle"      -> each file in turn, into one ORBEL.KEL
 //   -- -h                      -> "--" ends the options: the file "-h"
+//   -o FILE, --output=FILE     -> the blocks go to FILE, not ORBEL.KEL;
+//                                 "-o -": to standard output
+//   -  (as a source)           -> standard input
 //   -x (no file of that name)  -> refused before any file is touched
 // "-h", "--help", "-V" and "--version" are options only as the one
 // argument, and then even when a file of that name exists (./-h converts
@@ -28,6 +31,8 @@ struct CommandLine {
   // The source names as given, in order (convert only); the driver takes
   // each as a command tail. Empty: the dialogue asks.
   std::vector<std::string> sources;
+  // The output file's name (-o); "-" is standard output. Empty: ORBEL.KEL.
+  std::string output;
   // The refused argument (unknownOption only).
   std::string unknownOption;
 };

@@ -84,7 +84,14 @@ Driver::Step Driver::perform(Step step) {
       return Step::resetOutput;
 
     case Step::resetOutput:
-      files_.openFile(fileNumber::output, outputName, "O");
+      // Held and locked from here to the end of the run, but emptied only
+      // once a source is open for reading: a run that converts nothing
+      // leaves the previous file as it was.
+      if (outputDescriptor_ >= 0) {
+        files_.holdOutputDescriptor(outputDescriptor_);
+      } else {
+        files_.holdOutput(outputName_);
+      }
       files_.closeAllFiles();
       outputReset_ = true;
       return Step::chooseName;
@@ -103,22 +110,24 @@ Driver::Step Driver::perform(Step step) {
       return Step::existenceCheck;
 
     case Step::existenceCheck:
+      // The source is opened once, and only read: a pipe or standard input
+      // is a source as well as a file.
       trap_.setErrorTrap(Handler::notFound);
-      files_.openFile(fileNumber::source, sourceName_, "I");
-      files_.closeAllFiles();
-      return Step::writeCheck;
-
-    case Step::writeCheck:
-      trap_.setErrorTrap(Handler::writeProtected);
-      files_.openFile(fileNumber::source, sourceName_, "A");
-      files_.writeText(fileNumber::source, "");
-      files_.writeLineEnd(fileNumber::source);
-      files_.closeAllFiles();
+      files_.openSource(fileNumber::source, sourceName_);
       return Step::conversion;
 
     case Step::conversion:
       trap_.setErrorTrap(Handler::general);
-      files_.openFile(fileNumber::source, sourceName_, "I");
+      if (stopRequested_ && stopRequested_()) return Step::quit;  // nothing changed yet
+      if (files_.isHeldOutput(fileNumber::source)) {
+        // Emptying it would lose what is to be read.
+        files_.closeAllFiles();
+        anyFailure_ = true;
+        showMessage(console_, colour::red, message::sourceIsOutput);
+        return Step::nextFile;
+      }
+      if (!files_.heldOutputInPlace()) raiseError(code::accessDenied);
+      files_.emptyHeldOutput();
       scanner_.emplace(files_, console_, &countLine_);
       return Step::runningLine;
 
@@ -127,7 +136,7 @@ Driver::Step Driver::perform(Step step) {
       return Step::openOutput;
 
     case Step::openOutput:
-      files_.openFile(fileNumber::output, outputName, "A");
+      files_.openHeldOutput(fileNumber::output);
       return Step::scan;
 
     case Step::scan:
@@ -135,6 +144,10 @@ Driver::Step Driver::perform(Step step) {
 
     case Step::done:
       console_.printLineEnd();
+      // A failed close is a failed write that the file system reported late;
+      // and blocks in a file no longer under its name are lost to the user.
+      files_.closeFile(fileNumber::output);
+      if (!files_.heldOutputInPlace()) raiseError(code::accessDenied);
       files_.closeAllFiles();
       return Step::summary;
 
@@ -226,6 +239,7 @@ bool Driver::scan() {
   } catch (...) {  // a raised error, or memory the system would not give
     std::exception_ptr failure = std::current_exception();
     try {
+      files_.dropUnfinishedBlock(fileNumber::output);  // whole blocks only
       files_.flush(fileNumber::output);
     } catch (const RaisedError&) {
       failure = std::current_exception();

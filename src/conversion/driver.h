@@ -3,9 +3,11 @@
 //
 // A run on a command-line name converts that one file; a run without one
 // asks for names until the user answers "n" to " Other file to convert
-// (y/n) ? ". "ORBEL.KEL" is emptied once per run and every converted file
-// is appended to it. The end of the keyboard's keys while a line is awaited
-// ends the run as the answer "n" would.
+// (y/n) ? ". "ORBEL.KEL" is opened and locked at the start, emptied once
+// the run's first source is open for reading (so a run that converts
+// nothing leaves it as it was), and every converted file is appended to it.
+// Sources are only read. After any failure it holds whole blocks. The end of the keyboard's keys while a line is
+// awaited ends the run as the answer "n" would.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +53,9 @@ class Driver {
   // The same with the names of the command line, one source file each.
   // Each name is taken as a command tail (commandTail: leading blanks
   // dropped). One name empty: the names are asked for. With several,
-  // each is converted in turn, as if given alone, into the one ORBEL.KEL
-  // emptied at the start, without the next-file question (an empty name
-  // is a file not found); a failure to empty ORBEL.KEL ends the run
-  // before any of them.
+  // each is converted in turn, as if given alone, into the one ORBEL.KEL,
+  // without the next-file question (an empty name is a file not found); a
+  // failure to open or lock ORBEL.KEL ends the run before any of them.
   int run(std::vector<std::string> sources);
 
   // Asked after every block written: true stops the conversion there, and
@@ -62,6 +63,11 @@ class Driver {
   // file, the screen restored) without its summary. For a signal that asks
   // the program to stop.
   void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+
+  // Where the blocks go: a file by name ("ORBEL.KEL" unless set), or an open
+  // descriptor (standard output), which is neither locked nor emptied.
+  void setOutput(std::string name) { outputName_ = std::move(name); }
+  void setOutputDescriptor(int fd) { outputDescriptor_ = fd; }
 
  private:
   enum class Step {
@@ -73,7 +79,6 @@ class Driver {
     askName,
     newName,
     existenceCheck,
-    writeCheck,
     conversion,
     runningLine,
     openOutput,
@@ -103,9 +108,11 @@ class Driver {
   ErrorTrap& trap_;
   CountLine countLine_{console_};
 
+  std::string outputName_{outputName};
+  int outputDescriptor_ = -1;
   std::vector<std::string> sources_;  // the names of the command line
   std::size_t nextSource_ = 0;        // the next of them to convert
-  bool outputReset_ = false;          // ORBEL.KEL was emptied (step 4 done)
+  bool outputReset_ = false;          // ORBEL.KEL is held (step 4 done)
   Text sourceName_;
   // Set when the command tail is taken, cleared once a name is typed:
   // while set, the end of a file ends the run instead of asking for another.

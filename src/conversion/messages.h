@@ -48,6 +48,8 @@ inline constexpr std::string_view noElementsSecond = "  elements in NASA format 
 inline constexpr std::string_view notFound = " Cannot find the source file in the directory ";
 inline constexpr std::string_view writeProtected = " Source file protected in write ";
 inline constexpr std::string_view error = " Error ";
+// A source that is the output file itself, by any name: refused untouched.
+inline constexpr std::string_view sourceIsOutput = " Source file is the output file ORBEL.KEL ";
 // A set's problems, around its name line.
 inline constexpr std::string_view wrongLengthBefore = "Checksum error ";
 inline constexpr std::string_view wrongLengthAfter = " - next";

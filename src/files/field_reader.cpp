@@ -1,9 +1,11 @@
 #include "files/field_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -249,29 +251,85 @@ Text readFieldByteByByte(FileSlot& slot, Console* console) {
   return Text(field.view());
 }
 
+namespace {
+
+constexpr unsigned char byteOrderMark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char lineEnd[] = {'\r', '\n'};
+
+// A descriptor left non-blocking (a standard input shared with another
+// program) has no byte yet: wait for one, or for its end.
+void waitForBytes(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+// The operating system has no more bytes: the line end that every source is
+// read with comes after the last of them. A regular file that came to an
+// end before the length it had when it was opened (cut short meanwhile)
+// ends where it was cut, without one.
+void endTheData(FileSlot& slot, unsigned char* ahead) {
+  slot.endSeen = true;
+  if (slot.source && (!slot.regularFile || slot.received >= slot.sizeAtOpen)) {
+    std::memcpy(ahead + slot.aheadEnd, lineEnd, sizeof lineEnd);
+    slot.aheadEnd += sizeof lineEnd;
+  }
+  slot.fileSize = slot.transferred + (slot.aheadEnd - slot.aheadNext);
+}
+
+}  // namespace
+
+void beginReading(FileSlot& slot, const struct stat& st) {
+  slot.regularFile = S_ISREG(st.st_mode);
+  slot.sizeAtOpen = slot.regularFile ? static_cast<std::uint64_t>(st.st_size) : 0;
+  slot.fileSize = !slot.regularFile ? UINT64_MAX : slot.sizeAtOpen + (slot.source ? sizeof lineEnd : 0);
+  readNextBlock(slot);
+}
+
 // When fewer than a block are left in readAhead, they move to its front and
 // the operating system is asked for aheadSize bytes behind them, until a
-// block is whole or the data gives out for now.
+// block is whole or the data has ended. A file that is not a regular one
+// (a pipe, a device) is read until a byte beyond the block has come too,
+// or its end: its length is not known beforehand, and the end test at a
+// block's end must know whether another byte follows.
 void readNextBlock(FileSlot& slot) {
   if (!slot.readAhead)
-    slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(slot.aheadSize + inputBlock + 1);
+    slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(slot.aheadSize + inputBlock + 1 + sizeof lineEnd);
   unsigned char* ahead = slot.readAhead.get();
   constexpr std::size_t whole = inputBlock;
-  if (slot.aheadEnd - slot.aheadNext < whole) {
+  const std::size_t wanted = slot.regularFile ? whole : whole + 1;
+  if (slot.aheadEnd - slot.aheadNext < wanted && !slot.endSeen) {
     const std::size_t left = slot.aheadEnd - slot.aheadNext;
     slot.scanEnd = 0;  // until the block is whole again
     std::memmove(ahead, ahead + slot.aheadNext, left);
     slot.aheadNext = 0;
     slot.aheadEnd = left;
-    while (slot.aheadEnd < whole) {
+    const bool first = slot.received == 0;
+    while (slot.aheadEnd - slot.aheadNext < wanted) {
       ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
       if (n < 0) {
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a pipe with nothing more in it now
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {  // left non-blocking by another program: wait
+          waitForBytes(slot.handle);
+          continue;
+        }
         raiseError(errorCodeFor(errno));
       }
-      if (n == 0) break;
+      if (n == 0) {
+        endTheData(slot, ahead);
+        break;
+      }
       slot.aheadEnd += static_cast<std::size_t>(n);
+      slot.received += static_cast<std::uint64_t>(n);
+      if (first && slot.source && slot.aheadEnd >= sizeof byteOrderMark && slot.aheadNext == 0 &&
+          std::memcmp(ahead, byteOrderMark, sizeof byteOrderMark) == 0) {
+        slot.aheadNext = sizeof byteOrderMark;  // the mark of a text's encoding, not a byte of its data
+        if (slot.regularFile) slot.fileSize -= sizeof byteOrderMark;
+      }
+      if (slot.regularFile && slot.received >= slot.sizeAtOpen) {
+        endTheData(slot, ahead);  // the whole length known at the open is in: no read to learn it
+        break;
+      }
     }
   }
   const std::size_t got = std::min(slot.aheadEnd - slot.aheadNext, whole);

@@ -10,6 +10,8 @@
 // later read.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "files/file_slot.h"
 #include "textnum/text.h"
 
@@ -34,6 +36,11 @@ void readInputFields(FileSlot& slot, Console* console, Text* const* into, int co
 // The byte-by-byte reading alone, the rules as they stand: readFieldFrom
 // gives the same field and leaves the slot the same on every input.
 Text readFieldByteByByte(FileSlot& slot, Console* console);
+
+// Starts reading a disk slot opened for input on a file with the status
+// `st`: its length when that is known in advance (a regular file), then
+// its first block.
+void beginReading(FileSlot& slot, const struct stat& st);
 
 // The next block of at most inputBlock bytes of a disk slot, with the end
 // mark after a short one. Raises the errno code of a failed read; the bytes

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace tle {
 
@@ -20,6 +21,8 @@ inline constexpr unsigned char endMark = 26;  // ^Z
 inline constexpr int maxField = 255;
 // The operating system is asked for this many bytes at a time.
 inline constexpr std::size_t readAheadSize = 65536;
+// The name under which standard input is opened for reading.
+inline constexpr std::string_view standardInputName = "-";
 // The block of a slot that has read none yet: its bytes are all zero.
 inline constexpr unsigned char noBlock[inputBlock + 1] = {};
 
@@ -30,19 +33,33 @@ struct FileSlot {
   FileMode mode = FileMode::input;
   std::uint8_t access = 0;          // 0 read, 1 write, 2 read and write
   std::uint64_t transferred = 0;    // input: bytes read so far; output: length so far
-  std::uint64_t fileSize = 0;       // input: length at open; output: grows with each write
+  std::uint64_t fileSize = 0;       // input: the data's length, when known; output: grows with each write
   int bufferSize = 1;               // 128 for input, 1 for output and append
   int position = 0;                 // input: next unread byte of block; output: bytes since the last line end
   int pendingKey = -1;              // "KYBD:": a byte looked at but not yet read
   bool gathering = false;           // writes are being gathered (see FileTable::gather)
   bool regularFile = false;         // a disk file that takes every byte asked unless it fails
   std::uint64_t blocksWritten = 0;  // whole blocks (FileTable::endBlock) that reached the file
+  // Output: the file's length at the end of the last whole block that
+  // reached it; a failed write is cut back to it.
+  std::uint64_t wholeLength = 0;
+  bool wholeBlocksOnly = false;  // the run's output (FileTable::openHeldOutput)
+  // Input: the bytes the operating system has given so far, and whether it
+  // has said that there are no more; sizeAtOpen is the length of a regular
+  // file when it was opened, whose end is then known in advance. A source
+  // (FileTable::openSource) is read as its bytes, without a UTF-8
+  // byte-order mark at its start, followed by CR LF, as if a line end had
+  // been added to the file.
+  bool source = false;
+  std::uint64_t received = 0;
+  std::uint64_t sizeAtOpen = 0;
+  bool endSeen = false;
   // Input files: the operating system is asked for aheadSize bytes at a
   // time, and the 128-byte blocks are runs of readAhead. The bytes not yet
   // taken into a block stay behind the current one, so a block never needs
   // a copy of its own: when fewer than a block are left they move to the
   // front of readAhead and the next request is added behind them.
-  std::unique_ptr<unsigned char[]> readAhead;  // aheadSize + inputBlock + 1 bytes, made at the first read
+  std::unique_ptr<unsigned char[]> readAhead;  // aheadSize + inputBlock + 3 bytes, made at the first read
   std::size_t aheadSize = readAheadSize;
   const unsigned char* block = noBlock;  // the current block: blockLength bytes, then the end mark if short
   int blockLength = inputBlock;

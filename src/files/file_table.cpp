@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/terminal_restore.h"
 #include "files/descriptor.h"
 #include "files/errno_codes.h"
 #include "files/field_reader.h"
@@ -73,12 +74,14 @@ bool modeFor(std::string_view modeText, FileMode& mode) {
   }
 }
 
+// Files to write are opened without waiting, so that a pipe without a
+// reader fails at once. A file to read is opened as any reader opens it: a
+// named pipe waits for its writer, unless a signal asks the program to stop.
 int openFor(const std::string& path, int flags) {
+  if ((flags & O_ACCMODE) != O_RDONLY) flags |= O_NONBLOCK;
   for (;;) {
-    // Non-blocking, so that opening a pipe without a writer or a reader
-    // returns at once instead of waiting.
-    int fd = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
+    int fd = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR || terminal::stopRequested() != 0) return fd;
   }
 }
 
@@ -95,7 +98,8 @@ Descriptor openDiskFile(std::string_view name, FileMode mode) {
       fd = openFor(path, O_WRONLY | O_CREAT);
       break;
     case FileMode::input:
-      fd = openFor(path, O_RDONLY);
+      // "-" is standard input, as in every program that reads files.
+      fd = name == standardInputName ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3) : openFor(path, O_RDONLY);
       break;
     case FileMode::append:
     case FileMode::binary:
@@ -141,6 +145,103 @@ void FileTable::lockForOutput(int fd, const struct stat& st) {
   heldInode_ = st.st_ino;
 }
 
+void FileTable::holdOutput(std::string_view name) {
+  if (name.empty()) raiseError(code::badFileName);
+  const std::string path(name);
+  Descriptor fd(openFor(path, O_WRONLY | O_APPEND | O_CREAT));
+  if (!fd.valid()) raiseError(errorCodeFor(errno, name));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno, name));
+  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied);
+  if (S_ISREG(st.st_mode)) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  lockForOutput(fd.get(), st);
+  heldOutput_ = std::move(fd);
+  heldName_ = path;
+  heldOutputDevice_ = st.st_dev;
+  heldOutputInode_ = st.st_ino;
+  heldOutputRegular_ = S_ISREG(st.st_mode);
+  heldOutputEmptied_ = false;
+}
+
+void FileTable::holdOutputDescriptor(int fd) {
+  Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  if (!kept.valid()) raiseError(errorCodeFor(errno));
+  struct stat st {};
+  if (::fstat(kept.get(), &st) != 0) raiseError(errorCodeFor(errno));
+  heldOutput_ = std::move(kept);
+  heldName_.clear();
+  heldOutputDevice_ = st.st_dev;
+  heldOutputInode_ = st.st_ino;
+  heldOutputRegular_ = false;  // whatever it is, what it held is not ours to empty
+  heldOutputEmptied_ = true;
+}
+
+bool FileTable::isHeldOutput(int fileNumber) const {
+  const FileSlot* slot = find(fileNumber);
+  if (!heldOutput_.valid() || !slot || slot->handle < 0) return false;
+  struct stat st {};
+  return ::fstat(slot->handle, &st) == 0 && st.st_dev == heldOutputDevice_ && st.st_ino == heldOutputInode_ &&
+         (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+bool FileTable::heldOutputInPlace() const {
+  if (!heldOutput_.valid() || heldName_.empty()) return true;
+  struct stat st {};
+  return ::stat(heldName_.c_str(), &st) == 0 && st.st_dev == heldOutputDevice_ && st.st_ino == heldOutputInode_;
+}
+
+void FileTable::emptyHeldOutput() {
+  if (!heldOutput_.valid() || heldOutputEmptied_) return;
+  heldOutputEmptied_ = true;
+  if (!heldOutputRegular_) return;
+  struct stat st {};
+  if (::fstat(heldOutput_.get(), &st) != 0) raiseError(errorCodeFor(errno));
+  // An empty file has nothing to drop: it is left alone (a truncation can
+  // make the file system write the new bytes back at their close, as if
+  // they replaced old ones).
+  if (st.st_size != 0 && ::ftruncate(heldOutput_.get(), 0) != 0) raiseError(errorCodeFor(errno));
+}
+
+void FileTable::openHeldOutput(int fileNumber) {
+  if (find(fileNumber)) raiseError(code::fileAlreadyOpen);
+  if (!heldOutput_.valid()) raiseError(code::badFileMode);
+  Descriptor fd(::fcntl(heldOutput_.get(), F_DUPFD_CLOEXEC, 3));
+  if (!fd.valid()) raiseError(errorCodeFor(errno));
+  FileSlot slot;
+  slot.fileNumber = fileNumber;
+  slot.mode = FileMode::append;
+  slot.access = 1;
+  slot.bufferSize = 1;
+  slot.regularFile = heldOutputRegular_;
+  slot.wholeBlocksOnly = true;
+  if (heldOutputRegular_) {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno));
+    slot.transferred = slot.fileSize = slot.wholeLength = static_cast<std::uint64_t>(st.st_size);
+  }
+  slot.handle = fd.release();
+  lastOutput_ = lastInput_ = nullptr;
+  slots_.push_back(std::move(slot));
+}
+
+void FileTable::closeFile(int fileNumber) {
+  FileSlot* slot = find(fileNumber);
+  if (!slot) return;
+  std::optional<RaisedError> failure;
+  try {
+    if (slot->gathering) flushSlot(*slot);
+  } catch (const RaisedError& raised) {
+    failure = raised;
+  }
+  const int handle = slot->handle;
+  slots_.erase(slots_.begin() + (slot - slots_.data()));
+  lastOutput_ = lastInput_ = nullptr;
+  if (handle >= 0 && ::close(handle) != 0 && errno != EINTR && !failure) {
+    failure = RaisedError{errorCodeFor(errno), static_cast<std::uint32_t>(__LINE__)};
+  }
+  if (failure) raiseError(failure->code, failure->location);
+}
+
 FileSlot* FileTable::find(int fileNumber) {
   for (FileSlot& slot : slots_)
     if (slot.fileNumber == fileNumber) return &slot;
@@ -154,6 +255,13 @@ const FileSlot* FileTable::find(int fileNumber) const {
 }
 
 void FileTable::openFile(int fileNumber, std::string_view name, std::string_view modeText, int recordLength) {
+  openSlot(fileNumber, name, modeText, recordLength, false);
+}
+
+void FileTable::openSource(int fileNumber, std::string_view name) { openSlot(fileNumber, name, "I", 128, true); }
+
+void FileTable::openSlot(int fileNumber, std::string_view name, std::string_view modeText, int recordLength,
+                         bool source) {
   FileMode mode{};
   if (!modeFor(modeText, mode)) raiseError(code::badFileMode);
   if (name.empty()) raiseError(code::badFileName);
@@ -210,8 +318,8 @@ void FileTable::openFile(int fileNumber, std::string_view name, std::string_view
     slot.fileSize = length;
     slot.position = inputBlock;  // nothing read yet
   } else if (mode == FileMode::input) {
-    slot.fileSize = length;
-    readNextBlock(slot);  // the first block
+    slot.source = source;
+    beginReading(slot, st);  // the first block
   }
   lastOutput_ = lastInput_ = nullptr;
   slots_.push_back(std::move(slot));

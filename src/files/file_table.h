@@ -26,6 +26,8 @@
 //   "A\n\nB\n"             -> "A", "B"  (bare LF: empty lines vanish)
 //   "SL-16 R/B, DEB\r\n"   -> "SL-16 R/B", "DEB"
 //
+// The name "-" opened for input is standard input.
+//
 // Names reach the file system as typed, because it tells upper from lower
 // case; only the check for a device name ("KYBD:", "SCRN:", "NULL:",
 // "LPT1:" ...) looks at the upper-cased name.
@@ -33,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +67,12 @@ class FileTable {
   FileTable& operator=(const FileTable&) = delete;
 
   void openFile(int fileNumber, std::string_view name, std::string_view modeText, int recordLength = 128);
+  // A source of elements: opened for input as "I" opens it, and only
+  // read. Its data is its bytes without a UTF-8 byte-order mark at the
+  // start (as Notepad and spreadsheets save one), followed by CR LF, as if
+  // a line end had been added to the file: a last line without its line
+  // end reads as a whole one. "-" is standard input.
+  void openSource(int fileNumber, std::string_view name);
   // True when nothing but the end of the data is left. Never asks the
   // operating system and never moves the read position.
   bool atEndOfFile(int fileNumber);
@@ -107,10 +116,43 @@ class FileTable {
   void gather(int fileNumber);
   void endBlock(int fileNumber);
   void flush(int fileNumber);  // and stops gathering for the file
-  void flushGathered();        // whatever file gathers; gathering goes on
+  // Forgets the pieces gathered after the last whole block: after a
+  // failure, only whole blocks are to reach the file.
+  void dropUnfinishedBlock(int fileNumber);
+  void flushGathered();  // whatever file gathers; gathering goes on
   std::uint64_t blocksWritten(int fileNumber) const;
 
   bool isOpen(int fileNumber) const { return find(fileNumber) != nullptr; }
+
+  // The run's output file, held from the start of a run to its end, and
+  // written only through the descriptor that holds its lock:
+  //   holdOutput(name)     opens it for appending, creating it when missing,
+  //                        and locks it; nothing in it changes. Another
+  //                        run's lock, a folder: 75; other failures their
+  //                        codes.
+  //   holdOutputDescriptor(fd)  the same over an open descriptor (standard
+  //                        output), which is neither locked nor emptied.
+  //   isHeldOutput(n)      the open input file n is the held output itself
+  //                        (the same device and inode, by any name).
+  //   heldOutputInPlace()  the name still leads to the held file: it was
+  //                        not removed, renamed or replaced meanwhile.
+  //   emptyHeldOutput()    empties it, the first time only.
+  //   openHeldOutput(n)    opens file number n for appending on it, as
+  //                        "A" would, through a duplicate of the held
+  //                        descriptor (the same lock, the same file).
+  //   closeFile(n)         writes what n gathered and closes it; a failed
+  //                        write or close raises its code. Delayed write
+  //                        failures (NFS, quotas) show at this close.
+  // Output that fails with a write cut short or refused is cut back to the
+  // last whole block (FileTable::endBlock), so the file holds whole blocks
+  // after every failure.
+  void holdOutput(std::string_view name);
+  void holdOutputDescriptor(int fd);
+  bool isHeldOutput(int fileNumber) const;
+  bool heldOutputInPlace() const;
+  void emptyHeldOutput();
+  void openHeldOutput(int fileNumber);
+  void closeFile(int fileNumber);
 
   // The bytes of an input file as they stand, for readers of whole
   // documents (files/document_bytes.cpp). Both start where the reads left
@@ -135,8 +177,17 @@ class FileTable {
   void handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                 std::size_t blocks);
   void lockForOutput(int fd, const struct stat& st);  // raises 75 when another holds it
+  void openSlot(int fileNumber, std::string_view name, std::string_view modeText, int recordLength, bool source);
+
+  void cutBackToWholeBlocks(FileSlot& slot);
 
   Console* console_;
+  Descriptor heldOutput_;  // the run's output (holdOutput)
+  std::string heldName_;   // its name; empty for a descriptor handed over
+  dev_t heldOutputDevice_ = 0;
+  ino_t heldOutputInode_ = 0;
+  bool heldOutputRegular_ = false;
+  bool heldOutputEmptied_ = false;
   Descriptor heldLock_;  // holds the lock of the file emptied last
   dev_t heldDevice_ = 0;
   ino_t heldInode_ = 0;

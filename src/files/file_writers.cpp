@@ -1,6 +1,7 @@
 // The writers of FileTable: text, numbers, blanks and line ends into an
 // output file, and the gathering of whole blocks into large requests that
 // fail exactly where one request per block would have failed.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/terminal_restore.h"
 #include "files/errno_codes.h"
 #include "files/file_table.h"
 #include "files/held_blocks.h"
@@ -15,6 +17,26 @@
 #include "trap/error_trap.h"
 
 namespace tle {
+
+namespace {
+
+// One write request, repeated when a signal interrupts it; a descriptor
+// left non-blocking (a pipe shared with another program) is waited on
+// until it takes bytes. -1 with errno for a failure.
+ssize_t writeSome(int fd, const char* bytes, std::size_t count) {
+  terminal::QuietPipe quiet;  // a reader that left is a failed write, not the end
+  for (;;) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return n;
+    pollfd room{fd, POLLOUT, 0};
+    while (::poll(&room, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+}  // namespace
 
 FileSlot& FileTable::outputSlot(int fileNumber) {
   if (lastOutput_ != nullptr && lastOutput_->fileNumber == fileNumber) return *lastOutput_;
@@ -46,14 +68,18 @@ void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
   if (slot.device == Device::screen) {
     console_->printText(std::string_view(bytes, count));
   } else if (slot.device == Device::disk) {
-    ssize_t n;
-    do {
-      n = ::write(slot.handle, bytes, count);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) raiseError(errorCodeFor(errno));
+    const ssize_t n = writeSome(slot.handle, bytes, count);
+    if (n < 0) {
+      const int failure = errorCodeFor(errno);
+      cutBackToWholeBlocks(slot);
+      raiseError(failure);
+    }
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
-    if (static_cast<std::size_t>(n) < count) raiseError(code::diskFull);
+    if (static_cast<std::size_t>(n) < count) {
+      cutBackToWholeBlocks(slot);
+      raiseError(code::diskFull);
+    }
     return;
   }
   slot.transferred += count;
@@ -77,6 +103,7 @@ void FileTable::endBlock(int fileNumber) {
   FileSlot& slot = outputSlot(fileNumber);
   if (!slot.gathering || slot.device != Device::disk) {
     ++slot.blocksWritten;  // its pieces went out as they came
+    slot.wholeLength = slot.transferred;
     return;
   }
   blockEnds_.push_back(gatheredLength_);
@@ -86,6 +113,12 @@ void FileTable::endBlock(int fileNumber) {
     holdBlocks(slot.handle, gathered_.get(), gatheredLength_);
     holding_ = true;
   }
+}
+
+void FileTable::dropUnfinishedBlock(int fileNumber) {
+  FileSlot* slot = find(fileNumber);
+  if (!slot || !slot->gathering) return;
+  gatheredLength_ = blockEnds_.empty() ? 0 : blockEnds_.back();
 }
 
 void FileTable::flush(int fileNumber) {
@@ -135,22 +168,40 @@ void FileTable::writeGathered(FileSlot& slot) {
 // an unfinished block, which count as a request of their own.
 void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                          std::size_t blocks) {
+  const std::uint64_t start = slot.transferred;
   std::size_t done = 0;
   std::size_t whole = 0;  // blocks among the bytes that reached the file
   while (done < length) {
-    ssize_t n;
-    do {
-      n = ::write(slot.handle, bytes + done, length - done);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) raiseError(errorCodeFor(errno));
+    const ssize_t n = writeSome(slot.handle, bytes + done, length - done);
+    if (n < 0) {
+      const int failure = errorCodeFor(errno);
+      cutBackToWholeBlocks(slot);
+      raiseError(failure);
+    }
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
     done += static_cast<std::size_t>(n);
     const std::size_t before = whole;
     while (whole < blocks && blockEnds[whole] <= done) ++whole;
     slot.blocksWritten += whole - before;
-    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) raiseError(code::diskFull);
+    if (whole > before) slot.wholeLength = start + blockEnds[whole - 1];
+    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) {
+      cutBackToWholeBlocks(slot);
+      raiseError(code::diskFull);
+    }
   }
+}
+
+// The run's output holds whole blocks after every failure: the bytes of a
+// block that did not reach the file whole are taken off it again. Only a
+// regular file can be cut; a pipe takes a block whole or not at all.
+void FileTable::cutBackToWholeBlocks(FileSlot& slot) {
+  if (!slot.wholeBlocksOnly || !slot.regularFile || slot.transferred == slot.wholeLength) return;
+  int cut;
+  do {
+    cut = ::ftruncate(slot.handle, static_cast<off_t>(slot.wholeLength));
+  } while (cut != 0 && errno == EINTR);
+  if (cut == 0) slot.transferred = slot.fileSize = slot.wholeLength;
 }
 
 void FileTable::writeText(int fileNumber, std::string_view text) {

@@ -38,7 +38,7 @@ TEST(CommandLineTest, ArgumentsToActionsAndNames) {
       {{"a.tle", "--help"}, Action::unknownOption, {}, "--help"},
       {{"-x"}, Action::unknownOption, {}, "-x"},
       {{"a.tle", "-x", "b.tle"}, Action::unknownOption, {}, "-x"},
-      {{"-"}, Action::unknownOption, {}, "-"},
+      {{"-"}, Action::convert, {"-"}, ""},  // standard input
       {{"--HELP"}, Action::unknownOption, {}, "--HELP"},
       {{"--help "}, Action::unknownOption, {}, "--help "},
       {{"--version=1"}, Action::unknownOption, {}, "--version=1"},

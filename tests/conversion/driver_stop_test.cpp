@@ -66,7 +66,8 @@ TEST_F(DriverStopTest, AStopRequestEndsTheRunAtABlockBoundaryWithoutItsSummary) 
   ScriptedRun run("sat.tle\ry\rsat.tle\rn\r", display);  // typed names: the stop also ends the dialogue
   Driver driver(run.console, run.files, run.trap);
   int blocks = 0;
-  driver.setStopCheck([&] { return ++blocks == 2; });
+  // Asked once before the output is emptied, then after every block.
+  driver.setStopCheck([&] { return ++blocks == 3; });
   driver.run(Text());
   EXPECT_EQ(readAll("ORBEL.KEL"), firstTwo);
   EXPECT_EQ(display.count(" Running...  Number of satellites:  2"), 1) << display.all();

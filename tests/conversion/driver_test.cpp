@@ -45,7 +45,7 @@ TEST_F(DriverTest, ACommandLineNameConvertsThatFileAndEnds) {
   ProgramRun run("");
   EXPECT_EQ(run("SAT.TXT"), exitStatus::converted);
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock);
-  EXPECT_EQ(readAll("SAT.TXT"), workedExample + "\r\n");  // grown by CR LF
+  EXPECT_EQ(readAll("SAT.TXT"), workedExample);  // only read
   EXPECT_EQ(run.display.count("Other file to convert"), 0);
   EXPECT_EQ(run.display.count(shown(message::result)), 1);
   EXPECT_TRUE(run.display.finished);
@@ -88,7 +88,7 @@ TEST_F(DriverTest, SeveralCommandLineNamesConvertInTurnIntoOneOutput) {
   EXPECT_EQ(driver.run(std::vector<std::string>{"a.tle", "missing.tle", " c d.tle", "", "empty.tle"}),
             exitStatus::failed);
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock + workedBlock);
-  EXPECT_EQ(readAll("c d.tle"), workedExample + "\r\n");
+  EXPECT_EQ(readAll("c d.tle"), workedExample);
   EXPECT_EQ(run.display.count(" Running...  Number of satellites:  1"), 2);
   EXPECT_EQ(run.display.count(" Result in the file ORBEL.KEL"), 2);
   EXPECT_EQ(run.display.count(" Cannot find the source file in the directory"), 2);  // missing and ""
@@ -156,7 +156,7 @@ TEST_F(DriverTest, AFileWithoutSetsShowsTheNoElementsLines) {
   EXPECT_EQ(run("empty.tle"), exitStatus::failed);
   EXPECT_EQ(run.display.count(shown(message::noElements)), 1);
   EXPECT_EQ(run.display.count(shown(message::noElementsSecond)), 1);
-  EXPECT_EQ(readAll("empty.tle"), "\r\n");
+  EXPECT_EQ(readAll("empty.tle"), "");  // only read
 }
 
 struct AnswerCase {

@@ -54,20 +54,21 @@ DriverOutcome expectSameBothWays(const fs::path& folder, DriverRun run, const st
   return once;
 }
 
-TEST(GatheredWritesTest, AFileSizeLimitAtEveryByteLeavesWhatAWritePerBlockLeaves) {
+// Every limit from nothing to the whole output, each byte around the end
+// of a block: ORBEL.KEL holds the whole blocks under the limit, never a
+// part of the block the limit cut, however the blocks were gathered.
+TEST(GatheredWritesTest, AFileSizeLimitAtEveryByteLeavesWholeBlocksBothWays) {
   TempDir dir;
   DriverRun run{"sat.tle", setsWithLateMessages()};
   const std::string whole = run.in(dir.path()).kel;
   ASSERT_EQ(countBlocks(whole).blocks, 6);
-  const rlim_t sourceLimit = run.source.size() + 2;  // below it the source cannot grow: nothing is converted
-  ASSERT_LT(sourceLimit, afterBlocks(whole, 4)) << "the limits would not reach the messages";
-  for (rlim_t limit = 0; limit <= whole.size() + 1; limit += limit + 50 < sourceLimit ? 50 : 1) {
+  for (rlim_t limit = 0; limit <= whole.size() + 1; ++limit) {
     run.fileSizeLimit = limit;
     const DriverOutcome once = expectSameBothWays(dir.path(), run, "limit " + std::to_string(limit));
     EXPECT_EQ(once.status, limit < whole.size() ? exitStatus::failed : exitStatus::converted) << limit;
-    if (limit >= sourceLimit) {
-      EXPECT_TRUE(once.kel == whole.substr(0, limit)) << "not cut at the limit " << limit;
-    }
+    int blocks = 0;
+    while (blocks < 6 && afterBlocks(whole, blocks + 1) <= limit) ++blocks;
+    EXPECT_TRUE(once.kel == whole.substr(0, afterBlocks(whole, blocks))) << "not whole blocks at the limit " << limit;
     if (::testing::Test::HasFailure()) break;  // one limit's report is enough
   }
 }
@@ -142,6 +143,7 @@ TEST_F(FullDiskTest, AFullDiskLeavesWhatAWritePerBlockLeaves) {
     std::ofstream(disk / "filler", std::ios::binary) << std::string(static_cast<std::size_t>(fillerPages) * 4096, 'x');
     const DriverOutcome once = expectSameBothWays(disk, run, std::to_string(fillerPages) + " pages of filler");
     EXPECT_TRUE(once.kel == whole.substr(0, once.kel.size())) << "not a prefix of the whole output";
+    EXPECT_EQ(countBlocks(once.kel).bytesAfter, 0) << "a block cut by the full disk was left";
     cut += once.status == exitStatus::failed && !once.kel.empty() && once.kel.size() < whole.size();
   }
   EXPECT_GT(cut, 0) << "no run met the full disk inside the output";

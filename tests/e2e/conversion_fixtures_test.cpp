@@ -58,7 +58,7 @@ TEST_P(FixtureTest, ConvertsAsAUserExpects) {
   for (const std::string& text : c.screenTexts)
     EXPECT_NE(r.output.find(text), std::string::npos) << "missing on screen: " << text << "\n" << r.output;
   EXPECT_EQ(shownCount(r.output), c.count) << r.output;
-  EXPECT_EQ(readAll(dir.file("src.tle")), source + "\r\n");
+  EXPECT_EQ(readAll(dir.file("src.tle")), source);  // only read
 }
 
 const std::string flag = "         (checksum error 2-L)";

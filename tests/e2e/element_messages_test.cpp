@@ -53,7 +53,7 @@ TEST(ElementMessagesTest, EachCatalogueFormGivesTheBlocksOfItsTwoLineSets) {
     EXPECT_NE(c.run.output.find(" Result in the file ORBEL.KEL"), std::string::npos);
     EXPECT_EQ(c.run.output.find("Incomplete"), std::string::npos);
     EXPECT_TRUE(c.orbel == reference.orbel) << "ORBEL.KEL differs from the two-line sets' blocks";
-    EXPECT_EQ(c.source, source + "\r\n");
+    EXPECT_EQ(c.source, source);  // only read
   }
 }
 

@@ -64,7 +64,7 @@ TEST_P(ClosedDescriptorsTest, TheScreenNeverReachesTheFiles) {
 
   EXPECT_EQ(waitStatus(pid), 0);
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), damagedBlocks);  // blocks only, no screen rows among them
-  EXPECT_EQ(readAll(dir.file("d.tle")), damagedSource + "\r\n");
+  EXPECT_EQ(readAll(dir.file("d.tle")), damagedSource);
   EXPECT_EQ(errors, "");
   if (!c.output) {
     EXPECT_NE(transcript.find(" Result in the file ORBEL.KEL"), std::string::npos) << transcript;
@@ -172,7 +172,7 @@ TEST(NonBlockingTest, AKeyboardThatIsNotReadyYetIsWaitedFor) {
     ::close(in[1]);
     EXPECT_EQ(status, 0) << pty.shown;
     EXPECT_EQ(countBlocksInFile(dir.file("ORBEL.KEL")).blocks, 1);
-    EXPECT_EQ(readAll(dir.file("sat.tle")), source + "\r\n");
+    EXPECT_EQ(readAll(dir.file("sat.tle")), source);
   }
 }
 
@@ -251,7 +251,7 @@ TEST(OutOfMemoryTest, EveryShortageEndsInTheProgramsOwnWay) {
     const std::string kel = readAll(dir.file("ORBEL.KEL"));
     const std::string source = readAll(dir.file("d.tle"));
     EXPECT_TRUE(kel == "earlier" || kel == "" || (status == 0 && kel == damagedBlocks)) << kel.size();
-    EXPECT_TRUE(source == damagedSource || source == damagedSource + "\r\n");
+    EXPECT_EQ(source, damagedSource);
   }
   EXPECT_EQ(status, 0) << "never converted, up to " << bytes << " bytes";
 }
@@ -269,7 +269,7 @@ TEST(AppendOnlyTest, AnAppendOnlySourceIsConverted) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.output.find(" Result in the file ORBEL.KEL"), std::string::npos) << r.output;
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), damagedBlocks);
-  EXPECT_EQ(readAll(path), damagedSource + "\r\n");
+  EXPECT_EQ(readAll(path), damagedSource);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ const std::vector<Row> outputFailures = {
        s.alsoCheck = [kel, path](const ProgramResult&) {
          EXPECT_TRUE(fs::is_symlink(kel));
          EXPECT_EQ(fs::read_symlink(kel), "/dev/full");
-         EXPECT_EQ(readAll(path), workedExample + "\r\n");
+         EXPECT_EQ(readAll(path), workedExample);
        };
        return s;
      },
@@ -43,7 +43,7 @@ const std::vector<Row> outputFailures = {
        s.before = source;
        return s;
      },
-     message::error, 1, Kel::firstBytes, 2},
+     message::error, 1, Kel::blocks, 2},  // the cut block taken off again
     {"FileSizeLimitAtABlockEndWithTheSignalAtItsDefault",
      [](const TempDir& dir) {
        std::string source = catalogue(3);
@@ -57,13 +57,16 @@ const std::vector<Row> outputFailures = {
      message::error, 1, Kel::firstBytes, 2},
     {"FileSizeLimitBelowTheSourceLength",
      [](const TempDir& dir) {
+       // The source is only read, so a limit below its length limits only
+       // the output: the first block does not fit.
        Prepared s = onCommandLine(dir, "sat.tle", workedExample);
        s.run.fileSizeLimit = workedExample.size() - 10;
+       s.before = workedExample;
        std::string path = dir.file("sat.tle");
        s.alsoCheck = [path](const ProgramResult&) { EXPECT_EQ(readAll(path), workedExample); };
        return s;
      },
-     message::protectedSource, 1, Kel::empty},
+     message::error, 1, Kel::blocks, 0},
     {"OutputIsAFolder",
      [](const TempDir& dir) {
        Prepared s = onCommandLine(dir, "sat.tle", workedExample);

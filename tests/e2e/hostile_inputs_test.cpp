@@ -31,7 +31,7 @@ const std::vector<Row> damagedContents = {
      [](const TempDir& dir) {
        Prepared s = onCommandLine(dir, "empty.tle", "");
        std::string path = dir.file("empty.tle");
-       s.alsoCheck = [path](const ProgramResult&) { EXPECT_EQ(readAll(path), "\r\n"); };
+       s.alsoCheck = [path](const ProgramResult&) { EXPECT_EQ(readAll(path), ""); };  // only read
        return s;
      },
      message::noElements, 1, Kel::empty},

@@ -46,7 +46,10 @@ void expectKel(const Row& row, const Prepared& setup, const std::string& kel) {
       EXPECT_EQ(count.bytesAfter, 0);
       EXPECT_EQ(count.problem, "");
       if (!setup.before.empty()) {
-        EXPECT_TRUE(sameBytes(written, unharmedBlocks(setup.before)));
+        // The first `blocks` blocks of an unharmed run, whole: nothing of a
+        // block cut by the failure is left.
+        const std::string unharmed = unharmedBlocks(setup.before);
+        EXPECT_TRUE(sameBytes(written, unharmed.substr(0, afterBlocks(unharmed, row.blocks))));
       }
       break;
     }

@@ -70,7 +70,7 @@ TEST_P(SignalDuringAConversionTest, ThroughAPipeStopsAtABlockBoundaryWithTheFina
             std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find(" Result in the file ORBEL.KEL"), std::string::npos) << transcript;
-  EXPECT_EQ(readAll(dir.file("sat.tle")), *source_ + "\r\n");
+  EXPECT_EQ(readAll(dir.file("sat.tle")), *source_);
 }
 
 // On a terminal, the same with the terminal's modes and cursor given back.

@@ -52,7 +52,7 @@ TEST_P(SignalAtThePromptTest, GivesTheTerminalBackAtOnceAndConvertsNothing) {
   EXPECT_EQ(sttyOf(pty.slave), before);
   EXPECT_TRUE(cursorShownAtEnd(pty.shown)) << pty.shown;
   EXPECT_EQ(readAll(dir.file("sat.tle")), workedSource) << "a name never entered was converted";
-  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), "");  // emptied at the start, as every run does
+  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), "blocks of an earlier run\r\n");  // nothing converted: kept
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, SignalAtThePromptTest, ::testing::ValuesIn(stopSignals), signalName);

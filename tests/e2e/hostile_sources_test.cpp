@@ -19,52 +19,50 @@ namespace {
 const std::vector<Row> oddSources = {
     {"OutputNamedAsTheSecondSource",
      [](const TempDir& dir) {
-       // "ORBEL.KEL" read as a source while it is appended to: no line of
-       // a block starts an element line, so nothing is added but the
-       // line end of the write check.
+       // Reading "ORBEL.KEL" while appending to it would read its own
+       // blocks: it is refused, and the first file's blocks stay.
        dir.write("a.tle", workedExample);
        Prepared s = runWith({}, "a.tle\ny\nORBEL.KEL\nn\n");
        std::string kel = dir.file("ORBEL.KEL");
-       s.alsoCheck = [kel](const ProgramResult&) { EXPECT_EQ(readAll(kel), unharmedBlocks(workedExample) + "\r\n"); };
+       s.alsoCheck = [kel](const ProgramResult&) { EXPECT_EQ(readAll(kel), unharmedBlocks(workedExample)); };
        return s;
      },
-     message::noElements, 1, Kel::untouched},
+     message::sourceIsOutput, 1, Kel::untouched},
     {"SourceIsAFolder",
      [](const TempDir& dir) {
        fs::create_directory(dir.file("folder"));
        return runWith({"folder"});
      },
      message::notFound, 1, Kel::empty},
-    {"SourceIsAFifoWithoutWriter",
+    {"SourceIsAFifoWithASlowWriter",
      [](const TempDir& dir) {
+       // The program waits for the writer as any reader of a named pipe
+       // does, and reads what it writes, a piece at a time, to its end.
        std::string path = dir.file("fifo");
-       Prepared s = runWith({"fifo"}, "", 10);
+       Prepared s = runWith({"fifo"}, "", 30);
+       s.before = workedExample;
        if (::mkfifo(path.c_str(), 0666) != 0) s.skip = "no FIFO here";
+       s.run.watch = [path](pid_t) {
+         // Opening for writing without waiting succeeds once the program
+         // holds the reading end: that is the state waited for.
+         int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+         if (fd < 0) return false;
+         ::fcntl(fd, F_SETFL, 0);
+         for (std::size_t at = 0; at < workedExample.size(); at += 7) {
+           const std::string piece = workedExample.substr(at, 7);
+           if (::write(fd, piece.data(), piece.size()) < 0) break;
+         }
+         ::close(fd);
+         return true;
+       };
        s.alsoCheck = [path](const ProgramResult&) { EXPECT_TRUE(fs::is_fifo(path)); };
        return s;
      },
-     message::protectedSource, 1, Kel::empty},
-    {"SourceIsAFifoHeldOpenByAWriter",
-     [](const TempDir& dir) {
-       // The test holds both ends open, so the program can open it for
-       // reading and for writing: it reads the line end of its own write
-       // check, finds nothing more waiting, and ends there.
-       std::string path = dir.file("fifo");
-       Prepared s = runWith({"fifo"}, "", 10);
-       if (::mkfifo(path.c_str(), 0666) != 0) s.skip = "no FIFO here";
-       // Held for as long as the row's check lives, to the end of the test.
-       std::shared_ptr<int> held(new int(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)), [](int* fd) {
-         if (*fd >= 0) ::close(*fd);
-         delete fd;
-       });
-       if (*held < 0) s.skip = "the FIFO cannot be held open here";
-       s.alsoCheck = [held, path](const ProgramResult&) { EXPECT_TRUE(fs::is_fifo(path)); };
-       return s;
-     },
-     message::noElements, 1, Kel::empty},
+     message::result, 0, Kel::blocks, 1},
     {"SourceIsDevNull", arguments({"/dev/null"}), message::noElements, 1, Kel::empty},
     {"SourceIsTheNullDevice", arguments({"NULL:"}), message::error, 1, Kel::empty},
-    {"SourceIsTheKeyboard", arguments({"KYBD:"}, "typed keys\n"), message::protectedSource, 1, Kel::empty},
+    // Read as keys, which end inside a field.
+    {"SourceIsTheKeyboard", arguments({"KYBD:"}, "typed keys\n"), message::error, 1, Kel::empty},
     {"SourceIsASerialPort", arguments({"COM1:"}), message::notFound, 1, Kel::empty},
     {"SourceIsALinkToItself",
      [](const TempDir& dir) {

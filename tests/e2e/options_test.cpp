@@ -52,7 +52,7 @@ TEST(OptionsTest, HelpShowsTheUsageAndVersionTheBannerVersionAndTheBuild) {
   TempDir dir;
   ProgramResult help = runProgram(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(contains(help.output, "Usage: tle2orbel [SOURCE-FILE...]\n")) << help.output;
+  EXPECT_TRUE(contains(help.output, "Usage: tle2orbel [-o OUTPUT] [SOURCE-FILE...]\n")) << help.output;
   EXPECT_TRUE(contains(help.output, "./--help")) << help.output;
 
   ProgramResult version = runProgram(dir.path(), {"--version"});
@@ -71,7 +71,7 @@ TEST(OptionsTest, AFileNamedLikeAnOptionIsConvertedThroughItsPath) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(contains(r.output, banner)) << r.output;
     EXPECT_TRUE(contains(r.output, shown(message::result))) << r.output;
-    EXPECT_EQ(readAll(dir.file(option)), workedExample + "\r\n");
+    EXPECT_EQ(readAll(dir.file(option)), workedExample);
     EXPECT_EQ(readAll(dir.file("ORBEL.KEL")).rfind("Satellite: ISS (ZARYA)\r\nCatalog number: 25544\r\n", 0), 0u);
   }
 }
@@ -119,7 +119,8 @@ TEST(OptionsTest, StatusTable) {
     EXPECT_FALSE(r.timedOut);
     const bool touched = c.kind == Kind::converted || c.kind == Kind::notFound || c.kind == Kind::dialogue;
     EXPECT_EQ(contains(r.output, banner), touched || c.kind == Kind::version) << r.output;
-    EXPECT_EQ(readAll(dir.file("ORBEL.KEL")) == "from an earlier run", !touched);
+    // Only a conversion that began empties the previous file.
+    EXPECT_EQ(readAll(dir.file("ORBEL.KEL")) == "from an earlier run", c.kind != Kind::converted);
     EXPECT_EQ(contains(r.output, "Usage: tle2orbel"), c.kind == Kind::usage) << r.output;
     EXPECT_EQ(contains(r.output, "tle2orbel 2.") && !touched, c.kind == Kind::version) << r.output;
     if (c.kind == Kind::refused) {
@@ -165,7 +166,7 @@ TEST(OptionsTest, SeveralFilesGiveOneOutputInTheirOrder) {
   for (std::size_t at = 0; (at = r.output.find(" Result in the file ORBEL.KEL", at)) != std::string::npos; ++at)
     ++results;
   EXPECT_EQ(results, 3u) << r.output;
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(readAll(dir.file(names[i])), sets[i] + "\r\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(readAll(dir.file(names[i])), sets[i]);
 }
 
 TEST(OptionsTest, ATypedOptionIsAFileName) {
@@ -174,7 +175,7 @@ TEST(OptionsTest, ATypedOptionIsAFileName) {
   ProgramResult r = runProgram(dir.path(), {}, "--help\nn\n");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_FALSE(contains(r.output, "Usage:")) << r.output;
-  EXPECT_EQ(readAll(dir.file("--help")), workedExample + "\r\n");
+  EXPECT_EQ(readAll(dir.file("--help")), workedExample);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(PipeRunTest, ACommandLineNameWithALeadingBlankConvertsAndEnds) {
   EXPECT_TRUE(contains(r.output, shown(message::result))) << r.output;
   EXPECT_FALSE(contains(r.output, "Other file")) << r.output;
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), workedBlock);
-  EXPECT_EQ(readAll(dir.file("SAT.TXT")), workedExample + "\r\n");
+  EXPECT_EQ(readAll(dir.file("SAT.TXT")), workedExample);
 }
 
 TEST(PipeRunTest, TypedNamesAppendToOneOutputEmptiedOncePerRun) {
@@ -55,7 +55,7 @@ TEST(PipeRunTest, TypedNamesAppendToOneOutputEmptiedOncePerRun) {
   ProgramResult r = runProgram(dir.path(), {}, "a.tle\r\ny\r\n  b.tle\r\nN\r\n");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), workedBlock + workedBlock);
-  EXPECT_EQ(readAll(dir.file("b.tle")), workedExample + "\r\n");
+  EXPECT_EQ(readAll(dir.file("b.tle")), workedExample);
 }
 
 TEST(PipeRunTest, AnswersThatRepeatTheQuestion) {
@@ -85,27 +85,7 @@ TEST(PipeRunTest, AFileWithoutSetsEndsWithStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.output, shown(message::noElements))) << r.output;
   EXPECT_TRUE(contains(r.output, shown(message::noElementsSecond))) << r.output;
-  EXPECT_EQ(readAll(dir.file("none.tle")), "just text\r\n\r\n");
-}
-
-// A source file that even root cannot write: immutable where the file
-// system allows it; otherwise a read-only file, for a user that is not root.
-bool makeUnwritable(const std::string& path) {
-  if (::geteuid() != 0) return ::chmod(path.c_str(), 0444) == 0;
-  return std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
-}
-
-TEST(PipeRunTest, AProtectedSourceIsLeftUnchanged) {
-  TempDir dir;
-  std::string path = dir.write("ro.tle", workedExample);
-  if (!makeUnwritable(path)) GTEST_SKIP() << "no way to make a file unwritable here";
-  ProgramResult r = runProgram(dir.path(), {}, "ro.tle\nn\n");
-  if (::geteuid() == 0) std::system(("chattr -i '" + path + "'").c_str());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.output, shown(message::protectedSource))) << r.output;
-  EXPECT_TRUE(contains(r.output, prompted(message::otherFile, ""))) << r.output;
-  EXPECT_EQ(readAll(path), workedExample);
-  EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), "");
+  EXPECT_EQ(readAll(dir.file("none.tle")), "just text\r\n");
 }
 
 }  // namespace

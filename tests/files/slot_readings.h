@@ -27,10 +27,9 @@ struct OpenSlot {
     slot.handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     ::fstat(slot.handle, &st);
-    slot.fileSize = static_cast<std::uint64_t>(st.st_size);
     slot.bufferSize = inputBlock;
     slot.aheadSize = aheadSize;
-    readNextBlock(slot);
+    beginReading(slot, st);
   }
   ~OpenSlot() { ::close(slot.handle); }
   OpenSlot(const OpenSlot&) = delete;

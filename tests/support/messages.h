@@ -31,6 +31,7 @@ inline const std::string result = " Result in the file ORBEL.KEL ";
 inline const std::string notFound = " Cannot find the source file in the directory ";
 inline const std::string protectedSource = " Source file protected in write ";
 inline const std::string error = " Error ";
+inline const std::string sourceIsOutput = " Source file is the output file ORBEL.KEL ";
 // Two rows, one below the other.
 inline const std::string noElements = "  Source file not including orbital  ";
 inline const std::string noElementsSecond = "  elements in NASA format (2 lines)  ";
