@@ -265,7 +265,7 @@ ElementFields extractFieldsPadded(const LineWindow& window, FieldNumbers numbers
 // The string form's parts found from the layout's own choice of form
 // (inExponentForm) rather than looked for; each piece moved in sixteen
 // bytes, which FieldText and FreeText both have room for.
-FieldText decayRateText(float decay) {
+FieldText decayRateTextOfLayout(float decay) {
   DecimalDigits digits;
   if (!generateDigits(decay, digits)) raiseError(code::overflow);
   FreeText printed;
@@ -285,6 +285,42 @@ FieldText decayRateText(float decay) {
   std::memcpy(kept.bytes, printed.bytes, 16);
   std::memcpy(kept.bytes + mantissa, printed.bytes + e, 8);  // mantissa + 8 <= 16
   kept.length = static_cast<std::uint8_t>(mantissa + exponentLength);
+  return kept;
+}
+
+// Every decay rate but the largest and zero is in the exponent form: its
+// text is then placed straight from the digits, without the whole layout
+// that is then cut. The layout writes the sign, the first digit, a point
+// and the other digits with the zeros that end them trimmed (the point too
+// when none is left), then the exponent; of the part before it the block
+// keeps 7 characters, so the point and at most four digits after it.
+FieldText decayRateText(float decay) {
+  DecimalDigits digits;
+  if (!generateDigits(decay, digits)) raiseError(code::overflow);
+  if (!inExponentForm(digits)) return decayRateTextOfLayout(decay);
+  FieldText kept;
+  int last = digits.count - 1;  // the last digit of the fraction that is not a trimmed zero
+  while (last >= 1 && digits.digits[last] == '0') --last;
+  static_assert(sizeof digits.digits >= 5 && FieldText::capacity >= 7 + 6);
+  kept.bytes[0] = digits.sign;
+  kept.bytes[1] = digits.digits[0];
+  int length = 2;
+  if (last >= 1) {
+    kept.bytes[2] = '.';
+    std::memcpy(kept.bytes + 3, digits.digits + 1, 4);  // digits past the count are read, not kept
+    length = 3 + (last < 4 ? last : 4);
+  }
+  const int x = shownExponent(digits);
+  const int magnitude = x >= 0 ? x : -x;
+  char* exponent = kept.bytes + length;
+  exponent[0] = 'E';
+  exponent[1] = x >= 0 ? '+' : '-';
+  int at = 2;
+  if (magnitude >= 1000) exponent[at++] = static_cast<char>('0' + magnitude / 1000);
+  exponent[at++] = static_cast<char>('0' + magnitude / 100 % 10);
+  exponent[at++] = static_cast<char>('0' + magnitude / 10 % 10);
+  exponent[at++] = static_cast<char>('0' + magnitude % 10);
+  kept.length = static_cast<std::uint8_t>(length + at);
   return kept;
 }
 

@@ -141,5 +141,8 @@ double tenthOfStored(double value);
 //   " .123456783592701"       -> " .1234567835"
 //   " 0"                      -> " 0"
 FieldText decayRateText(float decay);
+// The same cut from the whole free-format layout of the decay: the
+// reference decayRateText is held to.
+FieldText decayRateTextOfLayout(float decay);
 
 }  // namespace tle

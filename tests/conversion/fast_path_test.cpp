@@ -5,6 +5,7 @@
 // kind) are bench/compare_paths, run by CI.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -345,12 +346,47 @@ TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
       sum.startBlockSum(w.nameLine);
       EXPECT_EQ(compareBlock(w, leftChars(w.nameLine, 14), sum), "") << entry.path();
       EXPECT_EQ(compareBlock(w, concat(w.nameLine, Text("         (checksum error 2-L)")), sum), "") << entry.path();
-      if (w.line1.length() == element_line::length && w.line2.length() == element_line::length)
+      if (w.line1.length() == element_line::length && w.line2.length() == element_line::length) {
         EXPECT_EQ(compareExtraction(w), "") << entry.path();
+      }
       ++sets;
     }
   }
   EXPECT_GT(sets, 100);  // the catalogue sample alone holds several hundred
+}
+
+// The decay rate's text placed from its digits against the cut of its
+// whole layout: every finite single of random bits, the decay fields' own
+// values (a point and eight digits, either sign), and the edges.
+TEST(FastPathTest, DecayTextsFromTheDigitsAreTheCutsOfTheLayout) {
+  Random r{0x9FB21C651E98DF25u};
+  auto same = [](float decay) {
+    const FieldText fast = decayRateText(decay);
+    const FieldText layout = decayRateTextOfLayout(decay);
+    return fast.view() == layout.view() ? std::string()
+                                        : std::string(fast.view()) + " against " + std::string(layout.view());
+  };
+  for (int i = 0; i < 300000; ++i) {
+    const auto bits = static_cast<std::uint32_t>(r.next());
+    const float value = std::bit_cast<float>(bits);
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(same(value), "") << bits;
+  }
+  for (int i = 0; i < 300000; ++i) {
+    const auto eight = static_cast<double>(r.next() % 100000000);
+    const float value = static_cast<float>((i % 2 ? -eight : eight) / 1e8);
+    ASSERT_EQ(same(value), "") << value;
+  }
+  // Short binary fractions (1/32 is 3.125E-002) are where the digits end in
+  // zeros that the layout trims; short decimals beside them.
+  for (int k = 1; k < 4096; k += 2)
+    for (int n = 1; n < 60; ++n) ASSERT_EQ(same(std::ldexp(static_cast<float>(k), -n)), "") << k << " / 2^" << n;
+  for (int k = 1; k < 100000; k += 7)
+    for (double scale = 1e-4; scale > 1e-30; scale /= 10)
+      ASSERT_EQ(same(static_cast<float>(k * scale)), "") << k * scale;
+  for (float value : {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1e-8f, 1e-10f, 1.5e-45f, 3.4e38f, 1e16f, 1e17f, 123456789.0f,
+                      0.5f, 1e-16f, 1e-17f, 100.0f})
+    ASSERT_EQ(same(value), "") << value;
 }
 
 // A field's form sixteen bytes at a time against the one-by-one twin: the
