@@ -180,8 +180,7 @@ void WholeLines::classify(const char* line, Classes& classes) {
 #endif
 }
 
-// The fields of both lines, in the order of the fields' reading: the
-// first store that raises is the one reported.
+// The fields of both lines.
 template <typename Lines>
 ElementFields extractFrom(const Lines& lines, FieldNumbers numbers, int fieldColumnSums) {
   namespace at = element_line;
@@ -199,35 +198,43 @@ ElementFields extractFrom(const Lines& lines, FieldNumbers numbers, int fieldCol
   f.motionText = lines.cutField(at::motion);
   f.revolutionText = lines.cutField(at::revolution);
 
+  // The forms of the fields whose block line may come from their text; the
+  // epoch's as normalised, from its own text.
+  f.elementSetText.form = lines.formOf(f.elementSetText, at::elementSet);
+  f.epochText.form = fieldFormOf(f.epochText.bytes, f.epochText.length);
+  f.inclinationText.form = lines.formOf(f.inclinationText, at::inclination);
+  f.nodeText.form = lines.formOf(f.nodeText, at::node);
+  f.eccentricityText.form = lines.formOf(f.eccentricityText, at::eccentricity);
+  f.perigeeText.form = lines.formOf(f.perigeeText, at::perigee);
+  f.anomalyText.form = lines.formOf(f.anomalyText, at::anomaly);
+  f.motionText.form = lines.formOf(f.motionText, at::motion);
+  f.revolutionText.form = lines.formOf(f.revolutionText, at::revolution);
+
+  // The stores in the order of the fields' reading: the first that raises
+  // is the one reported.
   const bool deferPlain = numbers == FieldNumbers::asNeeded;
-  auto number = [&](FieldText& text, const FieldForm& form, ElementFields::Unread bit) {
-    text.form = form;
+  auto number = [&](const FieldText& text, ElementFields::Unread bit) {
     if (deferPlain && text.form.plain) {
       f.unread |= bit;
       return 0.0;
     }
     return storeDouble(readFieldNumber(text.bytes, text.form));
   };
-  f.elementSet =
-      number(f.elementSetText, lines.formOf(f.elementSetText, at::elementSet), ElementFields::elementSetUnread);
-  // The epoch as normalised: its own form.
-  f.epoch = number(f.epochText, fieldFormOf(f.epochText.bytes, f.epochText.length), ElementFields::epochUnread);
+  f.elementSet = number(f.elementSetText, ElementFields::elementSetUnread);
+  f.epoch = number(f.epochText, ElementFields::epochUnread);
   f.decay = storeSingle(readFieldNumber(f.decayText.bytes, f.decayText.length));
-  f.inclination =
-      number(f.inclinationText, lines.formOf(f.inclinationText, at::inclination), ElementFields::inclinationUnread);
-  f.node = number(f.nodeText, lines.formOf(f.nodeText, at::node), ElementFields::nodeUnread);
-  f.eccentricityText.form = lines.formOf(f.eccentricityText, at::eccentricity);
+  f.inclination = number(f.inclinationText, ElementFields::inclinationUnread);
+  f.node = number(f.nodeText, ElementFields::nodeUnread);
   f.eccentricity = storeDouble(readFieldNumber(f.eccentricityText.bytes, f.eccentricityText.form));
-  f.perigee = number(f.perigeeText, lines.formOf(f.perigeeText, at::perigee), ElementFields::perigeeUnread);
-  f.anomaly = number(f.anomalyText, lines.formOf(f.anomalyText, at::anomaly), ElementFields::anomalyUnread);
+  f.perigee = number(f.perigeeText, ElementFields::perigeeUnread);
+  f.anomaly = number(f.anomalyText, ElementFields::anomalyUnread);
 
   // One division per character of the field, each in the extended format
   // and rounded to a double before the next (tenthOfStored).
   for (int i = 0; i < f.eccentricityText.length; ++i) f.eccentricity = tenthOfStored(f.eccentricity);
 
-  f.motion = number(f.motionText, lines.formOf(f.motionText, at::motion), ElementFields::motionUnread);
-  f.revolution =
-      number(f.revolutionText, lines.formOf(f.revolutionText, at::revolution), ElementFields::revolutionUnread);
+  f.motion = number(f.motionText, ElementFields::motionUnread);
+  f.revolution = number(f.revolutionText, ElementFields::revolutionUnread);
 
   // The fields' columns as cut above: a field clipped at the end of its
   // line adds the bytes it has, as its text would. The epoch's blanks made
