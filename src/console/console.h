@@ -75,6 +75,10 @@ class Console {
   // Idempotent.
   void restoreScreen();
 
+  // Before the program waits for anything but a key (a slow source): the
+  // display shows every change made so far.
+  void catchUp() { display_.catchUp(screen_); }
+
   // Shows the whole screen again (after the terminal was given back to
   // the program that started it and handed over again).
   void redraw();

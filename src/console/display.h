@@ -20,6 +20,9 @@ class Display : public ScreenObserver {
   // Show everything again, whatever the display believes it shows (after
   // the terminal was handed to another program and back).
   virtual void redrawAll(const Screen& screen) { changed(screen); }
+  // The program is about to wait (for a slow source): show at once what
+  // a display holds back to pace its frames.
+  virtual void catchUp(const Screen&) {}
   // The program ends: show the final screen and put the cursor there.
   // Idempotent; nothing is shown after it.
   virtual void finish(const Screen&) {}

@@ -55,6 +55,7 @@ class DisplayPair : public Display {
   DisplayPair(Display& first, Display& second) : first_(first), second_(second) {}
   void changed(const Screen& screen) override { toBoth(&Display::changed, screen); }
   void redrawAll(const Screen& screen) override { toBoth(&Display::redrawAll, screen); }
+  void catchUp(const Screen& screen) override { toBoth(&Display::catchUp, screen); }
   void finish(const Screen& screen) override { toBoth(&Display::finish, screen); }
   void rowScrollingOff(const Screen& screen) override { toBoth(&Display::rowScrollingOff, screen); }
   void screenClearing(const Screen& screen) override { toBoth(&Display::screenClearing, screen); }

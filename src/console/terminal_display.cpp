@@ -207,6 +207,12 @@ void TerminalDisplay::changed(const Screen& screen) {
   frame(screen, false, false);
 }
 
+void TerminalDisplay::catchUp(const Screen& screen) {
+  if (finished_ || pendingRows_ == 0) return;
+  lastFrame_ = std::chrono::steady_clock::now();
+  frame(screen, false, false);
+}
+
 void TerminalDisplay::redrawAll(const Screen& screen) {
   if (!finished_) frame(screen, true, false);
 }

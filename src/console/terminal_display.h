@@ -63,6 +63,7 @@ class TerminalDisplay : public Display {
 
   void changed(const Screen& screen) override;
   void redrawAll(const Screen& screen) override;
+  void catchUp(const Screen& screen) override;
   void finish(const Screen& screen) override;
 
   // The bytes that give the terminal back with its cursor at the console's

@@ -27,6 +27,12 @@ Text tailOf(const std::string& argument) {
 
 int Driver::run(std::vector<std::string> sources) {
   sources_ = std::move(sources);
+  // While a slow source keeps the program waiting, the screen shows the
+  // count of the blocks written so far.
+  files_.setBeforeWaiting([this] {
+    countLine_.show();
+    console_.catchUp();
+  });
   if (sources_.empty()) sources_.emplace_back();
   Step step = Step::start;
   while (step != Step::end) {

@@ -264,6 +264,16 @@ void waitForBytes(int fd) {
   }
 }
 
+// True when a read of fd would not wait.
+bool readableNow(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&ready, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n != 0;
+}
+
 // The operating system has no more bytes: the line end that every source is
 // read with comes after the last of them. A regular file that came to an
 // end before the length it had when it was opened (cut short meanwhile)
@@ -298,14 +308,19 @@ void readNextBlock(FileSlot& slot) {
   unsigned char* ahead = slot.readAhead.get();
   constexpr std::size_t whole = inputBlock;
   const std::size_t wanted = slot.regularFile ? whole : whole + 1;
-  if (slot.aheadEnd - slot.aheadNext < wanted && !slot.endSeen) {
+  // A short rest always moves to the front, so that a block, short or
+  // not, has its inputBlock bytes inside readAhead.
+  if (slot.aheadEnd - slot.aheadNext < wanted) {
     const std::size_t left = slot.aheadEnd - slot.aheadNext;
     slot.scanEnd = 0;  // until the block is whole again
     std::memmove(ahead, ahead + slot.aheadNext, left);
     slot.aheadNext = 0;
     slot.aheadEnd = left;
     const bool first = slot.received == 0;
-    while (slot.aheadEnd - slot.aheadNext < wanted) {
+    while (!slot.endSeen && slot.aheadEnd - slot.aheadNext < wanted) {
+      if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting && !readableNow(slot.handle)) {
+        (*slot.beforeWaiting)();
+      }
       ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
       if (n < 0) {
         if (errno == EINTR) continue;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -51,6 +52,9 @@ struct FileSlot {
   // byte-order mark at its start, followed by CR LF, as if a line end had
   // been added to the file.
   bool source = false;
+  // Called before a read that would wait (a pipe with nothing in it yet),
+  // so that the screen shows everything done so far meanwhile.
+  const std::function<void()>* beforeWaiting = nullptr;
   std::uint64_t received = 0;
   std::uint64_t sizeAtOpen = 0;
   bool endSeen = false;

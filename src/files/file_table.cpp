@@ -319,6 +319,7 @@ void FileTable::openSlot(int fileNumber, std::string_view name, std::string_view
     slot.position = inputBlock;  // nothing read yet
   } else if (mode == FileMode::input) {
     slot.source = source;
+    slot.beforeWaiting = &beforeWaiting_;
     beginReading(slot, st);  // the first block
   }
   lastOutput_ = lastInput_ = nullptr;

@@ -35,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,10 @@ class FileTable {
   void openHeldOutput(int fileNumber);
   void closeFile(int fileNumber);
 
+  // Called before a source's read waits for bytes that have not come yet
+  // (a pipe, a terminal): the driver shows its count meanwhile.
+  void setBeforeWaiting(std::function<void()> work) { beforeWaiting_ = std::move(work); }
+
   // The bytes of an input file as they stand, for readers of whole
   // documents (files/document_bytes.cpp). Both start where the reads left
   // off and stop at the end of the data (the first ^Z or the physical end).
@@ -182,6 +187,7 @@ class FileTable {
   void cutBackToWholeBlocks(FileSlot& slot);
 
   Console* console_;
+  std::function<void()> beforeWaiting_;
   Descriptor heldOutput_;  // the run's output (holdOutput)
   std::string heldName_;   // its name; empty for a descriptor handed over
   dev_t heldOutputDevice_ = 0;
