@@ -183,9 +183,17 @@ commands+=("${peer_names[@]}" "cat" "dd bs=1M" "dd bs=block")
 declare -A times rss_runs before_rss_runs
 echo "== session: $rounds rounds of ${commands[*]} on ${sizes[*]} sets"
 for ((round = 1; round <= rounds; round++)); do
+  # The two converters take turns at going first: the first command of a
+  # size runs while the kernel still writes back the previous command's
+  # output, which would otherwise fall on one of them only.
+  order=("${commands[@]}")
+  if [ -n "$before" ] && [ $((round % 2)) -eq 0 ]; then
+    order[0]=before
+    order[1]=tle2orbel
+  fi
   for n in "${sizes[@]}"; do
     input=$tmp/sets-$n.tle
-    for c in "${commands[@]}"; do
+    for c in "${order[@]}"; do
       dir=$tmp/cmd
       rm -rf "$dir"
       mkdir "$dir"
