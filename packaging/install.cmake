@@ -81,9 +81,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries the program loads, expat among them (it reads XML
+# element messages at run time; RapidJSON is built in), are found by
+# dpkg-shlibdeps with their versions: Depends names each of them once.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# expat reads XML element messages at run time (RapidJSON is built in).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libexpat1")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")

@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/process_console.h"
@@ -114,6 +115,14 @@ int main(int argc, char** argv) {
     tle::ErrorTrap trap;
     tle::Driver driver(console, files, trap);
     driver.setStopCheck([] { return tle::terminal::stopRequested() != 0; });
+    // A script reads the screen's transcript; each failure also goes to
+    // standard error, one line each.
+    tle::FdSink errors(2);
+    if (::isatty(1) != 1) {
+      driver.setFailureReport([&errors](std::string_view failure) {
+        errors.write(std::string(tle::message::reportPrefix) + std::string(failure) + "\n");
+      });
+    }
     if (blocksDescriptor >= 0) {
       driver.setOutputDescriptor(blocksDescriptor);
     } else if (!line.output.empty()) {

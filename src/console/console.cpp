@@ -60,6 +60,10 @@ bool Console::promptLine(std::string_view prompt) {
   for (;;) {
     std::optional<Key> key = keyboard_.nextKey();
     if (!key) break;
+    if (key->kind == Key::Kind::endOfInput && editor_.line().empty()) {
+      anyKey = false;  // as if the keys had come to their end
+      break;
+    }
     anyKey = true;
     if (editor_.feed(*key, screen_)) break;
     show();

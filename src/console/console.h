@@ -58,7 +58,8 @@ class Console {
   // line buffer (at most 255 bytes; Backspace and Left erase a byte, Esc
   // the whole line, Enter ends it) and does a line end. Returns false, with
   // an empty line, when the keyboard has no more keys before anything was
-  // typed (standard input at its end), or when a signal asked the program
+  // typed (standard input at its end), at Ctrl-D on an empty line (the end
+  // of input, as in every line-reading program), or when a signal asked the program
   // to stop while it waited (what was typed is dropped): the caller ends
   // the dialogue.
   bool promptLine(std::string_view prompt);
@@ -84,6 +85,9 @@ class Console {
   void redraw();
 
   const Screen& screen() const { return screen_; }
+  // Whether a change to the row from now on still reaches the display
+  // (Display::showsLaterChanges).
+  bool rowShownLater(int row) const { return display_.showsLaterChanges(screen_, row); }
 
  private:
   // Hands the operation's changes to the display.

@@ -26,6 +26,10 @@ class Display : public ScreenObserver {
   // The program ends: show the final screen and put the cursor there.
   // Idempotent; nothing is shown after it.
   virtual void finish(const Screen&) {}
+  // Whether a change to the model's row from now on still reaches what the
+  // display shows: false for a row it has already sent for good (the line
+  // display's finished rows).
+  virtual bool showsLaterChanges(const Screen&, int /*row*/) const { return true; }
 };
 
 // Shows nothing: for tests, which read the model itself.
@@ -48,6 +52,33 @@ class FdSink : public OutputSink {
 
  private:
   int fd_;
+};
+
+// Holds the bytes until release() hands them to `out` in one piece; from
+// then on it writes straight through. For a transcript that must not reach
+// a terminal while the live screen is drawn there (| tee).
+class HeldSink : public OutputSink {
+ public:
+  explicit HeldSink(OutputSink& out) : out_(out) {}
+  void write(std::string_view bytes) override {
+    if (released_) {
+      out_.write(bytes);
+    } else {
+      held_.append(bytes);
+    }
+  }
+  // Idempotent.
+  void release() {
+    if (released_) return;
+    released_ = true;
+    if (!held_.empty()) out_.write(held_);
+    std::string().swap(held_);
+  }
+
+ private:
+  OutputSink& out_;
+  std::string held_;
+  bool released_ = false;
 };
 
 // Collects the bytes: for tests.

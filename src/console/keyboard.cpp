@@ -18,6 +18,8 @@ Key keyOfByte(unsigned char byte) {
       return Key{Key::Kind::backspace, byte};
     case 27:
       return Key{Key::Kind::escape, byte};
+    case 4:
+      return Key{Key::Kind::endOfInput, byte};
     default:
       if (byte >= 32 && byte <= 126) return Key{Key::Kind::character, byte};
       return Key{Key::Kind::other, byte};

@@ -6,6 +6,7 @@
 //   CR, LF, CR LF     -> one Enter each time (the LF after a CR is dropped)
 //   8 (BS), 127 (DEL) -> Backspace
 //   27 (ESC)          -> Esc
+//   4 (Ctrl-D)        -> the end of input, at an empty line
 //   anything else     -> a key the line editor ignores
 #pragma once
 
@@ -17,7 +18,7 @@
 namespace tle {
 
 struct Key {
-  enum class Kind { character, backspace, left, escape, enter, other };
+  enum class Kind { character, backspace, left, escape, enter, endOfInput, other };
   Kind kind = Kind::other;
   unsigned char byte = 0;  // the byte that made the key (0 for a function key)
   friend bool operator==(const Key&, const Key&) = default;
@@ -37,7 +38,8 @@ class Keyboard {
 
 // The key of one byte on its own, in a stream and on a terminal alike:
 // 32..126 a character, CR and LF Enter (its byte 13), BS and DEL
-// Backspace, ESC Esc, every other byte a key the line editor ignores.
+// Backspace, ESC Esc, Ctrl-D (4) the end of input, every other byte a key
+// the line editor ignores.
 Key keyOfByte(unsigned char byte);
 
 // Turns the bytes of a stream into keys by the table above. It remembers

@@ -34,6 +34,8 @@ class LineDisplay : public Display {
   void rowScrollingOff(const Screen& screen) override;
   void screenClearing(const Screen& screen) override;
   void finish(const Screen& screen) override;
+  // Only the row being written and those below it.
+  bool showsLaterChanges(const Screen&, int row) const override { return !finished_ && row >= row_; }
 
  private:
   // Writes the rest of rows row_ to lastRow as finished rows.
@@ -59,6 +61,9 @@ class DisplayPair : public Display {
   void finish(const Screen& screen) override { toBoth(&Display::finish, screen); }
   void rowScrollingOff(const Screen& screen) override { toBoth(&Display::rowScrollingOff, screen); }
   void screenClearing(const Screen& screen) override { toBoth(&Display::screenClearing, screen); }
+  // The first display's answer: the transcript is the record a log keeps,
+  // and it stays the same as without the live screen.
+  bool showsLaterChanges(const Screen& screen, int row) const override { return first_.showsLaterChanges(screen, row); }
 
  private:
   void toBoth(void (Display::*event)(const Screen&), const Screen& screen) {

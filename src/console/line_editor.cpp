@@ -29,6 +29,7 @@ bool LineEditor::feed(const Key& key, Screen& screen) {
       break;
     case Key::Kind::enter:
       return true;
+    case Key::Kind::endOfInput:  // the console ends the input at an empty line
     case Key::Kind::other:
       break;
   }

@@ -8,6 +8,8 @@
 //                          cursor left, a blank, cursor left again
 //   Esc                 -> the whole line erased that way, byte by byte
 //   Enter               -> the line is complete (neither stored nor echoed)
+//   Ctrl-D              -> ignored here; at an empty line the console
+//                          takes it as the end of input
 //   anything else       -> ignored
 //
 //   keys "ab", Backspace, "c", Enter -> line "ac"

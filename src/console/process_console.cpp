@@ -79,7 +79,8 @@ ProcessConsole::ProcessConsole() {
     if (liveFd >= 0) {
       liveSink_ = std::make_unique<FdSink>(liveFd);
       live_ = ttyFd_ >= 0 ? terminalScreen(*liveSink_, ttyFd_, dumb) : std::make_unique<LineDisplay>(*liveSink_);
-      transcript_ = std::move(display_);
+      heldOutput_ = std::make_unique<HeldSink>(output_);
+      transcript_ = std::make_unique<PlainTranscript>(*heldOutput_);
       display_ = std::make_unique<DisplayPair>(*transcript_, *live_);
     }
   }
@@ -112,7 +113,8 @@ ProcessConsole::~ProcessConsole() {
 
 void ProcessConsole::restore() {
   console_->restoreScreen();
-  terminal::setExitSequence(exitFd_, {});  // given back: an abrupt end now writes nothing
+  if (heldOutput_) heldOutput_->release();  // the live screen is finished: the transcript's turn
+  terminal::setExitSequence(exitFd_, {});   // given back: an abrupt end now writes nothing
   terminal::endByRequestedSignal();
 }
 

@@ -12,7 +12,10 @@
 //     a terminal (| tee, > log), the live screen besides it on the
 //     controlling terminal (/dev/tty): the ANSI display, or the line
 //     display with TERM=dumb or below 20 x 5; where /dev/tty cannot be
-//     opened, the line display on standard error when that is a terminal;
+//     opened, the line display on standard error when that is a terminal.
+//     Beside a live screen the transcript is held until the program ends
+//     (restore), then written at once: what tee echoes of it would
+//     otherwise land in the screen being drawn;
 //   otherwise (TERM=dumb, keys from a pipe)     -> the plain transcript;
 //   standard input a terminal                  -> the raw terminal keyboard
 //     (terminal_keyboard.h);
@@ -87,7 +90,8 @@ class ProcessConsole {
   int ttyFd_ = -1;  // /dev/tty, for the live screen
   int exitFd_ = 1;  // where the exit sequence goes
   std::unique_ptr<FdSink> liveSink_;
-  std::unique_ptr<Display> transcript_;  // standard output, beside the live screen
+  std::unique_ptr<HeldSink> heldOutput_;  // the transcript beside the live screen
+  std::unique_ptr<Display> transcript_;   // standard output, beside the live screen
   std::unique_ptr<Display> live_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<Keyboard> keyboard_;

@@ -106,6 +106,7 @@ void Screen::scrollWindow() {
   std::copy(rowStart(2), rowStart(windowBottom + 1), rowStart(1));
   std::fill(rowStart(windowBottom), rowStart(windowBottom + 1), blankCell());
   dirtyRows_ |= (std::uint32_t{1} << windowBottom) - 1;  // rows 1 to 24
+  ++scrollCount_;
 }
 
 void Screen::lineEnd() {

@@ -128,6 +128,9 @@ class Screen {
   // Counts every clear and every beep since the start.
   std::uint64_t clearCount() const { return clearCount_; }
   std::uint64_t beepCount() const { return beepCount_; }
+  // Counts every scroll of the window since the start: a row of the window
+  // that was on row r is now on row r minus the scrolls since.
+  std::uint64_t scrollCount() const { return scrollCount_; }
 
   void setObserver(ScreenObserver* observer) { observer_ = observer; }
 
@@ -144,6 +147,7 @@ class Screen {
   std::uint32_t dirtyRows_ = 0;
   std::uint64_t clearCount_ = 0;
   std::uint64_t beepCount_ = 0;
+  std::uint64_t scrollCount_ = 0;
   ScreenObserver* observer_ = nullptr;
 };
 

@@ -208,7 +208,8 @@ void TerminalDisplay::changed(const Screen& screen) {
 }
 
 void TerminalDisplay::catchUp(const Screen& screen) {
-  if (finished_ || pendingRows_ == 0) return;
+  const bool resizedMeanwhile = options_.sizeFd >= 0 && terminal::resizeCount() != resizesSeen_;
+  if (finished_ || (pendingRows_ == 0 && !resizedMeanwhile)) return;
   lastFrame_ = std::chrono::steady_clock::now();
   frame(screen, false, false);
 }

@@ -21,8 +21,8 @@ const std::string_view usageText =
     "  -o, --output=FILE  the blocks into FILE instead of ORBEL.KEL;\n"
     "                 - is standard output (the screen then goes to the\n"
     "                 terminal, or its transcript to standard error)\n"
-    "  -h, --help     this text\n"
-    "  -V, --version  the version\n"
+    "  -h, --help     this text (anywhere before --)\n"
+    "  -V, --version  the version (anywhere before --)\n"
     "  --             ends the options: what follows are file names\n"
     "A file whose name starts with \"-\" is converted when it exists, or\n"
     "after --, or as ./-name (so ./--help converts a file named --help).\n"
@@ -42,13 +42,21 @@ bool isOneOf(const char* argument, const char* shortForm, const char* longForm) 
 
 CommandLine readCommandLine(int argc, const char* const* argv, const std::function<bool(const char*)>& exists) {
   CommandLine line;
-  if (argc == 2 && isOneOf(argv[1], "-h", "--help")) {
-    line.action = CommandLine::Action::help;
-    return line;
-  }
-  if (argc == 2 && isOneOf(argv[1], "-V", "--version")) {
-    line.action = CommandLine::Action::version;
-    return line;
+  // A question about the program itself, anywhere before "--", is answered
+  // whatever else the line holds; the first one asked.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (isOneOf(argv[i], "-o", "--output")) {
+      ++i;  // the file name that follows is no question
+      continue;
+    }
+    if (isOneOf(argv[i], "-h", "--help")) {
+      line.action = CommandLine::Action::help;
+      return line;
+    }
+    if (isOneOf(argv[i], "-V", "--version")) {
+      line.action = CommandLine::Action::version;
+      return line;
+    }
   }
   bool options = true;
   for (int i = 1; i < argc; ++i) {

@@ -1,8 +1,8 @@
 // What the arguments of the command line ask for.
 //
 //   (none)                     -> the dialogue: names are asked for
-//   -h or --help, alone        -> the usage on standard output
-//   -V or --version, alone     -> the version on standard output
+//   -h or --help               -> the usage on standard output
+//   -V or --version            -> the version on standard output
 //   a.tle                      -> that one file, with the rules of the
 //                                 command tail (commandTail): leading
 //                                 blanks dropped, trailing blanks kept
@@ -12,10 +12,11 @@
 //                                 "-o -": to standard output
 //   -  (as a source)           -> standard input
 //   -x (no file of that name)  -> refused before any file is touched
-// "-h", "--help", "-V" and "--version" are options only as the one
-// argument, and then even when a file of that name exists (./-h converts
-// it). Any other argument before "--" that starts with "-" is a file name
-// when a file of that name exists, and otherwise an unknown option.
+// "-h", "--help", "-V" and "--version" anywhere before "--" are answered,
+// the first of them, whatever else the line holds and even when a file of
+// that name exists (./-h converts it). Any other argument before "--" that
+// starts with "-" is a file name when a file of that name exists, and
+// otherwise an unknown option.
 #pragma once
 
 #include <functional>

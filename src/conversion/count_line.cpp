@@ -1,24 +1,80 @@
 #include "conversion/count_line.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "conversion/messages.h"
 
 namespace tle {
 
 void CountLine::placeAtCursor() {
   countColumn_ = console_.cursorColumnNow() - 3;
   countRow_ = console_.cursorRowNow();
+  scrollsAtPlace_ = console_.screen().scrollCount();
   pending_ = false;
+  open_ = true;
   sinceDrawn_ = 0;
+}
+
+int CountLine::currentRow() const {
+  const auto recorded = static_cast<long long>(std::lround(countRow_));
+  if (recorded > Screen::windowBottom) return static_cast<int>(recorded);  // outside the window: never scrolls
+  const auto scrolled = static_cast<long long>(console_.screen().scrollCount() - scrollsAtPlace_);
+  const long long row = recorded - scrolled;
+  return row >= 1 ? static_cast<int>(row) : 0;
 }
 
 void CountLine::draw(float count) {
   pending_ = false;
   sinceDrawn_ = 0;
+  if (!shown()) {
+    openRunningLine(count);
+    return;
+  }
   const int column = console_.cursorColumnNow();
   const int row = console_.cursorRowNow();
-  console_.placeCursor(static_cast<int>(std::lround(countRow_)), static_cast<int>(std::lround(countColumn_)));
+  console_.placeCursor(currentRow(), static_cast<int>(std::lround(countColumn_)));
   console_.printNumber(static_cast<Extended>(count));
   console_.placeCursor(row, column);
+}
+
+// As the driver's running line, on a row of its own.
+void CountLine::openRunningLine(float count) {
+  if (console_.cursorColumnNow() != 1) console_.printLineEnd();
+  console_.printText(message::running);
+  console_.printText(message::countLabel);
+  const int column = console_.cursorColumnNow();
+  console_.printNumber(static_cast<Extended>(count));
+  placeAtCursor();
+  scanning_ = true;
+  noted_ = count;
+  countColumn_ = column;  // the printed form is wider than " 0 " past 9
+}
+
+bool CountLine::shown() const {
+  const int countRow = currentRow();
+  return countRow != 0 && console_.rowShownLater(countRow);
+}
+
+bool CountLine::beforeMessage(int rows) {
+  if (!scanning_) return false;
+  // A message always has a count in sight above it, also once the message
+  // has scrolled the window: a running line that would go meanwhile is
+  // replaced first.
+  const int lineEnds = rows + (open_ ? 1 : 0);
+  const int scrolls = std::max(0, console_.cursorRowNow() + lineEnds - Screen::windowBottom);
+  if (shown() && currentRow() - scrolls < 1) {
+    show();  // the old line leaves with the count of this moment
+    if (open_) console_.printLineEnd();
+    open_ = false;
+    openRunningLine(noted_);
+  } else if (pending_ || !shown()) {
+    draw(noted_);
+  }
+  if (!open_) return false;
+  open_ = false;
+  console_.printLineEnd();
+  return true;
 }
 
 }  // namespace tle

@@ -1,7 +1,9 @@
-// The satellite count on the running line, redrawn cheaply.
+// The satellite count on the running line, redrawn cheaply, and never over
+// a message.
 //
-// The count is drawn at the place the running line recorded, even when the
-// screen has scrolled since, and the cursor goes back to where it was. A
+// The count is drawn at the place the running line recorded, and the
+// cursor goes back to where it was. The place follows its row as the
+// window scrolls, so the count never lands on the text of another row. A
 // long conversion does not draw it after every set: note() only keeps the
 // count, and the screen model receives it
 //   - before anything else happens on the screen: show() before a message
@@ -14,11 +16,30 @@
 // first drawOneByOne sets of a file are drawn one by one all the same: a
 // short file shows every count as it grows, and costs next to nothing.
 //
+// A message never continues the running line: beforeMessage() ends it
+// first, so the message starts on a row of its own and a wider count has
+// only blanks to its right.
+//
+// When the running line can no longer be shown as it changes (it has
+// scrolled out of the window, or the display has sent its row for good, as
+// the line display does with a finished row), the next count to draw starts
+// a new running line at the cursor, " Running...  Number of satellites: "
+// and the count, and is kept there from then on. So every display shows
+// the count of the blocks written: the screen, the line display and the
+// transcript alike.
+//
+//   running line on row 4, a message, 30 more sets:  row 4 shows 31 ... as
+//     long as row 4 stays in the window
+//   the same on the line display: " Running...  Number of satellites:  1"
+//     goes out with the message; a new running line then holds 2 ... 31
+//
 // Anything that writes to the screen in the middle of a scan (a redraw of
 // the whole terminal, a message) calls show() first. After a failed write
 // of gathered blocks, draw(count) puts the count of the set whose block
 // failed on the screen at once.
 #pragma once
+
+#include <cstdint>
 
 #include "console/console.h"
 
@@ -32,7 +53,8 @@ class CountLine {
   explicit CountLine(Console& console) : console_(console) {}
 
   // The count's printed form (" 0 " at the start) ends at the cursor: the
-  // place is the three columns before it.
+  // place is the three columns before it. The running line is open: the
+  // cursor stands on it.
   void placeAtCursor();
 
   // The count after a set's block.
@@ -47,15 +69,41 @@ class CountLine {
     if (pending_) draw(noted_);
   }
 
-  // Draws count at its place now.
+  // Draws count at its place now (or on a new running line, see above).
   void draw(float count);
 
+  // Writes the running line at the cursor (after a line end unless the
+  // cursor stands in column 1) with `count`, and places the count there.
+  void openRunningLine(float count);
+
+  // Before a message: the count shown (on a new running line when the last
+  // one can no longer be shown, so that every message has the count of the
+  // blocks before it in sight), then a line end when the cursor still
+  // stands on the running line.
+  // `rows`: the rows the message takes, its line ends included. True when
+  // it ended the running line with a line end.
+  bool beforeMessage(int rows = 2);
+  // The running line was ended by a line end of the driver's own: the
+  // file's scan is over, and later messages have nothing to do with it.
+  void closed() {
+    open_ = false;
+    scanning_ = false;
+  }
+
  private:
+  // The row the running line stands on now; 0 once it has scrolled off.
+  int currentRow() const;
+  // The running line is in the window and its changes still reach the display.
+  bool shown() const;
+
   Console& console_;
-  double countRow_ = 0;  // the place, whole numbers
+  double countRow_ = 0;  // the place, whole numbers, when it was recorded
   double countColumn_ = 0;
+  std::uint64_t scrollsAtPlace_ = 0;
   float noted_ = 0;
   bool pending_ = false;
+  bool open_ = false;
+  bool scanning_ = false;
   int sinceDrawn_ = 0;
 };
 

@@ -58,9 +58,11 @@ bool Driver::handle(const RaisedError& error) {
   setArithmeticMode();
   Handler handler = trap_.enter(error);
   if (handler == Handler::none) return false;
+  countLine_.closed();  // the handler's own line end ends the running line
   std::optional<RaisedError> inHandler;
   try {
     showHandlerMessage(handler);
+    showReason(handler, error);
     trap_.resumeFromTrap();
   } catch (const RaisedError& raised) {
     inHandler = raised;
@@ -74,6 +76,7 @@ bool Driver::handle(const RaisedError& error) {
 }
 
 Driver::Step Driver::perform(Step step) {
+  stepFile_ = 0;
   switch (step) {
     case Step::start:
       trap_.setErrorTrap(Handler::general);
@@ -90,6 +93,7 @@ Driver::Step Driver::perform(Step step) {
       return Step::resetOutput;
 
     case Step::resetOutput:
+      stepFile_ = fileNumber::output;
       // Held and locked from here to the end of the run, but emptied only
       // once a source is open for reading: a run that converts nothing
       // leaves the previous file as it was.
@@ -103,7 +107,9 @@ Driver::Step Driver::perform(Step step) {
       return Step::chooseName;
 
     case Step::chooseName:
-      return sourceName_.empty() && sources_.size() == 1 ? Step::askName : Step::existenceCheck;
+      if (sourceName_.empty() && sources_.size() == 1) return Step::askName;
+      showFileHeading();
+      return Step::existenceCheck;
 
     case Step::askName:
       console_.printLineEnd();
@@ -118,11 +124,13 @@ Driver::Step Driver::perform(Step step) {
     case Step::existenceCheck:
       // The source is opened once, and only read: a pipe or standard input
       // is a source as well as a file.
+      stepFile_ = fileNumber::source;
       trap_.setErrorTrap(Handler::notFound);
       files_.openSource(fileNumber::source, sourceName_);
       return Step::conversion;
 
     case Step::conversion:
+      stepFile_ = fileNumber::output;  // the source is open: what follows is the output's
       trap_.setErrorTrap(Handler::general);
       if (stopRequested_ && stopRequested_()) return Step::quit;  // nothing changed yet
       if (files_.isHeldOutput(fileNumber::source)) {
@@ -130,11 +138,13 @@ Driver::Step Driver::perform(Step step) {
         files_.closeAllFiles();
         anyFailure_ = true;
         showMessage(console_, colour::red, message::sourceIsOutput);
+        report(sourceName_.str() + ": " + std::string(message::sourceIsOutputReason));
         return Step::nextFile;
       }
-      if (!files_.heldOutputInPlace()) raiseError(code::accessDenied);
+      if (!files_.heldOutputInPlace())
+        raiseError(code::accessDenied, Reason{.text = message::outputGone, .file = fileNumber::output});
       files_.emptyHeldOutput();
-      scanner_.emplace(files_, console_, &countLine_);
+      scanner_.emplace(files_, problems_);
       return Step::runningLine;
 
     case Step::runningLine:
@@ -142,18 +152,26 @@ Driver::Step Driver::perform(Step step) {
       return Step::openOutput;
 
     case Step::openOutput:
+      stepFile_ = fileNumber::output;
       files_.openHeldOutput(fileNumber::output);
       return Step::scan;
 
     case Step::scan:
+      stepFile_ = fileNumber::source;
       return scan() ? Step::done : Step::quit;
 
     case Step::done:
-      console_.printLineEnd();
+      // The end's count stays in sight through the summary and the line end
+      // after it; the running line, when the cursor is still on it, is
+      // ended by this step's line end.
+      if (!countLine_.beforeMessage(4)) console_.printLineEnd();
+      countLine_.closed();
+      stepFile_ = fileNumber::output;
       // A failed close is a failed write that the file system reported late;
       // and blocks in a file no longer under its name are lost to the user.
       files_.closeFile(fileNumber::output);
-      if (!files_.heldOutputInPlace()) raiseError(code::accessDenied);
+      if (!files_.heldOutputInPlace())
+        raiseError(code::accessDenied, Reason{.text = message::outputGone, .file = fileNumber::output});
       files_.closeAllFiles();
       return Step::summary;
 
@@ -168,6 +186,7 @@ Driver::Step Driver::perform(Step step) {
       if (outputReset_ && nextSource_ < sources_.size()) {
         // The next name of the command line, as if it had been given alone.
         sourceName_ = tailOf(sources_[nextSource_++]);
+        showFileHeading();
         return Step::existenceCheck;
       }
       return endsAfterThisFile_ ? Step::quit : Step::question;
@@ -176,6 +195,7 @@ Driver::Step Driver::perform(Step step) {
       return askAgain();
 
     case Step::quit:
+      if (stopRequested_ && stopRequested_()) showStopped();
       console_.printLineEnd();
       files_.closeAllFiles();
       console_.restoreScreen();
@@ -200,10 +220,27 @@ void Driver::showBanner() {
 // takes the three columns before the cursor.
 void Driver::showRunningLine() {
   console_.printLineEnd();
-  console_.printText(message::running);
-  console_.printText(message::countLabel);
-  console_.printNumber(static_cast<Extended>(satelliteCount()));  // exact: a float widened
-  countLine_.placeAtCursor();
+  countLine_.openRunningLine(satelliteCount());
+}
+
+// With several names on the command line, each file's part of the screen
+// starts with its name.
+void Driver::showFileHeading() {
+  if (sources_.size() < 2) return;
+  console_.printText(message::fileHeading);
+  console_.printText(sourceName_);
+  console_.printLineEnd();
+}
+
+// A scanner's problem: the blocks before it reach the file, the count of
+// them the screen, and the message its own row.
+void Driver::ProblemShow::setProblem(std::string_view before, const Text& nameLine, std::string_view after) {
+  driver_.files_.flushGathered();
+  // The message's rows: its text as the fit rule may wrap it, then two line ends.
+  const std::size_t length = before.size() + static_cast<std::size_t>(nameLine.length()) + after.size();
+  const auto width = static_cast<std::size_t>(driver_.console_.screen().width());
+  driver_.countLine_.beforeMessage(static_cast<int>(length / width) + 3);
+  showSetProblem(driver_.console_, before, nameLine, after);
 }
 
 // Blocks are gathered and written many at a time; the screen still shows
@@ -220,8 +257,9 @@ bool Driver::scan() {
   std::uint64_t handed = 0;  // blocks given to the writer
   bool stopped = false;
   AcceptedSet set;
+  FieldSums sums;
   auto convert = [&] {
-    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, set.fieldColumnSums);
+    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, sums.fieldColumns);
     ++handed;
     writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
     countLine_.note(satelliteCount());
@@ -233,13 +271,13 @@ bool Driver::scan() {
     const bool message = omm::readElementMessages(files_, fileNumber::source, [&](const omm::ObjectLines& object) {
       if (!object.complete) {
         scanner_->skipObject(object.nameLine);
-      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set)) {
+      } else if (scanner_->acceptObject({object.nameLine, object.line1, object.line2}, set, sums)) {
         convert();
       }
       return !stopped;
     });
     if (!message) {
-      while (!stopped && scanner_->nextSet(set)) convert();
+      while (!stopped && scanner_->nextSet(set, sums)) convert();
     }
     files_.flush(fileNumber::output);
   } catch (...) {  // a raised error, or memory the system would not give
@@ -251,6 +289,7 @@ bool Driver::scan() {
       failure = std::current_exception();
     }
     const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
+    blocksInOutput_ += written;
     // As when the block after the written ones failed on its own: the count
     // on the screen is that of the block before it.
     if (written < handed) {
@@ -260,7 +299,11 @@ bool Driver::scan() {
     }
     std::rethrow_exception(failure);
   }
+  blocksInOutput_ += files_.blocksWritten(fileNumber::output) - writtenBefore;
   countLine_.show();
+  // A stop asked for while the source kept the program waiting ended its
+  // data there: the run ends as at a block boundary.
+  if (!stopped && stopRequested_) stopped = stopRequested_();
   return !stopped;
 }
 
@@ -277,6 +320,7 @@ void Driver::showSummary() {
     anyFailure_ = true;
     showMessage(console_, colour::red, message::noElementsFirst);
     showMessage(console_, colour::red, message::noElementsSecond);
+    report(sourceName_.str() + ": " + std::string(message::noElementsReason));
   } else {
     anyConverted_ = true;
     showMessage(console_, colour::blue, message::result);
@@ -313,6 +357,41 @@ void Driver::showHandlerMessage(Handler handler) {
   }
 }
 
+std::string Driver::outputShownName() const {
+  return outputDescriptor_ >= 0 ? std::string(message::standardOutput) : outputName_;
+}
+
+std::string Driver::failedFileName(const Reason& reason) const {
+  const int file = reason.file != 0 ? reason.file : stepFile_;
+  if (file == fileNumber::source) return sourceName_.str();
+  if (file == fileNumber::output) return outputShownName();
+  return {};
+}
+
+// The row under the handler's message, in its colours: the general
+// handler's red stays on.
+void Driver::showReason(Handler handler, const RaisedError& error) {
+  const std::string row = reasonRow(failedFileName(error.reason), error.code, error.reason);
+  if (handler == Handler::general) {
+    console_.printText(row);
+    console_.printLineEnd();
+  } else {
+    showMessage(console_, colour::red, row);
+  }
+  report(std::string_view(row).substr(2));
+}
+
+void Driver::report(std::string_view line) const {
+  if (failureReport_) failureReport_(line);
+}
+
+// The last row of a stopped run, on a row of its own.
+void Driver::showStopped() {
+  countLine_.beforeMessage();
+  console_.setBackground(colour::black);
+  showMessage(console_, colour::red, stoppedRow(blocksInOutput_, outputShownName()));
+}
+
 void showFatalReport(Console& console, int code, std::uint32_t location) {
   console.setColours(colour::lightGrey, colour::black);
   console.printLineEnd();
@@ -325,7 +404,11 @@ void showFatalReport(Console& console, int code, std::uint32_t location) {
 // The fatal report, then every file is closed and the screen restored.
 int Driver::fatalReport() {
   try {
+    const std::string row = reasonRow(failedFileName(trap_.lastReason()), trap_.lastError(), trap_.lastReason());
+    report(std::string_view(row).substr(2));
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
+    console_.printLineEnd();
+    console_.printText(row);
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
   } catch (const std::bad_alloc&) {

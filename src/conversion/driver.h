@@ -64,6 +64,19 @@ class Driver {
   // the program to stop.
   void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
+  // Receives one line for each failure, "FILE: reason" (the reason's row
+  // without its indent), for a report beside the screen: standard error
+  // when standard output is no terminal. A run that converts every file
+  // reports nothing.
+  void setFailureReport(std::function<void(std::string_view)> report) { failureReport_ = std::move(report); }
+
+  // The blocks this run has written to ORBEL.KEL so far.
+  std::uint64_t blocksInOutput() const { return blocksInOutput_; }
+
+  // The count after `sets` more sets from `first`: each adds 1 in single
+  // precision, which no longer changes a count of 2^24.
+  static float countAfter(float first, std::uint64_t sets);
+
   // Where the blocks go: a file by name ("ORBEL.KEL" unless set), or an open
   // descriptor (standard output), which is neither locked nor emptied.
   void setOutput(std::string name) { outputName_ = std::move(name); }
@@ -91,14 +104,31 @@ class Driver {
     end
   };
 
+  // Shows the scanner's problems: the gathered blocks written, the count,
+  // the message on a row of its own.
+  class ProblemShow : public SetProblems {
+   public:
+    explicit ProblemShow(Driver& driver) : driver_(driver) {}
+    void setProblem(std::string_view before, const Text& nameLine, std::string_view after) override;
+
+   private:
+    Driver& driver_;
+  };
+
   Step perform(Step step);
   bool handle(const RaisedError& error);  // false: the fatal report is due
   void showBanner();
   void showRunningLine();
+  void showFileHeading();
   bool scan();  // false: stopped at a block boundary
-  static float countAfter(float first, std::uint64_t sets);
   void showSummary();
   void showHandlerMessage(Handler handler);
+  // The file a failure concerns: the one it names, else the step's own.
+  std::string failedFileName(const Reason& reason) const;
+  std::string outputShownName() const;  // the output's name, or "standard output"
+  void showReason(Handler handler, const RaisedError& error);
+  void report(std::string_view line) const;
+  void showStopped();
   Step askAgain();
   int fatalReport();
   float satelliteCount() const { return scanner_ ? scanner_->satelliteCount() : 0.0f; }
@@ -107,6 +137,7 @@ class Driver {
   FileTable& files_;
   ErrorTrap& trap_;
   CountLine countLine_{console_};
+  ProblemShow problems_{*this};
 
   std::string outputName_{outputName};
   int outputDescriptor_ = -1;
@@ -120,7 +151,11 @@ class Driver {
   std::optional<Scanner> scanner_;  // over the file being converted
   bool anyFailure_ = false;
   bool anyConverted_ = false;
+  // The file the running step works on, for a failure that names none.
+  int stepFile_ = 0;
+  std::uint64_t blocksInOutput_ = 0;
   std::function<bool()> stopRequested_;
+  std::function<void(std::string_view)> failureReport_;
 };
 
 }  // namespace tle

@@ -1,5 +1,9 @@
 #include "conversion/messages.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
 #include "console/colours.h"
 #include "console/console.h"
 
@@ -22,6 +26,128 @@ void showSetProblem(Console& console, std::string_view before, const Text& nameL
   console.printLineEnd();
   console.setBackground(colour::black);
   console.printLineEnd();
+}
+
+}  // namespace tle
+
+namespace tle {
+
+namespace {
+
+// The words of a failed request's errno value.
+std::string_view errnoWords(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+      return "no such file";
+    case ENOTDIR:
+      return "a folder on its path is no folder";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "is a folder";
+    case ETXTBSY:
+      return "busy";
+    case EROFS:
+      return "on a read-only file system";
+    case ENOSPC:
+      return "no space left on the device";
+    case EFBIG:
+      return "too large for the file system";
+    case EDQUOT:
+      return "over the disk quota";
+    case EMFILE:
+    case ENFILE:
+      return "too many open files";
+    case ENAMETOOLONG:
+      return "name too long";
+    case ELOOP:
+      return "too many symbolic links";
+    case EIO:
+      return "input/output error on the device";
+    case ENXIO:
+    case ENODEV:
+      return "no such device";
+    case ENOMEM:
+      return "not enough memory";
+    case EWOULDBLOCK:  // the only request that waits is the lock of ORBEL.KEL
+      return "in use by another tle2orbel run";
+    default:
+      return {};
+  }
+}
+
+// The words of a code raised without an errno value or a text.
+std::string_view codeWords(int code) {
+  switch (code) {
+    case code::invalidArgument:
+      return "not well-formed";
+    case code::overflow:
+      return "a number too large for its field";
+    case code::outOfMemory:
+      return "not enough memory";
+    case code::noStringRoom:
+    case code::stringTooLong:
+      return "a text too long";
+    case code::fileNotFound:
+      return "no such file";
+    case code::pathNotFound:
+      return "no such folder";
+    case code::badFileName:
+      return "no file name";
+    case code::accessDenied:
+      return "access denied";
+    case code::writeProtected:
+      return "write-protected";
+    case code::diskFull:
+      return "no space left on the device";
+    case code::readPastEnd:
+      return "cut short";
+    case code::deviceFailure:
+      return "device failure";
+    case code::tooManyFiles:
+      return "too many open files";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::string reasonWords(int code, const Reason& reason) {
+  std::string words;
+  if (reason.line != 0) words += "line " + std::to_string(reason.line) + ": ";
+  std::string_view said = reason.text;
+  if (said.empty() && reason.errnoValue != 0) said = errnoWords(reason.errnoValue);
+  if (said.empty() && reason.errnoValue != 0) {
+    std::string system = std::strerror(reason.errnoValue);
+    if (!system.empty()) system[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(system[0])));
+    return words + system;
+  }
+  if (said.empty()) said = codeWords(code);
+  if (said.empty()) return words + "error " + std::to_string(code);
+  words += said;
+  return words;
+}
+
+std::string reasonRow(std::string_view fileName, int code, const Reason& reason) {
+  std::string row = "  ";
+  if (!fileName.empty()) {
+    row += fileName;
+    row += ": ";
+  }
+  return row + reasonWords(code, reason);
+}
+
+std::string groupedDigits(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string stoppedRow(std::uint64_t blocks, std::string_view output) {
+  return std::string(message::stoppedBefore) + groupedDigits(blocks) + std::string(message::stoppedAfter) +
+         std::string(output) + " ";
 }
 
 }  // namespace tle

@@ -9,9 +9,12 @@
 //     -> " Result in the file ORBEL.KEL " on blue, " " on black, line end
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "textnum/text.h"
+#include "trap/error_trap.h"
 
 namespace tle {
 
@@ -64,7 +67,43 @@ inline constexpr std::string_view badChecksumMark = "         (checksum error 2-
 // The fatal report: "Error" + code + " at pgm-ctr:" + location.
 inline constexpr std::string_view fatalError = "Error";
 inline constexpr std::string_view fatalLocation = " at pgm-ctr:";
+// Before each file's conversion when the command line names several.
+inline constexpr std::string_view fileHeading = " File ";
+// On standard error for a file without a single accepted set.
+inline constexpr std::string_view noElementsReason = "no element sets found";
+// The reasons the driver itself finds.
+inline constexpr std::string_view sourceIsOutputReason = "is the output file itself";
+inline constexpr std::string_view outputGone = "removed or replaced during the run";
+// The output's name in a reason's row when the blocks go to standard output.
+inline constexpr std::string_view standardOutput = "standard output";
+// The last row of a run that a signal stopped: before and after the
+// blocks in ORBEL.KEL, "17,540", then the file's name and a blank.
+inline constexpr std::string_view stoppedBefore = " Stopped: ";
+inline constexpr std::string_view stoppedAfter = " blocks in ";
+// Each failure on standard error, when standard output is no terminal:
+// "tle2orbel: " + the reason's row without its indent, and LF.
+inline constexpr std::string_view reportPrefix = "tle2orbel: ";
 }  // namespace message
+
+// Why a failure happened, in plain words, for the row under a handler's
+// message and for standard error. The raising floor's own text when it
+// gave one, else the words of its errno value, else those of the code:
+//   errno ENOENT -> "no such file"      EISDIR -> "is a folder"
+//   EWOULDBLOCK (the lock of ORBEL.KEL) -> "in use by another tle2orbel run"
+//   ENOSPC, or code 61 alone -> "no space left on the device"
+//   code 62 alone -> "cut short"        code 5 alone -> "not well-formed"
+// With a line: "line 18: " before the words.
+std::string reasonWords(int code, const Reason& reason);
+
+// The reason's row: two blanks, the file's name (when known), ": ", the
+// words: "  missing.tle: no such file". Without a name: "  " + the words.
+std::string reasonRow(std::string_view fileName, int code, const Reason& reason);
+
+// The row of a stopped run: " Stopped: 17,540 blocks in ORBEL.KEL ".
+std::string stoppedRow(std::uint64_t blocks, std::string_view output = outputName);
+
+// A whole number with its thousands grouped by commas: 17540 -> "17,540".
+std::string groupedDigits(std::uint64_t value);
 
 // One message line: text on the background colour, then a blank on black
 // and a line end.

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "conversion/count_line.h"
 #include "conversion/messages.h"
 #include "elements/line_layout.h"
 #include "files/file_table.h"
@@ -95,10 +94,10 @@ bool Scanner::readNamedSet(AcceptedSet& set) {
   return false;
 }
 
-bool Scanner::nextSet(AcceptedSet& set) {
+bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
   for (;;) {
     if (lineCount_ == 0 && readNamedSet(set)) {
-      if (accept(set)) return true;
+      if (accept(set, sums)) return true;
       continue;
     }
     fillWindow();
@@ -129,32 +128,25 @@ bool Scanner::nextSet(AcceptedSet& set) {
       continue;
     }
 
-    if (accept(set)) return true;
+    if (accept(set, sums)) return true;
   }
 }
 
-bool Scanner::acceptObject(LineWindow window, AcceptedSet& set) {
+bool Scanner::acceptObject(LineWindow window, AcceptedSet& set, FieldSums& sums) {
   set.window = std::move(window);
-  return accept(set);
+  return accept(set, sums);
 }
 
-void Scanner::skipObject(const Text& name) { showProblem(message::incompleteBefore, name, message::incompleteAfter); }
-
-// Before a message, the blocks of the sets before it go to the file (should
-// that write fail, the screen shows no message of a set after the failing
-// block), and the count of the last of them to the screen.
-void Scanner::showProblem(std::string_view before, const Text& name, std::string_view after) {
-  files_.flushGathered();
-  if (countLine_) countLine_->show();
-  showSetProblem(console_, before, name, after);
+void Scanner::skipObject(const Text& name) {
+  problems_.setProblem(message::incompleteBefore, name, message::incompleteAfter);
 }
 
 // The length check, the start of the block checksum, the count and the
 // line checksums of a window that qualified.
-bool Scanner::accept(AcceptedSet& set) {
+bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   const LineWindow& w = set.window;
   if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) {
-    showProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
+    problems_.setProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter);
     return false;
   }
   set.blockSum.startBlockSum(w.nameLine);
@@ -163,11 +155,11 @@ bool Scanner::accept(AcceptedSet& set) {
   // the block.
   const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
   const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
-  set.fieldColumnSums = sums1.fields + sums2.fields;
+  sums.fieldColumns = sums1.fields + sums2.fields;
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, shownNameLength));
   } else {
-    showProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
+    problems_.setProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter);
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
   }
   return true;

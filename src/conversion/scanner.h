@@ -11,6 +11,11 @@
 // lines, when they are such a line 1 and line 2, form a set named by its
 // catalogue text, and its third line starts the next window. Otherwise the
 // window slides by one line.
+//
+// The scanner only reads. What it finds wrong with a set goes to the
+// SetProblems the driver gives it, which writes what was gathered, shows
+// the count and then the message; the sums that field extraction takes
+// come out beside the set, in FieldSums.
 #pragma once
 
 #include <string_view>
@@ -20,8 +25,6 @@
 
 namespace tle {
 
-class Console;
-class CountLine;
 class FileTable;
 
 struct LineWindow {
@@ -44,25 +47,38 @@ struct AcceptedSet {
   LineWindow window;
   Text satelliteName;
   BlockSum blockSum;
-  // What the fields' columns of both lines add to the block checksum,
-  // found with the line checksums (extractFields takes it).
-  int fieldColumnSums = -1;
+};
+
+// Found with the line checksums of an accepted set, for its extraction:
+// what the fields' columns of both lines add to the block checksum
+// (extractFields takes it); -1 when not found.
+struct FieldSums {
+  int fieldColumns = -1;
+};
+
+// Where the scanner's problems go, in the order they are found. The
+// receiver writes the blocks gathered before the set in question (should
+// that write fail, no message of a later set is shown), shows the count of
+// the sets before it, and shows the message: before, the name line and
+// after, on red.
+class SetProblems {
+ public:
+  virtual ~SetProblems() = default;
+  virtual void setProblem(std::string_view before, const Text& nameLine, std::string_view after) = 0;
 };
 
 // Scans the source file from its start; a new scanner for each file.
 class Scanner {
  public:
-  // countLine, when given, is shown before each message (count_line.h).
-  Scanner(FileTable& files, Console& console, CountLine* countLine = nullptr)
-      : files_(files), console_(console), countLine_(countLine) {}
+  Scanner(FileTable& files, SetProblems& problems) : files_(files), problems_(problems) {}
 
   // The next accepted set, already counted; false at the end of the file.
-  bool nextSet(AcceptedSet& set);
+  bool nextSet(AcceptedSet& set, FieldSums& sums);
 
   // An element message's object, as the lines of its two-line set, takes
   // the same checks as a window read from a file of two-line sets: true
   // when it is accepted (counted, into `set`).
-  bool acceptObject(LineWindow window, AcceptedSet& set);
+  bool acceptObject(LineWindow window, AcceptedSet& set, FieldSums& sums);
   // An object that cannot be a two-line set: "Incomplete elements " + its
   // name + " - next" in red, not counted.
   void skipObject(const Text& name);
@@ -70,14 +86,12 @@ class Scanner {
   float satelliteCount() const { return satelliteCount_; }
 
  private:
-  bool accept(AcceptedSet& set);
-  void showProblem(std::string_view before, const Text& name, std::string_view after);
+  bool accept(AcceptedSet& set, FieldSums& sums);
   void fillWindow();
   bool readNamedSet(AcceptedSet& set);
 
   FileTable& files_;
-  Console& console_;
-  CountLine* countLine_;
+  SetProblems& problems_;
   float satelliteCount_ = 0;
   Text lines_[3];
   int lineCount_ = 0;

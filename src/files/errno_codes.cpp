@@ -58,4 +58,9 @@ int errorCodeFor(int errnoValue, std::string_view name) {
   }
 }
 
+void raiseErrno(int errnoValue, int fileNumber, std::string_view name, std::uint32_t location) {
+  const int code = errorCodeFor(errnoValue, name);
+  raiseError(code, Reason{.errnoValue = errnoValue, .file = fileNumber}, location);
+}
+
 }  // namespace tle

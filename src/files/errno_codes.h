@@ -7,6 +7,7 @@
 //   ENAMETOOLONG 64    EIO, ENXIO, ENODEV 57    anything else 51
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tle {
@@ -14,5 +15,12 @@ namespace tle {
 // For a missing file, `name` tells a missing file (53) from a missing
 // folder on its path (76); without a name it is a missing file.
 int errorCodeFor(int errnoValue, std::string_view name = {});
+
+// Raises the code for errnoValue, saying why: the errno value and the
+// number of the file it concerns (0: none yet, for example a file being
+// opened before it has its slot). Take errno at the call, before anything
+// else can change it:  raiseErrno(errno, fileNumber, name);
+[[noreturn]] void raiseErrno(int errnoValue, int fileNumber, std::string_view name = {},
+                             std::uint32_t location = __builtin_LINE());
 
 }  // namespace tle

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/terminal_restore.h"
 #include "files/errno_codes.h"
 #include "trap/error_trap.h"
 
@@ -22,6 +23,43 @@ namespace {
 constexpr int cr = 13;
 constexpr int lf = 10;
 constexpr int tab = 9;
+
+// The line of the source where the data ended inside a field: one more
+// than the line ends before it (CR LF, LF CR, a lone CR or LF: one each).
+// Counted only now, from the file's start, so reading never counts; 0 where
+// the bytes cannot be read again (a pipe, a device).
+std::uint32_t lineOfCut(const FileSlot& slot) {
+  if (slot.device != Device::disk || !slot.regularFile) return 0;
+  std::uint64_t end =
+      slot.transferred - static_cast<std::uint64_t>(slot.blockLength) + static_cast<std::uint64_t>(slot.position);
+  unsigned char bytes[4096];
+  if (::pread(slot.handle, bytes, 3, 0) == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    end += 3;  // the data starts after its byte-order mark
+  std::uint32_t lineEnds = 0;
+  int previous = 0;
+  for (std::uint64_t at = 0; at < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, end - at));
+    const ssize_t got = ::pread(slot.handle, bytes, want, static_cast<off_t>(at));
+    if (got < 0) return 0;
+    if (got == 0) break;  // past the file's own bytes: the line end read after them
+    for (ssize_t i = 0; i < got; ++i) {
+      const int b = bytes[i];
+      const bool pair = (b == lf && previous == cr) || (b == cr && previous == lf);
+      if ((b == cr || b == lf) && !pair) ++lineEnds;
+      previous = pair ? 0 : b;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  return lineEnds + 1;
+}
+
+// The data ended inside a field: code 62, saying where and how.
+[[noreturn]] void raiseCutShort(const FileSlot& slot) {
+  const bool endMarkInData = slot.device == Device::disk && slot.position < slot.blockLength;
+  raiseError(code::readPastEnd, Reason{.text = endMarkInData ? cutShortByEndMark : std::string_view(),
+                                       .line = lineOfCut(slot),
+                                       .file = slot.fileNumber});
+}
 
 // The bytes of one input slot, looked at one at a time.
 struct SlotBytes {
@@ -56,7 +94,7 @@ struct SlotBytes {
   // A byte of the field; the end of the data inside a field raises 62.
   int take() {
     int b = peek();
-    if (b < 0) raiseError(code::readPastEnd);
+    if (b < 0) raiseCutShort(slot);
     skip();
     return b;
   }
@@ -278,9 +316,9 @@ bool readableNow(int fd) {
 // read with comes after the last of them. A regular file that came to an
 // end before the length it had when it was opened (cut short meanwhile)
 // ends where it was cut, without one.
-void endTheData(FileSlot& slot, unsigned char* ahead) {
+void endTheData(FileSlot& slot, unsigned char* ahead, bool cutShort = false) {
   slot.endSeen = true;
-  if (slot.source && (!slot.regularFile || slot.received >= slot.sizeAtOpen)) {
+  if (slot.source && !cutShort && (!slot.regularFile || slot.received >= slot.sizeAtOpen)) {
     std::memcpy(ahead + slot.aheadEnd, lineEnd, sizeof lineEnd);
     slot.aheadEnd += sizeof lineEnd;
   }
@@ -323,12 +361,18 @@ void readNextBlock(FileSlot& slot) {
       }
       ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
       if (n < 0) {
+        if (errno == EINTR && terminal::stopRequested() != 0) {
+          // A stop asked for while a pipe keeps the program waiting: the data
+          // ends here, as if the source had been cut short.
+          endTheData(slot, ahead, true);
+          break;
+        }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {  // left non-blocking by another program: wait
           waitForBytes(slot.handle);
           continue;
         }
-        raiseError(errorCodeFor(errno));
+        raiseErrno(errno, slot.fileNumber);
       }
       if (n == 0) {
         endTheData(slot, ahead);

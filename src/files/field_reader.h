@@ -12,12 +12,18 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "files/file_slot.h"
 #include "textnum/text.h"
 
 namespace tle {
 
 class Console;
+
+// Why a field was cut short by a ^Z inside the file's bytes; any other end
+// of the data (the keyboard's keys at their end) gives no text.
+inline constexpr std::string_view cutShortByEndMark = "cut short by ^Z";
 
 // The next field of an input slot. `console` gives the bytes of a "KYBD:"
 // slot; a disk slot does not use it.

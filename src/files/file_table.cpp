@@ -110,7 +110,7 @@ Descriptor openDiskFile(std::string_view name, FileMode mode) {
       break;
     }
   }
-  if (fd < 0) raiseError(errorCodeFor(errno, name));
+  if (fd < 0) raiseErrno(errno, 0, name);
   return Descriptor(fd);
 }
 
@@ -131,7 +131,7 @@ void FileTable::lockForOutput(int fd, const struct stat& st) {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
-    if (errno == EWOULDBLOCK) raiseError(code::accessDenied);
+    if (errno == EWOULDBLOCK) raiseError(code::accessDenied, Reason{.errnoValue = EWOULDBLOCK});
     return;
   }
   Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
@@ -149,10 +149,10 @@ void FileTable::holdOutput(std::string_view name) {
   if (name.empty()) raiseError(code::badFileName);
   const std::string path(name);
   Descriptor fd(openFor(path, O_WRONLY | O_APPEND | O_CREAT));
-  if (!fd.valid()) raiseError(errorCodeFor(errno, name));
+  if (!fd.valid()) raiseErrno(errno, 0, name);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno, name));
-  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied);
+  if (::fstat(fd.get(), &st) != 0) raiseErrno(errno, 0, name);
+  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied, Reason{.errnoValue = EISDIR});
   if (S_ISREG(st.st_mode)) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   lockForOutput(fd.get(), st);
   heldOutput_ = std::move(fd);
@@ -165,9 +165,9 @@ void FileTable::holdOutput(std::string_view name) {
 
 void FileTable::holdOutputDescriptor(int fd) {
   Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
-  if (!kept.valid()) raiseError(errorCodeFor(errno));
+  if (!kept.valid()) raiseErrno(errno, 0);
   struct stat st {};
-  if (::fstat(kept.get(), &st) != 0) raiseError(errorCodeFor(errno));
+  if (::fstat(kept.get(), &st) != 0) raiseErrno(errno, 0);
   heldOutput_ = std::move(kept);
   heldName_.clear();
   heldOutputDevice_ = st.st_dev;
@@ -195,18 +195,18 @@ void FileTable::emptyHeldOutput() {
   heldOutputEmptied_ = true;
   if (!heldOutputRegular_) return;
   struct stat st {};
-  if (::fstat(heldOutput_.get(), &st) != 0) raiseError(errorCodeFor(errno));
+  if (::fstat(heldOutput_.get(), &st) != 0) raiseErrno(errno, 0);
   // An empty file has nothing to drop: it is left alone (a truncation can
   // make the file system write the new bytes back at their close, as if
   // they replaced old ones).
-  if (st.st_size != 0 && ::ftruncate(heldOutput_.get(), 0) != 0) raiseError(errorCodeFor(errno));
+  if (st.st_size != 0 && ::ftruncate(heldOutput_.get(), 0) != 0) raiseErrno(errno, 0);
 }
 
 void FileTable::openHeldOutput(int fileNumber) {
   if (find(fileNumber)) raiseError(code::fileAlreadyOpen);
   if (!heldOutput_.valid()) raiseError(code::badFileMode);
   Descriptor fd(::fcntl(heldOutput_.get(), F_DUPFD_CLOEXEC, 3));
-  if (!fd.valid()) raiseError(errorCodeFor(errno));
+  if (!fd.valid()) raiseErrno(errno, fileNumber);
   FileSlot slot;
   slot.fileNumber = fileNumber;
   slot.mode = FileMode::append;
@@ -216,7 +216,7 @@ void FileTable::openHeldOutput(int fileNumber) {
   slot.wholeBlocksOnly = true;
   if (heldOutputRegular_) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno));
+    if (::fstat(fd.get(), &st) != 0) raiseErrno(errno, fileNumber);
     slot.transferred = slot.fileSize = slot.wholeLength = static_cast<std::uint64_t>(st.st_size);
   }
   slot.handle = fd.release();
@@ -237,9 +237,11 @@ void FileTable::closeFile(int fileNumber) {
   slots_.erase(slots_.begin() + (slot - slots_.data()));
   lastOutput_ = lastInput_ = nullptr;
   if (handle >= 0 && ::close(handle) != 0 && errno != EINTR && !failure) {
-    failure = RaisedError{errorCodeFor(errno), static_cast<std::uint32_t>(__LINE__)};
+    const int closing = errno;
+    failure = RaisedError{errorCodeFor(closing), static_cast<std::uint32_t>(__LINE__),
+                          Reason{.errnoValue = closing, .file = fileNumber}};
   }
-  if (failure) raiseError(failure->code, failure->location);
+  if (failure) raiseError(failure->code, failure->reason, failure->location);
 }
 
 FileSlot* FileTable::find(int fileNumber) {
@@ -292,8 +294,10 @@ void FileTable::openSlot(int fileNumber, std::string_view name, std::string_view
   // Any failure from here on closes the file again on its way out.
   Descriptor fd = openDiskFile(name, mode);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) raiseError(errorCodeFor(errno, name));
-  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied);  // a folder is no file to read or write
+  if (::fstat(fd.get(), &st) != 0) raiseErrno(errno, fileNumber, name);
+  if (S_ISDIR(st.st_mode))
+    raiseError(code::accessDenied,
+               Reason{.errnoValue = EISDIR, .file = fileNumber});  // a folder is no file to read or write
   if (S_ISREG(st.st_mode)) {
     // Ordinary files are read and written with blocking requests.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -304,7 +308,7 @@ void FileTable::openSlot(int fileNumber, std::string_view name, std::string_view
     // make the file system write the new bytes back at their close, as if
     // they replaced old ones).
     if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
-      raiseError(errorCodeFor(errno, name));
+      raiseErrno(errno, fileNumber, name);
     }
   }
   slot.handle = fd.get();

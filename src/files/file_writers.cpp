@@ -70,15 +70,15 @@ void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
   } else if (slot.device == Device::disk) {
     const ssize_t n = writeSome(slot.handle, bytes, count);
     if (n < 0) {
-      const int failure = errorCodeFor(errno);
+      const int failure = errno;
       cutBackToWholeBlocks(slot);
-      raiseError(failure);
+      raiseErrno(failure, slot.fileNumber);
     }
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
     if (static_cast<std::size_t>(n) < count) {
       cutBackToWholeBlocks(slot);
-      raiseError(code::diskFull);
+      raiseError(code::diskFull, Reason{.file = slot.fileNumber});
     }
     return;
   }
@@ -174,9 +174,9 @@ void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, 
   while (done < length) {
     const ssize_t n = writeSome(slot.handle, bytes + done, length - done);
     if (n < 0) {
-      const int failure = errorCodeFor(errno);
+      const int failure = errno;
       cutBackToWholeBlocks(slot);
-      raiseError(failure);
+      raiseErrno(failure, slot.fileNumber);
     }
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
@@ -187,7 +187,7 @@ void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, 
     if (whole > before) slot.wholeLength = start + blockEnds[whole - 1];
     if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) {
       cutBackToWholeBlocks(slot);
-      raiseError(code::diskFull);
+      raiseError(code::diskFull, Reason{.file = slot.fileNumber});
     }
   }
 }

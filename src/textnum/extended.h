@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tle {
@@ -26,13 +29,6 @@ inline void setArithmeticMode() {
 #endif
 }
 
-}  // namespace tle
-
-#include <cstdint>
-#include <cstring>
-
-namespace tle {
-
 // 2^n as an extended number, exactly, for -16382 <= n <= 16383: the
 // encoding put together directly. Multiplying by it is exact wherever the
 // product stays a normal extended number, as it does for every power the
@@ -47,12 +43,6 @@ inline Extended powerOfTwo(int n) {
   std::memcpy(&value, bytes, sizeof value);
   return value;
 }
-
-}  // namespace tle
-
-#include <cmath>
-
-namespace tle {
 
 // x rounded to a whole number in the current rounding mode (to nearest,
 // ties to even, in the system's mode), for |x| below 2^63.

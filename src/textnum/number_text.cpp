@@ -77,9 +77,9 @@ void setZero(DecimalDigits& out) {
 
 namespace {
 
-// The steps below on a value given with its extended encoding: the 64-bit
-// significand with its explicit integer bit, then the sign and the 15-bit
-// biased exponent.
+// The steps of number_text.h (1 to 5, some in parts) on a value given with
+// its extended encoding: the 64-bit significand with its explicit integer
+// bit, then the sign and the 15-bit biased exponent.
 bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndExponent, DecimalDigits& out) {
   const int biasedExponent = signAndExponent & 0x7FFF;
 
@@ -92,16 +92,16 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
     return true;
   }
 
-  // 2. The sign; a = |value| from here on.
+  // 2a. The sign; a = |value| from here on.
   out.sign = (signAndExponent & 0x8000) != 0 ? '-' : ' ';
 
-  // 3. a = s * 2^e with 1 <= s < 2 (exact; s is the significand).
+  // 2b. a = s * 2^e with 1 <= s < 2 (exact; s is the significand).
   const int e = biasedExponent - 16383;
 
-  // 4. The estimate of the decimal exponent.
+  // 3. The estimate of the decimal exponent.
   const int k = decimalExponentEstimate(e);  // roundToWhole(e * log10OfTwo)
 
-  // 5. Whole numbers from 1 to 2^52 - 1: their own digits.
+  // 4. Whole numbers from 1 to 2^52 - 1: their own digits.
   if (k >= 0 && k <= 15 && e >= 0) {
     const int fractionBits = 63 - e;
     if ((significand & ((std::uint64_t{1} << fractionBits) - 1)) == 0) {
@@ -111,8 +111,8 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
     }
   }
 
-  // 6. 10^p = m * 2^q for p = 15 - k.
-  // 7. y = a * 10^p: one rounded product, then an exact scaling. With p in
+  // 5a. 10^p = m * 2^q for p = 15 - k.
+  // 5b. y = a * 10^p: one rounded product, then an exact scaling. With p in
   //    the exact table that is the one product with 10^p itself.
   int exponent = k - 15;
   const int p = 15 - k;
@@ -126,7 +126,7 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
     y = product * powerOfTwo(e + power.q);
   }
 
-  // 8. One correction step into [10^15, 10^16].
+  // 5c. One correction step into [10^15, 10^16].
   if (y > upperBound) {
     y = y / 10;
     ++exponent;

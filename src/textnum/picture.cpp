@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "textnum/number_text.h"
-#include "textnum/picture_field.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -138,6 +137,24 @@ Text PictureFormatter::formatPictureText(const Text& text) {
   length += taken;
   copySuffix(fieldStart + 1, result, length);
   return Text(std::string_view(result, static_cast<std::size_t>(length)));
+}
+
+// The numeric field of a number, composed by picture_field.
+int formatNumberInField(Extended value, const NumericField& field, char* out) {
+  DecimalDigits generated;
+  if (!generateDigits(value, generated)) raiseError(code::overflow);
+  return formatDigitsInField(generated, value, field, out);
+}
+
+int formatDigitsInField(const DecimalDigits& generated, Extended value, const NumericField& field, char* out) {
+  const picture_field::FieldShape shape{field.fieldWidth, field.intPlaces, field.decPlaces};
+  const int composed = picture_field::composeFromDigits(generated, shape, out);
+  if (composed >= 0) return composed;
+  FreeText freeText;
+  formatFree(value, freeText);
+  int length = 0;
+  picture_field::formatNumberField(freeText, shape, out, length);
+  return length;
 }
 
 }  // namespace tle

@@ -68,6 +68,7 @@
 #include "textnum/extended.h"
 #include "textnum/field_form.h"
 #include "textnum/number_text.h"
+#include "textnum/picture_field.h"
 #include "textnum/text.h"
 
 namespace tle {
@@ -127,7 +128,7 @@ int formatDigitsInField(const DecimalDigits& digits, Extended value, const Numer
 
 class PictureFormatter {
  public:
-  static constexpr int maxPictureLength = 255;
+  static constexpr int maxPictureLength = picture_field::maxPictureLength;
 
   // Makes picture the current picture and starts at its first byte; code 5
   // for 256 bytes or more (the previous picture is discarded all the same).

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "textnum/picture.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -138,7 +137,7 @@ int composeFromDigits(const DecimalDigits& d, const FieldShape& shape, char* out
   // front of the digits and after them.
   const int keep = intCount + shape.decPlaces;
   constexpr int shortKept = shortField + 16;
-  char kept[2 * PictureFormatter::maxPictureLength + 2 + 2 * 17];
+  char kept[2 * maxPictureLength + 2 + 2 * 17];
   const bool short_ = shape.fieldWidth <= shortField && lead <= shortField;
   if (short_) {
     std::memset(kept, '0', shortKept + 17);
@@ -236,7 +235,7 @@ bool composeField(FieldDigits& f, const FieldShape& shape, char* out, int& outLe
   bool overflow = intCount > shape.intPlaces;
 
   // Compose the field from its last byte to its first.
-  char field[PictureFormatter::maxPictureLength + 4];
+  char field[maxPictureLength + 4];
   int start = static_cast<int>(sizeof field);
   if (!overflow) {
     for (int i = count - 1; i >= intCount; --i) field[--start] = digits[i];
@@ -279,24 +278,4 @@ void formatNumberField(const FreeText& freeText, const FieldShape& shape, char* 
 }
 
 }  // namespace picture_field
-
-using namespace picture_field;
-
-int formatNumberInField(Extended value, const NumericField& field, char* out) {
-  DecimalDigits generated;
-  if (!generateDigits(value, generated)) raiseError(code::overflow);
-  return formatDigitsInField(generated, value, field, out);
-}
-
-int formatDigitsInField(const DecimalDigits& generated, Extended value, const NumericField& field, char* out) {
-  const FieldShape shape{field.fieldWidth, field.intPlaces, field.decPlaces};
-  const int composed = composeFromDigits(generated, shape, out);
-  if (composed >= 0) return composed;
-  FreeText freeText;
-  formatFree(value, freeText);
-  int length = 0;
-  formatNumberField(freeText, shape, out, length);
-  return length;
-}
-
 }  // namespace tle

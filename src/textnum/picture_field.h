@@ -8,6 +8,9 @@
 
 namespace tle::picture_field {
 
+// The longest picture, in bytes (PictureFormatter::maxPictureLength).
+inline constexpr int maxPictureLength = 255;
+
 struct FieldShape {
   int fieldWidth = 0;
   int intPlaces = 0;

@@ -11,9 +11,24 @@
 //
 // The trap is the ground floor: it knows nothing of the screen, the files
 // or the numbers. The driver shows the messages and the fatal report.
+//
+// A raised error may also say why, as far as the floor that raises it
+// knows (Reason): the errno value of a failed request to the operating
+// system, or a short fixed text of its own, the line of the source where
+// the reader stood, and the number of the file it concerns. The driver
+// turns it into the row under its handler's message, in plain words
+// (conversion/messages.h holds those words):
+//   raiseError(code::readPastEnd, Reason{.text = "cut short by ^Z", .line = 4, .file = 1})
+//     -> "  sats.tle: line 4: cut short by ^Z"
+//   raiseError(code::invalidArgument, Reason{.text = "not well-formed XML", .line = 18})
+//     -> "  sats.xml: line 18: not well-formed XML"
+//   files/errno_codes.h: raiseErrno(errno, fileNumber, name) -> "  ORBEL.KEL: is a folder"
+// A text is kept by its address: it must be a literal or live as long as
+// the program (a constant of the raising floor), never a built string.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace tle {
 
@@ -45,16 +60,27 @@ inline constexpr int accessDenied = 75;
 inline constexpr int pathNotFound = 76;
 }  // namespace code
 
+// Why an error was raised; every part may be left out.
+struct Reason {
+  int errnoValue = 0;          // of the failed request; 0: none
+  std::string_view text = {};  // a fixed text, in place of the code's own words
+  std::uint32_t line = 0;      // the source's line where it failed; 0: not known
+  int file = 0;                // the number of the file it concerns; 0: not known
+};
+
 // What raiseError throws. Caught only by the driver and by main.
 struct RaisedError {
   int code;
   std::uint32_t location;  // the source line of the operation that failed
+  Reason reason = {};
 };
 
 // Reports a failure: throws. The location defaults to the source line of
 // the call. Whoever catches a raised error puts the arithmetic mode back
 // (setArithmeticMode, textnum/extended.h) before anything else computes.
 [[noreturn]] void raiseError(int code, std::uint32_t location = __builtin_LINE());
+// The same, saying why.
+[[noreturn]] void raiseError(int code, const Reason& reason, std::uint32_t location = __builtin_LINE());
 
 // Memory the system would not give (std::bad_alloc, wherever it came from)
 // is the error code 7, taken in where raised errors are caught, with the
@@ -86,12 +112,15 @@ class ErrorTrap {
   bool handling() const { return handling_; }
   int lastError() const { return lastError_; }
   std::uint32_t lastLocation() const { return lastLocation_; }
+  // Why the last error was raised; empty after a resume.
+  const Reason& lastReason() const { return lastReason_; }
 
  private:
   Handler handler_ = Handler::none;
   bool handling_ = false;
   int lastError_ = 0;
   std::uint32_t lastLocation_ = 0;
+  Reason lastReason_;
 };
 
 }  // namespace tle

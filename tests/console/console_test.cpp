@@ -154,6 +154,32 @@ TEST(ConsolePrompt, EndOfTheKeysBeforeAnyKeyEndsTheDialogue) {
   EXPECT_EQ(s.console.nextLineField().str(), "");
 }
 
+// Ctrl-D (byte 4) at an empty line is the end of input, as the end of the
+// keys is: promptLine says no more; on a line with bytes it is ignored.
+TEST(ConsolePrompt, CtrlDAtAnEmptyLineEndsTheInput) {
+  struct Case {
+    const char* keys;
+    bool line;          // promptLine's answer
+    const char* field;  // the field then
+    bool endsAfter;     // the next promptLine finds the end
+  };
+  const Case cases[] = {
+      {"\x04", false, "", true},
+      {"ab\b\b\x04", false, "", true},  // typed and erased: empty again
+      {"a\x04"
+       "b\r",
+       true, "ab", true},                // ignored inside a line
+      {"\x04more\r", false, "", false},  // the keys after it wait for the next prompt
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Session s(c.keys);
+    EXPECT_EQ(s.console.promptLine(" Name "), c.line);
+    EXPECT_EQ(s.console.nextLineField().str(), c.field);
+    EXPECT_EQ(!s.console.promptLine(" Other "), c.endsAfter);
+  }
+}
+
 TEST(ConsoleKeyboardDevice, BytesWithoutEcho) {
   Session s("a\r\n\x1b");
   EXPECT_EQ(s.console.readKeyboardByte(), 'a');

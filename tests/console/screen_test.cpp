@@ -101,46 +101,36 @@ TEST(ScreenScrolling, LineEndOnRow24ScrollsTheWindowAndKeepsRow25) {
   EXPECT_EQ(s.state().cursorColumn, 1);
 }
 
-TEST(ScreenScrolling, LineEndOnRow25ScrollsAndMovesToRow24) {
-  Screen s;
-  numberRows(s);
-  placeAt(s, 25, 10);
-  s.lineEnd();
-  EXPECT_EQ(rowStart(s, 1), "row2 ");
-  EXPECT_EQ(s.rowText(24), std::string(80, ' '));
-  EXPECT_EQ(rowStart(s, 25), "row25");
-  EXPECT_EQ(s.state().cursorRow, 24);
-  EXPECT_EQ(s.state().cursorColumn, 1);
-}
-
-TEST(ScreenScrolling, LineEndsAboveRow24OnlyMoveDown) {
-  Screen s;
-  numberRows(s);
-  placeAt(s, 23, 40);
-  s.lineEnd();
-  EXPECT_EQ(rowStart(s, 1), "row1 ");
-  EXPECT_EQ(s.state().cursorRow, 24);
-  EXPECT_EQ(s.state().cursorColumn, 1);
-}
-
-TEST(ScreenScrolling, WritingIntoTheLastColumn) {
-  {
+// A line end, or a byte into the last column, from a place on the screen:
+// rows 1 to 24 scroll up by one where the cursor would leave row 24, row 25
+// stays, and the cursor ends at the start of row 24.
+TEST(ScreenScrolling, LineEndsAndTheLastColumnScrollOnlyPastRow24) {
+  struct Case {
+    const char* what;
+    int row, column;
+    bool lineEnd;    // else the byte 'E' written there
+    bool scrolled;   // rows 1 to 24 moved up by one
+    int writtenRow;  // where the 'E' stands afterwards
+  };
+  for (const Case& c :
+       {Case{"a line end on row 25", 25, 10, true, true, 0}, Case{"a line end above row 24", 23, 40, true, false, 0},
+        Case{"the last column of row 24", 24, 80, false, true, 23},
+        Case{"the last column of row 25", 25, 80, false, true, 25}}) {
+    SCOPED_TRACE(c.what);
     Screen s;
     numberRows(s);
-    placeAt(s, 24, 80);
-    s.writeByte('E');
-    EXPECT_EQ(s.cell(23, 80).character, 'E');  // scrolled up with its row
-    EXPECT_EQ(rowStart(s, 1), "row2 ");
-    EXPECT_EQ(s.state().cursorRow, 24);
-    EXPECT_EQ(s.state().cursorColumn, 1);
-  }
-  {
-    Screen s;
-    numberRows(s);
-    placeAt(s, 25, 80);
-    s.writeByte('E');
-    EXPECT_EQ(s.cell(25, 80).character, 'E');  // row 25 does not scroll
-    EXPECT_EQ(rowStart(s, 1), "row2 ");
+    placeAt(s, c.row, c.column);
+    if (c.lineEnd) {
+      s.lineEnd();
+    } else {
+      s.writeByte('E');
+      EXPECT_EQ(s.cell(c.writtenRow, 80).character, 'E');
+    }
+    EXPECT_EQ(rowStart(s, 1), c.scrolled ? "row2 " : "row1 ");
+    if (c.scrolled && c.lineEnd) {
+      EXPECT_EQ(s.rowText(24), std::string(80, ' '));
+    }
+    EXPECT_EQ(rowStart(s, 25), "row25");
     EXPECT_EQ(s.state().cursorRow, 24);
     EXPECT_EQ(s.state().cursorColumn, 1);
   }

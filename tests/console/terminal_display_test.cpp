@@ -242,45 +242,37 @@ namespace {
 
 using consoletest::ReplayTerminal;
 
-TEST(TerminalDisplay, FramesAreSpacedOutUntilALineIsAskedFor) {
-  TerminalOptions spaced;
-  spaced.frameInterval = std::chrono::hours(1);
-  TerminalRun run("n\r", spaced);
-  ReplayTerminal terminal;
-  Console& c = run.console;
-  banner(c);  // the first frame goes out at once
-  std::string first = run.take();
-  EXPECT_FALSE(first.empty());
-  terminal.replay(first);
-  c.printLineEnd();
-  c.printText(consoletest::message::running);
-  for (int n = 1; n <= 100; ++n) {
-    c.placeCursor(4, 36);
-    c.printNumber(n);
-    c.printLineEnd();  // the rows scroll
+// Frames spaced out by an hour: the first goes out at once, the changes
+// after it are held back, and the next line asked for, or the end of the
+// program, draws every change held back.
+TEST(TerminalDisplay, HeldBackFramesAreDrawnAtTheNextPromptOrAtTheEnd) {
+  for (bool prompt : {true, false}) {
+    SCOPED_TRACE(prompt ? "a prompt" : "the end");
+    TerminalOptions spaced;
+    spaced.frameInterval = std::chrono::hours(1);
+    TerminalRun run(prompt ? "n\r" : "", spaced);
+    ReplayTerminal terminal;
+    Console& c = run.console;
+    banner(c);  // the first frame goes out at once
+    std::string first = run.take();
+    EXPECT_FALSE(first.empty());
+    terminal.replay(first);
+    c.printLineEnd();
+    c.printText(consoletest::message::running);
+    for (int n = 1; n <= 100; ++n) {
+      c.placeCursor(4, 36);
+      c.printNumber(n);
+      c.printLineEnd();  // the rows scroll
+    }
+    EXPECT_EQ(run.take(), "");  // held back: the model alone has changed
+    if (prompt) {
+      ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
+      terminal.replay(run.take());  // the frame of the prompt carries every change held back
+    }
+    c.restoreScreen();
+    terminal.replay(run.take());
+    terminal.expectShows(c.screen());
   }
-  EXPECT_EQ(run.take(), "");  // held back: the model alone has changed
-  ASSERT_TRUE(c.promptLine(consoletest::message::otherFile));
-  std::string shown = run.take();
-  terminal.replay(shown);
-  // The frame of the prompt carries every change held back.
-  c.restoreScreen();
-  terminal.replay(run.take());
-  terminal.expectShows(c.screen());
-}
-
-TEST(TerminalDisplay, TheFinalScreenIsDrawnAtTheEndEvenWhenHeldBack) {
-  TerminalOptions spaced;
-  spaced.frameInterval = std::chrono::hours(1);
-  TerminalRun run("", spaced);
-  ReplayTerminal terminal;
-  Console& c = run.console;
-  banner(c);
-  c.placeCursor(4, 36);
-  c.printNumber(1234);
-  c.restoreScreen();
-  terminal.replay(run.take());
-  terminal.expectShows(c.screen());
 }
 
 }  // namespace

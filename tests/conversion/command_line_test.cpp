@@ -28,14 +28,19 @@ TEST(CommandLineTest, ArgumentsToActionsAndNames) {
       {{" lead.tle"}, Action::convert, {" lead.tle"}, ""},  // the driver drops the blanks
       {{""}, Action::convert, {""}, ""},
       {{"a.tle", "", "b.tle"}, Action::convert, {"a.tle", "", "b.tle"}, ""},
-      // The options, alone, even where a file of the name exists.
+      // The questions, anywhere before "--", even where a file of the name
+      // exists and whatever else the line holds: the first one asked.
       {{"-h"}, Action::help, {}, ""},
       {{"--help"}, Action::help, {}, ""},
       {{"-V"}, Action::version, {}, ""},
       {{"--version"}, Action::version, {}, ""},
-      // Not alone: a file when it exists, otherwise refused.
-      {{"-h", "a.tle"}, Action::convert, {"-h", "a.tle"}, ""},
-      {{"a.tle", "--help"}, Action::unknownOption, {}, "--help"},
+      {{"-h", "a.tle"}, Action::help, {}, ""},
+      {{"a.tle", "--help"}, Action::help, {}, ""},
+      {{"a.tle", "-V"}, Action::version, {}, ""},
+      {{"-x", "b.tle", "--version"}, Action::version, {}, ""},
+      {{"-V", "-h"}, Action::version, {}, ""},
+      {{"--help", "-V"}, Action::help, {}, ""},
+      {{"a.tle", "--", "-h"}, Action::convert, {"a.tle", "-h"}, ""},
       {{"-x"}, Action::unknownOption, {}, "-x"},
       {{"a.tle", "-x", "b.tle"}, Action::unknownOption, {}, "-x"},
       {{"-"}, Action::convert, {"-"}, ""},  // standard input

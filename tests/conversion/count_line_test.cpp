@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,15 @@ namespace {
 using namespace tle::testing;
 
 // Keeps, at every change the console hands over, the running line (row 4,
-// below the banner) with the first message that continues it.
+// below the banner) and the row under it, where the first message goes.
 class RecordingDisplay : public Display {
  public:
-  void changed(const Screen& screen) override { frames.push_back(rowText(screen, 4)); }
+  void changed(const Screen& screen) override {
+    frames.push_back(rowText(screen, 4));
+    below.push_back(rowText(screen, 5));
+  }
   std::vector<std::string> frames;
+  std::vector<std::string> below;
 };
 
 // n good sets; the set after the first `flaggedAfter` has a wrong checksum.
@@ -51,19 +56,18 @@ TEST_F(CountLineTest, AMessageFindsTheCountOfTheBlockBeforeItAndTheEndTheLastCou
   ErrorTrap trap;
   EXPECT_EQ(Driver(console, files, trap).run(Text("SETS.TLE")), exitStatus::converted);
 
-  // The count's printed form starts in column 36; the first message
-  // continues the running line at the cursor, column 39, over the count's
-  // later digits, and later counts are drawn over the message's start.
+  // The count's printed form starts in column 36; the first message starts
+  // on the row below, so neither the count nor the message covers the other.
   const std::string label = " Running...  Number of satellites: ";
   std::size_t message = 0;
-  while (message < display.frames.size() && display.frames[message].find("Checksum") == std::string::npos) ++message;
-  ASSERT_LT(message, display.frames.size());
-  ASSERT_GT(message, 0u);
-  // The flagged set is counted, its block not yet written: just before the
-  // message, the model holds the count of the 2500 blocks before it.
-  EXPECT_EQ(display.frames[message - 1], label + " 2500");
-  EXPECT_EQ(display.frames[message], label + " 25Checksum error in");
-  EXPECT_EQ(display.frames.back(), label + " 3000 cksum error in SAT 2501 - flagged");
+  while (message < display.below.size() && display.below[message].find("Checksum") == std::string::npos) ++message;
+  ASSERT_LT(message, display.below.size());
+  // The flagged set is counted, its block not yet written: when the message
+  // shows, the model holds the count of the 2500 blocks before it.
+  EXPECT_EQ(display.frames[message], label + " 2500");
+  EXPECT_EQ(display.below[message], "Checksum error in");
+  EXPECT_EQ(display.frames.back(), label + " 3000");
+  EXPECT_EQ(display.below.back(), "Checksum error in SAT 2501 - flagged");
   // Past the first sets, drawn one by one, the count went to the model now
   // and then between those events, not after every set.
   EXPECT_LT(display.frames.size(), 3u * CountLine::drawOneByOne + 100u);
@@ -97,6 +101,24 @@ TEST(CountLineDrawTest, NotedCountsWaitUntilShownOrUntilEnoughSetsHavePassed) {
 
   count.draw(9000);  // at once, whatever was noted
   EXPECT_EQ(rowText(console.screen(), 1), "Count: 9000");
+}
+
+// The count after a run of blocks, as the running line shows it when a
+// write fails after some of them, against adding 1 in single precision
+// once per set: it climbs to 2^24 and stays there.
+TEST(CountAfterTest, EachSetAddsOneInSinglePrecisionUpTo2To24) {
+  constexpr float stuck = 16777216.0f;
+  struct Row {
+    float first;
+    std::uint64_t sets;
+  };
+  for (Row r : {Row{0, 0}, Row{0, 1}, Row{1000, 24}, Row{stuck - 3, 1}, Row{stuck - 3, 2}, Row{stuck - 3, 3},
+                Row{stuck - 3, 5}, Row{stuck - 1, 1}, Row{stuck, 1}, Row{stuck, 2}, Row{stuck, 1000000000},
+                Row{0, 16777215}, Row{0, 16777216}, Row{0, 16777218}, Row{1, std::uint64_t{1} << 40}}) {
+    float added = r.first;
+    for (std::uint64_t i = 0; i < r.sets && added + 1.0f != added; ++i) added += 1.0f;
+    EXPECT_EQ(Driver::countAfter(r.first, r.sets), added) << r.first << " + " << r.sets;
+  }
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ struct MemoryCase {
   std::string shown;
   int blocks;  // whole blocks kept in ORBEL.KEL
 };
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
 
 class DriverOutOfMemoryTest : public testing::InTempDir, public ::testing::WithParamInterface<MemoryCase> {};
 

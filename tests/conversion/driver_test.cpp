@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "files/file_table.h"
+#include "support/catalogue.h"
 #include "support/messages.h"
 #include "support/run_in_temp_dir.h"
+#include "support/test_names.h"
 #include "support/transcript.h"
 
 namespace tle {
@@ -164,6 +168,7 @@ struct AnswerCase {
   int questions;        // how often the next-file question is shown
   int namePrompts;
 };
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << testing::escapedText(c.answers); }
 
 class NextFileAnswerTest : public DriverTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -210,6 +215,7 @@ TEST_F(DriverTest, TypedNamesKeepTrailingBlanksAndStopAtACommaAndOutputIsEmptied
 }
 
 TEST_F(DriverTest, AnOutputThatCannotBeCreatedEndsTheRunAfterError) {
+  std::filesystem::remove("ORBEL.KEL");
   std::filesystem::create_directory("ORBEL.KEL");
   dir_.write("sat.tle", workedExample);
   ProgramRun run("");
@@ -225,6 +231,73 @@ TEST_F(DriverTest, AFailureWhileConvertingKeepsTheBlocksBefore) {
   EXPECT_EQ(run("cut.tle"), exitStatus::failed);
   EXPECT_EQ(readAll("ORBEL.KEL"), workedBlock);
   EXPECT_EQ(run.display.count(shown(message::error)), 1);
+}
+
+// The row under a handler's message names the file and the reason in the
+// message's colours: on red, then a blank on black; the general handler's
+// red stays on through it.
+TEST_F(DriverTest, TheReasonRowTakesTheColoursOfItsHandlersMessage) {
+  ProgramRun missing("missing.tle\rn\r");
+  std::vector<std::string> reports;
+  Driver driver(missing.console, missing.files, missing.trap);
+  driver.setFailureReport([&](std::string_view line) { reports.emplace_back(line); });
+  EXPECT_EQ(driver.run(Text("")), exitStatus::failed);
+  const Screen& s = missing.console.screen();
+  const std::string row = "  missing.tle: no such file";
+  EXPECT_EQ(testing::rowText(s, 5), shown(message::notFound));
+  EXPECT_EQ(testing::rowText(s, 6), row);
+  EXPECT_EQ(s.cell(6, 1).background, 4);
+  EXPECT_EQ(s.cell(6, static_cast<int>(row.size())).background, 4);
+  EXPECT_EQ(s.cell(6, static_cast<int>(row.size()) + 1).background, 0);
+  EXPECT_EQ(reports, std::vector<std::string>{"missing.tle: no such file"});
+
+  std::filesystem::remove("ORBEL.KEL");
+  std::filesystem::create_directory("ORBEL.KEL");
+  dir_.write("sat.tle", workedExample);
+  ProgramRun folder("");
+  EXPECT_EQ(folder("sat.tle"), exitStatus::failed);
+  const Screen& f = folder.console.screen();
+  EXPECT_EQ(testing::rowText(f, 4), shown(message::error));
+  EXPECT_EQ(testing::rowText(f, 5), "  ORBEL.KEL: is a folder");
+  EXPECT_EQ(f.cell(5, 1).background, 4);
+}
+
+// A run that converts every file reports nothing; a file without a set is
+// a failure, and says so.
+TEST_F(DriverTest, OnlyFailuresAreReported) {
+  dir_.write("sat.tle", workedExample);
+  dir_.write("empty.tle", "nothing here\r\n");
+  for (const char* name : {"sat.tle", "empty.tle"}) {
+    ProgramRun run("");
+    std::vector<std::string> reports;
+    Driver driver(run.console, run.files, run.trap);
+    driver.setFailureReport([&](std::string_view line) { reports.emplace_back(line); });
+    const bool converts = std::string(name) == "sat.tle";
+    EXPECT_EQ(driver.run(Text(name)), converts ? exitStatus::converted : exitStatus::failed);
+    EXPECT_EQ(reports,
+              converts ? std::vector<std::string>{} : std::vector<std::string>{"empty.tle: no element sets found"});
+  }
+}
+
+// A stop asked for at a block boundary: the last row says so, with the
+// blocks ORBEL.KEL holds, grouped by thousands.
+TEST_F(DriverTest, AStoppedRunSaysHowManyBlocksOrbelKelHolds) {
+  dir_.write("sats.tle", testing::catalogue(1500));
+  ProgramRun run("");
+  Driver driver(run.console, run.files, run.trap);
+  int asked = 0;
+  driver.setStopCheck([&] { return ++asked >= 1234; });  // about once a block
+  // Without its summary the run converted nothing in full (the program
+  // itself then ends with the signal, 128 + N).
+  EXPECT_EQ(driver.run(Text("sats.tle")), exitStatus::failed);
+  const long blocks = testing::countBlocksInFile("ORBEL.KEL").blocks;
+  EXPECT_GT(blocks, 1000);
+  EXPECT_LT(blocks, 1500);
+  EXPECT_EQ(driver.blocksInOutput(), static_cast<std::uint64_t>(blocks));
+  char grouped[48];
+  std::snprintf(grouped, sizeof grouped, "%ld,%03ld", blocks / 1000, blocks % 1000);
+  EXPECT_EQ(run.display.count(" Stopped: " + std::string(grouped) + " blocks in ORBEL.KEL"), 1) << run.display.all();
+  EXPECT_EQ(run.display.count(message::running + " " + std::to_string(blocks)), 1) << run.display.all();
 }
 
 TEST_F(DriverTest, TheFatalReportEndsTheRun) {

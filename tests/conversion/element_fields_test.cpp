@@ -171,6 +171,25 @@ TEST(ElementFieldsTest, ATenthInDoublesIsTheExtendedDivisionStored) {
   }
 }
 
+// The digit sum of the fields' texts, whatever the lines' lengths: a field
+// clipped at the end of its line adds the bytes it has and nothing from
+// beyond the line. Checked against the texts themselves, summed one by one.
+TEST(ElementFieldsTest, TheFieldTextSumIsThatOfTheTextsCutAlsoFromShortLines) {
+  struct Row {
+    std::size_t line1Length, line2Length;
+  };
+  for (Row r : {Row{69, 69}, Row{68, 68}, Row{69, 40}, Row{40, 69}, Row{33, 69}, Row{69, 20}, Row{18, 9}, Row{3, 3},
+                Row{0, 0}, Row{60, 52}}) {
+    const ElementFields f =
+        extractFields(windowOf(exampleLine1.substr(0, r.line1Length), exampleLine2.substr(0, r.line2Length)));
+    BlockSum texts;
+    for (const FieldText* t : {&f.catalogText, &f.epochText, &f.elementSetText, &f.inclinationText, &f.nodeText,
+                               &f.perigeeText, &f.anomalyText, &f.motionText, &f.revolutionText})
+      texts.addText(t->str());
+    EXPECT_EQ(f.fieldTextSum, texts.blockSum) << r.line1Length << " and " << r.line2Length << " characters";
+  }
+}
+
 TEST(ElementFieldsTest, ABlankEndsTheEccentricityNumber) {
   ElementFields f = extractFields(windowOf(exampleLine1, withField(exampleLine2, 27, "000670 ")));
   EXPECT_NEAR(f.eccentricity, 0.000067, 1e-18);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "conversion/messages.h"
 #include "files/file_table.h"
 #include "support/element_sets.h"
 #include "support/temp_dir.h"
@@ -90,6 +91,19 @@ struct ScanOutcome {
   int errorCode = 0;
 };
 
+// Shows each problem as the driver does, without a count: the message on
+// the screen.
+class ShownProblems : public SetProblems {
+ public:
+  explicit ShownProblems(Console& console) : console_(console) {}
+  void setProblem(std::string_view before, const Text& nameLine, std::string_view after) override {
+    showSetProblem(console_, before, nameLine, after);
+  }
+
+ private:
+  Console& console_;
+};
+
 ScanOutcome scanText(const std::string& bytes) {
   TempDir dir;
   ScriptedKeyboard keys("");
@@ -98,10 +112,12 @@ ScanOutcome scanText(const std::string& bytes) {
   FileTable files(&console);
   files.openFile(1, dir.write("src.tle", bytes), "I");
   ScanOutcome out;
-  Scanner scanner(files, console);
+  ShownProblems problems(console);
+  Scanner scanner(files, problems);
   AcceptedSet set;
+  FieldSums sums;
   try {
-    while (scanner.nextSet(set)) {
+    while (scanner.nextSet(set, sums)) {
       out.names.push_back(set.satelliteName.str());
       out.nameLines.push_back(set.window.nameLine.str());
       out.line1s.push_back(set.window.line1.str());
@@ -217,13 +233,15 @@ TEST(ScannerTest, TheLinesBeforeARaisedCodeStayInTheWindow) {
     FileTable files(&console);
     const std::string a1 = withField(l1, 3, "00005"), a2 = withField(l2, 3, "00005");
     files.openFile(1, dir.write("src.tle", before + a1 + "\r\n" + a2 + "\r\nCUT\x1A"), "I");
-    Scanner scanner(files, console);
+    ShownProblems problems(console);
+    Scanner scanner(files, problems);
     AcceptedSet set;
+    FieldSums sums;
     std::vector<std::string> names;
     int raised = 0;
     for (int call = 0; call < 8; ++call) {
       try {
-        if (!scanner.nextSet(set)) break;
+        if (!scanner.nextSet(set, sums)) break;
         names.push_back(set.satelliteName.str());
       } catch (const RaisedError& e) {
         EXPECT_EQ(e.code, 62);

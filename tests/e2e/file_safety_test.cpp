@@ -77,6 +77,7 @@ struct SourceKind {
   std::function<std::string(const TempDir& dir, RunSettings& run)> prepare;
   std::function<void(const TempDir& dir)> cleanUp = [](const TempDir&) {};
 };
+void PrintTo(const SourceKind& k, std::ostream* out) { *out << k.label; }
 
 std::string onTheCommandLine(const TempDir&, RunSettings& run) {
   run.arguments = {"src.tle"};
@@ -195,6 +196,7 @@ struct NothingConverted {
   int status;
   std::string message;  // shown by the run; empty: none to look for
 };
+void PrintTo(const NothingConverted& n, std::ostream* out) { *out << n.label; }
 
 const std::vector<NothingConverted> nothingConverted = {
     {"MissingFile", [](const TempDir& dir) { return runProgram(dir.path().string(), {"missing.tle"}); }, 1,
@@ -263,6 +265,7 @@ std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
   return std::string(kind[static_cast<int>(c.failure)]) + "AfterBlock" + std::to_string(c.block) +
          (c.offset < 0 ? "Less" : "Plus") + std::to_string(c.offset < 0 ? -c.offset : c.offset);
 }
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << caseName(::testing::TestParamInfo<FailureCase>(c, 0)); }
 
 std::vector<FailureCase> failureCases() {
   std::vector<FailureCase> cases;
@@ -372,7 +375,8 @@ class FaultTest : public ::testing::TestWithParam<int> {};
 // (the last set's line end is not known to be whole until the byte after
 // it comes); the last of their blocks are still gathered in memory (the
 // first requests took 512 KiB each). The fault comes then: ORBEL.KEL holds
-// the 4,999 blocks, whole.
+// the 4,999 blocks, whole. A stop request (Ctrl-C) then ends the data where
+// it stands: all 5,000 sets are converted, and the run ends its normal way.
 TEST_P(FaultTest, OrbelKelHoldsEveryBlockTheScreenCounted) {
   if (!tmuxAvailable()) GTEST_SKIP() << "no tmux here";
   const int signal = GetParam();
@@ -398,12 +402,20 @@ TEST_P(FaultTest, OrbelKelHoldsEveryBlockTheScreenCounted) {
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, std::to_string(128 + signal));
   const std::string kel = readAll(terminal.dir().file("ORBEL.KEL"));
-  EXPECT_EQ(countBlocks(kel).blocks, 4999);
+  // A stop request ends the wait for the source as its end would: the last
+  // set is whole too, and the run goes out its normal way.
+  const bool stop = signal == SIGINT || signal == SIGTERM;
+  const long blocks = stop ? 5000 : 4999;
+  EXPECT_EQ(countBlocks(kel).blocks, blocks);
+  if (stop) {
+    EXPECT_TRUE(terminal.waitFor("Stopped: 5,000 blocks in ORBEL.KEL")) << terminal.screen();
+  }
   const std::string whole = blocksOf(source);
-  EXPECT_TRUE(kel == whole.substr(0, afterBlocks(whole, 4999))) << "not the first blocks of the source";
+  EXPECT_TRUE(kel == whole.substr(0, afterBlocks(whole, blocks))) << "not the first blocks of the source";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FaultTest, ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+INSTANTIATE_TEST_SUITE_P(Signals, FaultTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGTERM),
                          [](const ::testing::TestParamInfo<int>& row) { return std::string(sigabbrev_np(row.param)); });
 
 // -- One descriptor writes ORBEL.KEL -------------------------------------------------

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/catalogue.h"
+#include "support/messages.h"
 #include "support/program.h"
 #include "support/spawned_program.h"
 #include "support/temp_dir.h"
@@ -40,6 +41,7 @@ struct ClosedCase {
   const char* name;
   bool input, output, errors;  // which of 0, 1, 2 are closed
 };
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
 
 class ClosedDescriptorsTest : public ::testing::TestWithParam<ClosedCase> {};
 
@@ -104,19 +106,36 @@ TEST(SecondRunTest, ARunFindingORBELKELLockedChangesNothingAndFails) {
 // run in the same folder is refused; another program that ignores the lock
 // cuts the file; the first run then goes on: it writes at the file's end
 // as it is, so no hole of NUL bytes appears, and only whole blocks follow.
+//
+// The first run is held whatever the machine's speed: after its first
+// 20,000 sets come flagged ones, whose messages scroll rows into its
+// transcript, a pipe of 4 KiB that the test reads only once the file is
+// cut. The program cannot end before that.
 TEST(SecondRunTest, TheFirstRunsFileStaysWholeWhateverHappensMeanwhile) {
-  constexpr long sets = 40000;
+  constexpr long good = 20000, flagged = 1000, sets = 2 * good + flagged;
   TempDir dir;
-  writeCatalogue(dir.file("big.tle"), sets);
+  {
+    std::string source = catalogue(good);
+    for (long i = good; i < good + flagged; ++i) {
+      std::string set = numberedSet(i);
+      char& digit = set[set.size() - 3];  // line 2's checksum digit
+      digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+      source += set;
+    }
+    source += catalogue(good, good + flagged);
+    dir.write("big.tle", source);
+  }
   dir.write("small.tle", threeLines("ISS (ZARYA)", exampleLine1, exampleLine2));
   const std::string kel = dir.file("ORBEL.KEL");
   const PipedProgram run = spawnIntoPipe(dir.path().string(), {"big.tle"});
   const pid_t first = run.pid;
   ASSERT_GE(first, 0);
-  std::thread drain([&] { readToEnd(run.output); });
-  std::error_code ignored;
-  for (int i = 0; i < 20000 && (fs::file_size(kel, ignored) < 200000 || ignored); ++i) ::usleep(200);
-  ::kill(first, SIGSTOP);
+  ::fcntl(run.output, F_SETPIPE_SZ, 4096);
+  // The blocks before the first flagged set reach the file before its
+  // message is shown.
+  for (int i = 0; i < 60000 && countBlocksInFile(kel).blocks < good; ++i) ::usleep(1000);
+  ASSERT_GE(countBlocksInFile(kel).blocks, good);
+  ASSERT_TRUE(stopProgram(first));
   const std::string written = readAll(kel);
 
   ProgramResult second = runProgram(dir.path(), {"small.tle"});
@@ -126,6 +145,7 @@ TEST(SecondRunTest, TheFirstRunsFileStaysWholeWhateverHappensMeanwhile) {
 
   fs::resize_file(kel, 0);  // a program that ignores the lock
   ::kill(first, SIGCONT);
+  std::thread drain([&] { readToEnd(run.output); });
   EXPECT_EQ(waitStatus(first), 0);
   drain.join();
   ::close(run.output);
@@ -134,8 +154,8 @@ TEST(SecondRunTest, TheFirstRunsFileStaysWholeWhateverHappensMeanwhile) {
   BlockCount count = countBlocks(after);
   EXPECT_EQ(count.problem, "");
   EXPECT_EQ(count.bytesAfter, 0);
-  EXPECT_GT(count.blocks, 0);
-  EXPECT_LT(count.blocks, sets);
+  EXPECT_GE(count.blocks, good);
+  EXPECT_LE(count.blocks, sets - good);
 }
 
 // -- Descriptors left non-blocking by an earlier program -------------------
@@ -160,8 +180,7 @@ TEST(NonBlockingTest, AKeyboardThatIsNotReadyYetIsWaitedFor) {
     pid_t pid = spawnProgram(dir.path().string(), {}, launch);
     ::close(in[0]);
     ASSERT_TRUE(pty.waitFor("Name of the 2 line element file  ?")) << pty.shown;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(stillRunning(pid)) << "no key yet was taken for the end of the keys";
+    EXPECT_TRUE(asleepWithout(pid)) << "no key yet was taken for the end of the keys";
     const std::string typed = "sat.tle\rn\r";
     if (terminal) {
       pty.type(typed);
@@ -199,7 +218,7 @@ TEST(NonBlockingTest, ATranscriptIntoAFullPipeArrivesWhole) {
   launch.output = out[1];
   pid_t pid = spawnProgram(dir.path().string(), {"flagged.tle"}, launch);
   ::close(out[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the reader is slow
+  ASSERT_TRUE(asleepWithout(pid)) << "the transcript fitted the pipe";  // the reader is slow: it waits for room
   std::string transcript = readToEnd(out[0]);
   ::close(out[0]);
   EXPECT_EQ(waitStatus(pid), 0);
@@ -247,7 +266,7 @@ TEST(OutOfMemoryTest, EveryShortageEndsInTheProgramsOwnWay) {
     if (status == 127) continue;  // the loader itself found no room
     SCOPED_TRACE(std::to_string(bytes) + " bytes of address space");
     EXPECT_TRUE(status == 0 || status == 1 || status == 2) << status;
-    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(errorsFitStatus(errors, status)) << errors;
     const std::string kel = readAll(dir.file("ORBEL.KEL"));
     const std::string source = readAll(dir.file("d.tle"));
     EXPECT_TRUE(kel == "earlier" || kel == "" || (status == 0 && kel == damagedBlocks)) << kel.size();

@@ -139,7 +139,9 @@ const std::vector<Row> sourceChangedWhileConverted = {
        Prepared s = runWith({}, "a.tle\ny\nb.tle\nn\n");
        s.before = workedExample + catalogue(2);
        s.alsoCheck = [](const ProgramResult& r) {
-         EXPECT_TRUE(contains(r.output, "\n" + shown(message::error) + "\n" + prompted(message::otherFile, "n") + "\n"))
+         // The quote left open takes the rest of the file into its field.
+         EXPECT_TRUE(contains(r.output, "\n" + shown(message::error) + "\n  b.tle: line 9: cut short\n" +
+                                            prompted(message::otherFile, "n") + "\n"))
              << r.output;
        };
        return s;

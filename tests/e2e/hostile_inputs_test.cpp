@@ -64,9 +64,9 @@ const std::vector<Row> damagedContents = {
                                   threeLines(name, badChecksum(exampleLine1), exampleLine2) +
                                       threeLines(name, exampleLine1 + " ", exampleLine2));
        s.alsoCheck = [](const ProgramResult& r) {
-         // The first message continues the running line and wraps at its
-         // right edge; ESC shows as a glyph, BEL rings and takes no cell.
-         EXPECT_TRUE(contains(r.output, "Checksum error in \u2190[2J\u2190]0;titleSAT\n - flagged\n")) << r.output;
+         // The first message starts on the row under the running line; ESC
+         // shows as a glyph, BEL rings and takes no cell.
+         EXPECT_TRUE(contains(r.output, "\nChecksum error in \u2190[2J\u2190]0;titleSAT - flagged\n")) << r.output;
          EXPECT_TRUE(contains(r.output, "\nChecksum error \u2190[2J\u2190]0;titleSAT - next\n")) << r.output;
        };
        return s;
@@ -82,22 +82,26 @@ const std::vector<Row> damagedContents = {
        }
        Prepared s = onCommandLine(dir, "bad.tle", source);
        s.alsoCheck = [](const ProgramResult& r) {
-         // Each set's message is on one row; the first continues the
-         // running line, where the growing count overwrites its first
-         // letter. The count is always redrawn at the running line's place
-         // (row 4, column 36), however far the screen has scrolled since,
-         // so " 1000" stands there on exactly one row: the fourth row of
-         // the final screen.
-         int messages = 0, thousands = 0;
+         // Each set's message is on a row of its own. The count follows its
+         // running line up as the window scrolls; a running line about to
+         // scroll off leaves with the count of that moment, and a new one
+         // takes the count on. The running lines' counts only grow, and the
+         // last one shows the 1000 blocks.
+         int messages = 0;
+         std::string lastCount;
          std::size_t start = 0;
          for (std::size_t end = r.output.find('\n'); end != std::string::npos;
               start = end + 1, end = r.output.find('\n', start)) {
            std::string row = r.output.substr(start, end - start);
            if (contains(row, "error in SAT ")) ++messages;
-           if (row.size() >= 40 && row.substr(35, 5) == " 1000") ++thousands;
+           if (row.rfind(message::running, 0) != 0) continue;
+           const std::string count = row.substr(message::running.size());
+           EXPECT_TRUE(lastCount.empty() || std::stoi(count) >= std::stoi(lastCount)) << row;
+           EXPECT_EQ(row.find("Checksum"), std::string::npos) << row;
+           lastCount = count;
          }
          EXPECT_EQ(messages, 1000);
-         EXPECT_EQ(thousands, 1) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+         EXPECT_EQ(lastCount, " 1000") << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
        };
        return s;
      },

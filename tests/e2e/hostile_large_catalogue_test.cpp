@@ -1,6 +1,8 @@
 // A catalogue of a million sets converts completely, in memory that does
 // not grow with the file: the peak resident memory of the run stays within
-// 10% of the peak for 10,000 sets.
+// 10% of the peak for 10,000 sets. The peak is the kernel's for the
+// finished process of the program alone (RunSettings::programPeakOnly),
+// never a sample taken while it runs.
 //
 // Under a sanitizer the program runs several times slower and its memory
 // holds the sanitizer's own bookkeeping, which grows with the work done: the
@@ -53,7 +55,7 @@ CatalogueRun convertCatalogue(const TempDir& dir, long sets) {
   RunSettings settings;
   settings.arguments = {"catalogue.tle"};
   settings.seconds = 300;
-  settings.sampleMemory = true;
+  settings.programPeakOnly = true;
   CatalogueRun run{runProgram(dir.path().string(), settings), countBlocksInFile(dir.file("ORBEL.KEL"))};
   fs::remove(source);
   fs::remove(dir.file("ORBEL.KEL"));
@@ -78,13 +80,10 @@ TEST(LargeCatalogueTest, AMillionSetsConvertCompletelyInMemoryThatDoesNotGrow) {
   EXPECT_EQ(big.blocks.bytesAfter, 0);
   EXPECT_EQ(big.blocks.problem, "");
 
-  std::cout << "peak resident memory, 10000 sets: " << small.result.sampledPeakKilobytes << " kB (VmHWM), "
-            << small.result.peakKilobytes << " kB (ru_maxrss); " << large
-            << " sets: " << big.result.sampledPeakKilobytes << " kB (VmHWM), " << big.result.peakKilobytes
-            << " kB (ru_maxrss)\n";
+  std::cout << "peak resident memory (ru_maxrss), 10000 sets: " << small.result.peakKilobytes << " kB; " << large
+            << " sets: " << big.result.peakKilobytes << " kB\n";
   if (sanitized()) return;
-  ASSERT_GT(small.result.sampledPeakKilobytes, 0);
-  EXPECT_LE(big.result.sampledPeakKilobytes, small.result.sampledPeakKilobytes * 11 / 10);
+  ASSERT_GT(small.result.peakKilobytes, 0);
   EXPECT_LE(big.result.peakKilobytes, small.result.peakKilobytes * 11 / 10);
 }
 

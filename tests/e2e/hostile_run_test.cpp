@@ -79,7 +79,7 @@ TEST_P(HostileRunTest, EndsWithItsOwnMessageAndKeepsWhatWasWritten) {
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_FALSE(r.signalled) << "ended by signal " << r.signal;
   EXPECT_EQ(r.status, row.status) << r.output;
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(errorsFitStatus(r.errors, r.status)) << r.errors;
   EXPECT_EQ(firstControlByte(r.output), "");
   EXPECT_TRUE(showsMessage(r.output, row.message)) << r.output;
   if (row.message == message::noElements) {

@@ -79,11 +79,11 @@ TEST(SecondSignalTest, ASecondSignalOfTheSameKindEndsTheProgramAtOnce) {
   pid_t pid = spawnProgram(dir.path().string(), {"sat.tle"}, launch);
   ::close(out[1]);
   const std::string kel = dir.file("ORBEL.KEL");
-  for (int i = 0; i < 2000 && countBlocksInFile(kel).blocks < 1; ++i) ::usleep(1000);
-  ::usleep(100000);  // the block is written; the final screen waits for room
+  for (int i = 0; i < 60000 && countBlocksInFile(kel).blocks < 1; ++i) ::usleep(1000);
+  // The block is written; the final screen waits for room in the pipe.
+  ASSERT_TRUE(asleepWithout(pid, SIGTERM)) << "the program ended with its pipe full";
   ::kill(pid, SIGTERM);
-  ::usleep(300000);
-  EXPECT_TRUE(stillRunning(pid)) << "the first signal ended the program at once";
+  EXPECT_TRUE(asleepWithout(pid, SIGTERM)) << "the first signal ended the program at once";
   ::kill(pid, SIGTERM);
   EXPECT_EQ(waitStatus(pid, 5), 128 + SIGTERM);
   ::close(out[0]);

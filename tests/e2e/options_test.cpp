@@ -1,4 +1,4 @@
-// The command line: "--help"/"-h" and "--version"/"-V" alone answer on
+// The command line: "--help"/"-h" and "--version"/"-V" anywhere answer on
 // standard output and touch no file; unknown options are refused before
 // anything is touched; every other argument is one source file.
 #include <gtest/gtest.h>
@@ -91,9 +91,11 @@ TEST(OptionsTest, StatusTable) {
       {{"--version"}, 0, Kind::version},
       {{"-x"}, 2, Kind::refused},
       {{"a.tle", "-x"}, 2, Kind::refused},
-      {{"--help", "--version"}, 2, Kind::refused},
-      {{"--help", ""}, 2, Kind::refused},
-      {{"--version", "a.tle"}, 2, Kind::refused},
+      {{"--help", "--version"}, 0, Kind::usage},
+      {{"--help", ""}, 0, Kind::usage},
+      {{"--version", "a.tle"}, 0, Kind::version},
+      {{"a.tle", "-x", "-V"}, 0, Kind::version},
+      {{"a.tle", "--", "-V"}, 1, Kind::converted},  // and no file "-V"
       {{"--help "}, 2, Kind::refused},
       {{"--HELP"}, 2, Kind::refused},
       {{"--version=1"}, 2, Kind::refused},
@@ -128,7 +130,7 @@ TEST(OptionsTest, StatusTable) {
       EXPECT_TRUE(contains(r.errors, "Usage: tle2orbel")) << r.errors;
       EXPECT_EQ(r.output, "");
     } else {
-      EXPECT_EQ(r.errors, "");
+      EXPECT_TRUE(errorsFitStatus(r.errors, r.status)) << r.errors;
     }
     EXPECT_EQ(contains(r.output, " Cannot find the source file in the directory"),
               c.kind == Kind::notFound || (c.status == 1 && c.kind != Kind::dialogue))

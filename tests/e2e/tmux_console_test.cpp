@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -118,7 +119,7 @@ TEST(TmuxConsole, ColoursKeysAndTheNormalEnd) {
   session.type("xyz");
   ASSERT_TRUE(session.waitFor("? xyz"));
   session.keys("Escape");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a lone Esc, not a sequence
+  ASSERT_TRUE(session.waitForCursorRowWithout("xyz")) << session.screen();  // a lone Esc erases at once
   session.type("k");
   session.keys("Enter");
   ASSERT_TRUE(session.waitFor(" [k] ")) << session.screen();
@@ -211,6 +212,13 @@ TEST(TmuxProgram, CtrlCInTheMiddleOfALongConversion) {
   EXPECT_LT(blocks.blocks, 200000);
   EXPECT_EQ(blocks.problem, "");
   EXPECT_LT(blocks.bytesAfter, 400);  // at most the start of one more block
+  // The final screen says the run was stopped, with the blocks ORBEL.KEL holds.
+  std::smatch stopped;
+  const std::string screen = session.screen();
+  ASSERT_TRUE(std::regex_search(screen, stopped, std::regex(" Stopped: ([0-9,]+) blocks in ORBEL\\.KEL"))) << screen;
+  std::string digits = stopped[1];
+  std::erase(digits, ',');
+  EXPECT_EQ(std::stol(digits), blocks.blocks);
 }
 
 }  // namespace

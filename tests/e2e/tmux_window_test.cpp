@@ -43,6 +43,7 @@ std::string sixFilesTyped() {
 struct Size {
   int columns, rows;
 };
+void PrintTo(const Size& size, std::ostream* out) { *out << size.columns << "x" << size.rows; }
 
 class TmuxWindow : public ::testing::TestWithParam<Size> {};
 
@@ -106,7 +107,7 @@ TEST(TmuxLines, TeeAndDumbTerminalsShowTheDialogueAsItHappens) {
     terminal.type(".tle");
     ASSERT_TRUE(terminal.waitFor("? x.tle")) << terminal.screen();
     terminal.keys("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(terminal.waitForCursorRowWithout("x.tle")) << terminal.screen();  // erased
     terminal.type("a.tle");
     ASSERT_TRUE(terminal.waitForCursorRow("? a.tle")) << terminal.screen();
     terminal.keys("Enter");
@@ -154,7 +155,6 @@ TEST(TmuxKeys, EscFollowedAtOnceByKeysKeepsThem) {
   ASSERT_NO_FATAL_FAILURE(enterAndTakeAnotherFile());
   terminal.type("qq");
   terminal.keys("Escape");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(terminal.waitForCursorRowToBe(" Name of the 2 line element file  ?")) << terminal.screen();  // erased
   terminal.type("abc");
   terminal.keys("Enter");

@@ -9,6 +9,7 @@
 #include "read_fields.h"
 #include "support/raised_code.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -25,6 +26,7 @@ struct ReaderCase {
   std::vector<std::string> fields;
   int endCode;
 };
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.what; }
 
 class ReaderTest : public ::testing::TestWithParam<ReaderCase> {};
 
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"exactly 128 bytes ending in CR LF",
                    std::string(126, 'A') + "\r\n",
                    {std::string(126, 'A').substr(0, 255)},
-                   0}));
+                   0}),
+    testing::testNameOfRow);
 
 TEST(ReaderTest, AFileOfExactly128BytesEndsAfterItsLastField) {
   TempDir dir;

@@ -114,38 +114,43 @@ TEST(OpenFileTest, NamesReachTheFileSystemAsTyped) {
   EXPECT_EQ(readAll(longName), "x");
 }
 
-TEST(WriteTest, OutputEmptiesAppendFollowsAndLineEndsAreCrLf) {
+// Appending follows what the file holds, line ends are CR LF, numbers
+// have their sign's blank; after an end mark the appended bytes are never
+// read back.
+TEST(WriteTest, AppendFollowsTheFileAndLineEndsAreCrLf) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+    std::vector<std::string> fieldsRead;
+  };
+  for (const Case& c : {Case{"after a line", "old\r\n", "old\r\nnew\r\n 999    ", {"old", "new"}},
+                        Case{"after an end mark", "A\r\n\x1A", "A\r\n\x1Anew\r\n 999    ", {"A"}}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = dir.write("out", c.before);
+    FileTable files;
+    files.openFile(2, path, "A");
+    files.writeText(2, "new");
+    files.writeLineEnd(2);
+    files.printNumberToFile(2, 999);
+    files.writeSpaces(2, 0);
+    files.writeSpaces(2, 3);
+    files.closeAllFiles();
+    EXPECT_EQ(readAll(path), c.after);
+    EXPECT_EQ(readFields(path).fields, c.fieldsRead);
+  }
+}
+
+TEST(WriteTest, OutputEmptiesTheFileAndAppendCreatesIt) {
   TempDir dir;
   std::string path = dir.write("out", "old\r\n");
   FileTable files;
-  files.openFile(2, path, "A");
-  files.writeText(2, "new");
-  files.writeLineEnd(2);
-  files.printNumberToFile(2, 999);
-  files.writeSpaces(2, 0);
-  files.writeSpaces(2, 3);
-  files.closeAllFiles();
-  EXPECT_EQ(readAll(path), "old\r\nnew\r\n 999    ");
   files.openFile(2, path, "o");
   files.closeAllFiles();
   EXPECT_EQ(readAll(path), "");
   files.openFile(2, dir.file("created"), "A");
   files.closeAllFiles();
   EXPECT_TRUE(std::filesystem::exists(dir.file("created")));
-}
-
-TEST(WriteTest, AppendAfterAnEndMarkIsNeverReadBack) {
-  TempDir dir;
-  std::string path = dir.write("f", "A\r\n\x1A");
-  FileTable files;
-  files.openFile(1, path, "A");
-  files.writeText(1, "B");
-  files.writeLineEnd(1);
-  files.closeAllFiles();
-  EXPECT_EQ(readAll(path),
-            "A\r\n\x1A"
-            "B\r\n");
-  EXPECT_EQ(readFields(path).fields, std::vector<std::string>{"A"});
 }
 
 TEST(WriteTest, WrongDirectionsAndMissingFilesRaise54) {

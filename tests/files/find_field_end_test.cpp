@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "files/field_reader.h"
+#include "support/test_names.h"
 
 namespace tle {
 namespace {
@@ -47,6 +48,7 @@ struct EndCase {
   std::string bytes;
   int end;
 };
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.what; }
 
 std::string filler(std::size_t n) { return std::string(n, 'A'); }
 
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"neighbours of the ends are plain", "+-\x0B\x0C\x09\x19\x1B\x0E", 8},
                       EndCase{"high-bit twins of the ends are plain",
                               std::string("\xAC\x8D\x8A\x9A\xFF\x80\x00\x7F", 8), 8},
-                      EndCase{"a NUL is plain", std::string(20, '\0') + ",", 20}));
+                      EndCase{"a NUL is plain", std::string(20, '\0') + ",", 20}),
+    testing::testNameOfRow);
 
 TEST(FindFieldEndTest, EveryByteValueAtEveryPositionOfTwoLoadsAndATail) {
   // Sixteen-byte loads: two and a tail, three and a tail, four and a tail;

@@ -3,6 +3,7 @@
 // documents, which raise after handing over the objects before the damage.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,18 @@ std::string withLf(std::string text) {
   return text;
 }
 
+// Every element of an XML document with the namespace prefix "ndm:".
+std::string prefixed(const std::string& xml) {
+  std::string out;
+  for (std::size_t i = 0; i < xml.size(); ++i) {
+    out += xml[i];
+    if (xml[i] != '<' || i + 1 == xml.size()) continue;
+    if (xml[i + 1] == '/') out += xml[++i];
+    if (std::isalpha(static_cast<unsigned char>(xml[i + 1]))) out += "ndm:";
+  }
+  return out;
+}
+
 std::vector<FormCase> formCases() {
   return {
       {"csv", std::string(csvHeader) + csvRow("A") + csvRow("\"B, \"\"QUOTED\"\"\"", "340000") + csvRow("C") + "\r\n",
@@ -140,6 +153,14 @@ std::vector<FormCase> formCases() {
       {"json", "[" + jsonObject("A") + ",\n" + jsonObject("B \\\"Q\\\"", "340000") + "," + jsonObject("C") + "]\r\n",
        "[" + jsonObject("A") + "," + jsonObject("B") + ",{\"OBJECT_NAME\":\"C\",", 62},
       {"json syntax", "", "[" + jsonObject("A") + "," + jsonObject("B") + ",{\"OBJECT_NAME\" \"C\"}]", 5},
+      {"xml with a namespace prefix",
+       "<?xml version=\"1.0\"?>\n" +
+           prefixed("<ndm xmlns:ndm=\"urn:ccsds:recommendation:navigation:schema:ndmxml\">" + xmlObject("A") +
+                    xmlObject("B &amp; C", "340000") + xmlObject("C") + "</ndm>") +
+           "\r\n",
+       "<?xml version=\"1.0\"?>\n" +
+           prefixed("<ndm>" + xmlObject("A") + xmlObject("B") + "<omm><OBJECT_NAME>C</OBJECT"),
+       62},
   };
 }
 

@@ -38,6 +38,23 @@ inline const std::string noElementsSecond = "  elements in NASA format (2 lines)
 
 }  // namespace message
 
+// A failure's line on standard error (standard output not a terminal):
+// "tle2orbel: FILE: reason" and LF. A run that converts every file writes
+// nothing there; any other run only such lines.
+inline const std::string reportPrefix = "tle2orbel: ";
+inline bool onlyFailureReports(const std::string& errors) {
+  for (std::size_t at = 0; at < errors.size();) {
+    if (errors.compare(at, reportPrefix.size(), reportPrefix) != 0) return false;
+    const std::size_t end = errors.find('\n', at);
+    if (end == std::string::npos) return false;
+    at = end + 1;
+  }
+  return true;
+}
+inline bool errorsFitStatus(const std::string& errors, int status) {
+  return status == 0 ? errors.empty() : onlyFailureReports(errors);
+}
+
 // The text without its trailing blanks, as a transcript row shows it.
 inline std::string shown(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 

@@ -58,7 +58,10 @@ struct RunSettings {
   std::vector<std::string> environment;
   std::optional<rlim_t> fileSizeLimit;  // bytes; RLIMIT_FSIZE of the program
   bool ignoreFileSizeSignal = true;     // SIGXFSZ ignored (true) or at its default (false) at the start
-  bool sampleMemory = false;            // read VmHWM while the program runs
+  // Started through tle_peak_memory (support/peak_memory.cpp), which
+  // reports the peak memory of the program's own finished process:
+  // result.peakKilobytes is then the program's alone.
+  bool programPeakOnly = false;
   // Called with the program's process id about every millisecond while it
   // runs, until it returns true: it can send a signal, stop the program or
   // change its files while its output is still being drained. It must not
@@ -76,10 +79,11 @@ struct ProgramResult {
   bool timedOut = false;
   bool signalled = false;  // ended by a signal, `signal`
   int signal = 0;
-  std::string output;             // standard output
-  std::string errors;             // standard error
-  long peakKilobytes = 0;         // ru_maxrss of the program's process (counts the test's memory copied by fork)
-  long sampledPeakKilobytes = 0;  // the highest VmHWM seen while it ran (sampleMemory): its own memory alone
+  std::string output;  // standard output
+  std::string errors;  // standard error
+  // ru_maxrss of the finished program's process: with programPeakOnly its
+  // own memory alone, else it counts the test's memory copied by fork.
+  long peakKilobytes = 0;
 };
 
 inline std::string programPath() {
@@ -89,23 +93,9 @@ inline std::string programPath() {
 
 // -- The program's process from outside -----------------------------------
 
-// The VmHWM line of /proc/<pid>/status in kilobytes, 0 when there is none
-// (the process has ended).
-inline long highWaterKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
-
-// True once the process runs `program`: before its exec the child is a
-// copy of the test process, whose memory is not the program's.
-inline bool runsProgram(pid_t pid, const std::string& program) {
-  std::error_code failed;
-  std::filesystem::path running = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", failed);
-  return !failed && running == std::filesystem::canonical(program, failed);
+inline std::string peakMemoryLauncherPath() {
+  const char* fromEnvironment = std::getenv("TLE_PEAK_MEMORY");
+  return fromEnvironment ? fromEnvironment : TLE_PEAK_MEMORY;
 }
 
 // The state letter of /proc/<pid>/stat ('R', 'S', 'T', 'Z' ...), or 0.
@@ -191,8 +181,17 @@ inline void readReadyPipes(pollfd (&fds)[2], int outputFd, std::string& output, 
 inline ProgramResult runProgram(const std::string& folder, const RunSettings& settings) {
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  const std::string program = programPath();
-  pid_t pid = startProgram(childSetup(program, folder, settings, in[0], out[1], err[1]));
+  ChildSetup setup = childSetup(programPath(), folder, settings, in[0], out[1], err[1]);
+  std::string peakReport;
+  if (settings.programPeakOnly) {
+    char name[] = "/tmp/tle2orbel-peak-XXXXXX";
+    int fd = ::mkstemp(name);
+    if (fd >= 0) ::close(fd);
+    peakReport = name;
+    setup.arguments.insert(setup.arguments.begin(), {peakReport, setup.program});
+    setup.program = peakMemoryLauncherPath();
+  }
+  pid_t pid = startProgram(setup);
   if (pid < 0) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     return {};
@@ -203,7 +202,6 @@ inline ProgramResult runProgram(const std::string& folder, const RunSettings& se
   pid_t writer = startTyping(in[1], {out[0], err[0]}, settings.typed);
 
   ProgramResult result;
-  bool programStarted = false;  // the child has replaced itself with the program
   bool watching = static_cast<bool>(settings.watch);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.seconds);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -216,15 +214,7 @@ inline ProgramResult runProgram(const std::string& folder, const RunSettings& se
       break;
     }
     if (watching && settings.watch(pid)) watching = false;
-    if (settings.sampleMemory && (programStarted || (programStarted = runsProgram(pid, program)))) {
-      long now = highWaterKilobytes(pid);
-      if (now > result.sampledPeakKilobytes) result.sampledPeakKilobytes = now;
-    }
-    int wait = static_cast<int>(left.count());
-    if (watching)
-      wait = 1;
-    else if (settings.sampleMemory && wait > 10)
-      wait = 10;
+    int wait = watching ? 1 : static_cast<int>(left.count());
     if (::poll(fds, 2, wait) <= 0) continue;
     readReadyPipes(fds, out[0], result.output, result.errors, open);
   }
@@ -239,6 +229,12 @@ inline ProgramResult runProgram(const std::string& folder, const RunSettings& se
   result.signal = result.signalled ? WTERMSIG(status) : 0;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.peakKilobytes = usage.ru_maxrss;
+  if (settings.programPeakOnly) {
+    std::ifstream report(peakReport);
+    result.peakKilobytes = 0;
+    report >> result.peakKilobytes;
+    std::filesystem::remove(peakReport);
+  }
   return result;
 }
 

@@ -23,7 +23,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -100,6 +102,27 @@ inline int waitStatus(pid_t pid, int seconds = 60) {
 inline bool stillRunning(pid_t pid) {
   siginfo_t info{};
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// True once the process sleeps in the kernel (state 'S'), waiting for
+// something, with `signal` (if any) no longer pending: it has taken the
+// signal and waits again. False once it
+// has ended, or after a minute.
+inline bool asleepWithout(pid_t pid, int signal = 0) {
+  const std::uint64_t bit = signal > 0 ? std::uint64_t{1} << (signal - 1) : 0;
+  for (int i = 0; i < 300000; ++i) {
+    if (!stillRunning(pid)) return false;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool sleeping = false, pending = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("State:", 0) == 0) sleeping = line.find("S (sleeping)") != std::string::npos;
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+    }
+    if (sleeping && !pending) return true;
+    ::usleep(200);
+  }
+  return false;
 }
 
 // The program on the terminal as a user runs it there: 0, 1 and 2 on the

@@ -137,6 +137,14 @@ class Terminal {
     }
     return false;
   }
+  // Waits for the cursor's row to no longer hold the text (an erased line).
+  bool waitForCursorRowWithout(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (cursorRow().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   std::optional<std::string> status() { return firstLine("status.txt"); }
   // Waits up to twenty seconds for the folder's file to hold a line.
   std::optional<std::string> firstLine(const std::string& name) {

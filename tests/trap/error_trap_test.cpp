@@ -23,6 +23,36 @@ TEST(ErrorTrapTest, ARaisedErrorReachesTheSelectedHandler) {
   EXPECT_EQ(trap.enter(RaisedError{53, 7}), Handler::general);
 }
 
+// The reason travels with the error to the trap, stays while it is handled
+// (also when the pending error is thrown again) and goes at the resume.
+TEST(ErrorTrapTest, TheReasonTravelsWithTheErrorUntilTheResume) {
+  ErrorTrap trap;
+  trap.setErrorTrap(Handler::general);
+  try {
+    raiseError(62, Reason{.text = "cut short by ^Z", .line = 4, .file = 1}, 301);
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.location, 301u);
+    EXPECT_EQ(trap.enter(e), Handler::general);
+  }
+  EXPECT_EQ(trap.lastReason().text, "cut short by ^Z");
+  EXPECT_EQ(trap.lastReason().line, 4u);
+  EXPECT_EQ(trap.lastReason().file, 1);
+  try {
+    trap.setErrorTrap(Handler::none);  // the pending error, again
+  } catch (const RaisedError& again) {
+    EXPECT_EQ(again.reason.text, "cut short by ^Z");
+    EXPECT_EQ(again.reason.line, 4u);
+  }
+  trap.setErrorTrap(Handler::general);
+  trap.resumeFromTrap();
+  EXPECT_EQ(trap.lastReason().text, "");
+  EXPECT_EQ(trap.lastReason().line, 0u);
+  // Without a reason: none recorded.
+  EXPECT_EQ(trap.enter(RaisedError{75, 9}), Handler::general);
+  EXPECT_EQ(trap.lastReason().errnoValue, 0);
+  EXPECT_EQ(trap.lastReason().file, 0);
+}
+
 TEST(ErrorTrapTest, AnErrorWhileHandlingOrWithoutAHandlerIsFatal) {
   ErrorTrap trap;
   EXPECT_EQ(trap.enter(RaisedError{5, 1}), Handler::none);
