@@ -19,9 +19,9 @@
 # It prints the tables and writes them into bench/README.md, between the
 # lines "<!-- results -->" and "<!-- end of results -->".
 #
-# Settings (BENCH_ROUNDS, BENCH_SIZES, BENCH_BUILD, BENCH_PEERS,
-# BENCH_CALLGRIND, BENCH_MICRO, BENCH_README), what it needs and its exit
-# status: bench/README.md, "Running".
+# Settings (BENCH_ROUNDS, BENCH_SIZES, BENCH_BUILD, BENCH_BEFORE,
+# BENCH_PEERS, BENCH_CALLGRIND, BENCH_MICRO, BENCH_README), what it needs and
+# its exit status: bench/README.md, "Running".
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,6 +34,9 @@ use_peers=${BENCH_PEERS:-1}
 use_callgrind=${BENCH_CALLGRIND:-1}
 micro=${BENCH_MICRO:-1}
 write_readme=${BENCH_README:-1}
+# A revision measured beside this tree in the same session ("before");
+# empty for none.
+before_rev=${BENCH_BEFORE-main}
 peers=$root/bench/.peers
 
 die() {
@@ -59,6 +62,23 @@ fi
 cmake --build "$build" --target "${targets[@]}" >/dev/null || die "build failed"
 converter=$root/$build/tle2orbel
 generator=$root/$build/bench/generate_sets
+
+# The converter of the revision before, built from its own sources in
+# $build-before.
+before=""
+before_label=""
+if [ -n "$before_rev" ]; then
+  before_commit=$(git rev-parse --short "$before_rev^{commit}" 2>/dev/null) || die "BENCH_BEFORE: no revision \"$before_rev\""
+  echo "== build of $before_rev ($before_commit, Release, $build-before)"
+  rm -rf "$root/$build-before-src"
+  mkdir -p "$root/$build-before-src"
+  git archive "$before_commit" | tar -x -C "$root/$build-before-src" || die "git archive of $before_rev failed"
+  cmake -S "$root/$build-before-src" -B "$root/$build-before" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLE_BUILD_TESTS=OFF >/dev/null ||
+    die "cmake configure of $before_rev failed"
+  cmake --build "$root/$build-before" --target tle2orbel >/dev/null || die "build of $before_rev failed"
+  before=$root/$build-before/tle2orbel
+  before_label="tle2orbel at $before_rev ($before_commit)"
+fi
 
 # The peers: name, then the command that parses FILE.
 peer_names=()
@@ -122,17 +142,17 @@ timed() {
   [ -n "$rss_kib" ] || rss_kib=0
 }
 
-# convert N : one converter run on a fresh copy of the input of N sets (it
-# appends CR LF to its source and writes ORBEL.KEL into its folder). Sets
-# wall_ns, rss_kib and out_bytes; a run that does not convert every set is
-# a failure.
+# convert N [PROGRAM] : one converter run on a fresh copy of the input of N
+# sets (it appends CR LF to its source and writes ORBEL.KEL into its
+# folder). Sets wall_ns, rss_kib and out_bytes; a run that does not convert
+# every set is a failure.
 convert() {
-  local n=$1 dir=$tmp/run
+  local n=$1 program=${2:-$converter} dir=$tmp/run
   rm -rf "$dir"
   mkdir "$dir"
   cp "$tmp/sets-$n.tle" "$dir/sets.tle"
-  timed "$dir" "$converter" sets.tle
-  [ "$status" -eq 0 ] || die "tle2orbel on $n sets exited with status $status: $(head -c 500 "$dir/stderr.txt")"
+  timed "$dir" "$program" sets.tle
+  [ "$status" -eq 0 ] || die "$program on $n sets exited with status $status: $(head -c 500 "$dir/stderr.txt")"
   local blocks
   blocks=$(grep -c '^Satellite: ' "$dir/ORBEL.KEL" || true)
   [ "$blocks" -eq "$n" ] || die "tle2orbel wrote $blocks blocks for $n sets"
@@ -157,13 +177,23 @@ for n in "${sizes[@]}"; do
   block_size[$n]=$(((out_bytes + n / 2) / n))
 done
 
-commands=(tle2orbel "${peer_names[@]}" "cat" "dd bs=1M" "dd bs=block")
-declare -A times rss_runs
+commands=(tle2orbel)
+[ -n "$before" ] && commands+=(before)
+commands+=("${peer_names[@]}" "cat" "dd bs=1M" "dd bs=block")
+declare -A times rss_runs before_rss_runs
 echo "== session: $rounds rounds of ${commands[*]} on ${sizes[*]} sets"
 for ((round = 1; round <= rounds; round++)); do
+  # The two converters take turns at going first: the first command of a
+  # size runs while the kernel still writes back the previous command's
+  # output, which would otherwise fall on one of them only.
+  order=("${commands[@]}")
+  if [ -n "$before" ] && [ $((round % 2)) -eq 0 ]; then
+    order[0]=before
+    order[1]=tle2orbel
+  fi
   for n in "${sizes[@]}"; do
     input=$tmp/sets-$n.tle
-    for c in "${commands[@]}"; do
+    for c in "${order[@]}"; do
       dir=$tmp/cmd
       rm -rf "$dir"
       mkdir "$dir"
@@ -171,6 +201,10 @@ for ((round = 1; round <= rounds; round++)); do
         tle2orbel)
           convert "$n"
           rss_runs[$n]+="$rss_kib "
+          ;;
+        before)
+          convert "$n" "$before"
+          before_rss_runs[$n]+="$rss_kib "
           ;;
         cat)
           TIMED_OUT=/dev/null timed "$dir" cat "$input"
@@ -230,6 +264,7 @@ table=$tmp/table.md
     label=$c
     case $c in
       tle2orbel) label="tle2orbel (converts, writes ORBEL.KEL)" ;;
+      before) label="$before_label" ;;
       cat) label="\`cat\` the source" ;;
       "dd bs=1M") label="\`dd bs=1M\`, the output's bytes" ;;
       "dd bs=block") label="\`dd\`, one write per block" ;;
@@ -255,40 +290,101 @@ ratios=$tmp/ratios.md
         printf " %.1fx faster than the fastest peer (%s, parse only);", p / c, name }')
     fi
     line+=$(awk -v f="$floor" -v c="$conv" -v d="${med["dd bs=block|$n"]}" 'BEGIN {
-      printf " %.1fx the floor (`cat` + `dd bs=1M`: %.3f s); %.2fx `dd` with one write per block", c / f, f / 1e9, c / d }')
+      printf " %.2fx the floor (`cat` + `dd bs=1M`: %.3f s); %.2fx `dd` with one write per block", c / f, f / 1e9, c / d }')
+    if [ -n "$before" ]; then
+      line+=$(awk -v f="$floor" -v b="${med["before|$n"]}" -v c="$conv" 'BEGIN {
+        printf "; before: %.2fx the floor, %.2fx the time now", b / f, b / c }')
+    fi
     echo "$line"
   done
 } >"$ratios"
 
 memory=$tmp/memory.md
 {
-  echo "| sets | peak RSS KiB (median) |"
-  echo "|---:|---:|"
+  if [ -n "$before" ]; then
+    echo "| sets | peak RSS KiB (median) | before |"
+    echo "|---:|---:|---:|"
+  else
+    echo "| sets | peak RSS KiB (median) |"
+    echo "|---:|---:|"
+  fi
   for n in "${rss_sizes[@]}"; do
     if [ -z "${rss_runs[$n]:-}" ]; then
       for ((r = 1; r <= 3; r++)); do
         convert "$n"
         rss_runs[$n]+="$rss_kib "
+        if [ -n "$before" ]; then
+          convert "$n" "$before"
+          before_rss_runs[$n]+="$rss_kib "
+        fi
       done
     fi
     # shellcheck disable=SC2086
-    printf '| %s | %s |\n' "$(grouped "$n")" "$(grouped "$(median ${rss_runs[$n]})")"
+    row="| $(grouped "$n") | $(grouped "$(median ${rss_runs[$n]})") |"
+    # shellcheck disable=SC2086
+    [ -n "$before" ] && row+=" $(grouped "$(median ${before_rss_runs[$n]})") |"
+    echo "$row"
   done
 } >"$memory"
 
+# Instructions: a set's share is the difference between runs on 10,000
+# sets and on 1 set, over the 9,999 sets between them (the start and the
+# end counted out); a run on 3 sets is counted whole, from the start to the
+# exit. The ten functions of the largest own cost come from the 10,000-set
+# run, per set.
 instructions=$tmp/instructions.md
 : >"$instructions"
 if [ "$use_callgrind" != 0 ] && command -v valgrind >/dev/null; then
-  n=100000
-  [ -f "$tmp/sets-$n.tle" ] || "$generator" "$n" >"$tmp/sets-$n.tle"
-  dir=$tmp/callgrind
-  mkdir -p "$dir"
-  cp "$tmp/sets-$n.tle" "$dir/sets.tle"
-  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/out" "$converter" sets.tle </dev/null >/dev/null 2>"$dir/log") ||
-    die "callgrind run failed"
-  total=$(awk '/Collected :/ { print $NF }' "$dir/log")
-  awk -v t="$total" -v n="$n" 'BEGIN { printf "- callgrind: %.0f instructions a set (%d sets, %d instructions in all, start-up included)\n", t / n, n, t }' >"$instructions"
-  rm -rf "$dir"
+  for n in 1 3 10000; do
+    [ -f "$tmp/sets-$n.tle" ] || "$generator" "$n" >"$tmp/sets-$n.tle" || die "generate_sets $n failed"
+  done
+  # counted PROGRAM N : the instructions of one run on N sets; the profile
+  # stays in $tmp/callgrind/out.
+  counted() {
+    local dir=$tmp/callgrind
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp "$tmp/sets-$2.tle" "$dir/sets.tle"
+    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/out" "$1" sets.tle </dev/null >/dev/null 2>"$dir/log") ||
+      die "callgrind run of $1 on $2 sets failed"
+    awk '/Collected :/ { print $NF }' "$dir/log"
+  }
+  {
+    echo "| instructions (callgrind) | now |$([ -n "$before" ] && printf ' before |')"
+    echo "|---|---:|$([ -n "$before" ] && printf -- '---:|')"
+    declare -A per_set three
+    for who in now before; do
+      program=$converter
+      if [ "$who" = before ]; then
+        [ -n "$before" ] || continue
+        program=$before
+      fi
+      one=$(counted "$program" 1)
+      three[$who]=$(counted "$program" 3)
+      ten=$(counted "$program" 10000)
+      per_set[$who]=$(((ten - one + 4999) / 9999))
+      if [ "$who" = now ]; then
+        callgrind_annotate "$tmp/callgrind/out" 2>/dev/null |
+          awk '/file:function/ { on = 1; next } on && /^ *[0-9,]+ / {
+            v = $1; gsub(",", "", v); f = $0; sub(/^ *[0-9,]+ *(\([ 0-9.%]*\))? */, "", f); sub(/ \[.*$/, "", f); sub(/^[^:]*:/, "", f)
+            gsub(/\|/, "\\|", f); if (length(f) > 90) f = substr(f, 1, 87) "..."
+            printf "| %s | %.0f |\n", f, v / 10000; if (++n == 10) exit }' >"$tmp/topten.md"
+      fi
+    done
+    printf '| a set (10,000 sets less 1, over 9,999) | %s |' "$(grouped "${per_set[now]}")"
+    [ -n "$before" ] && printf ' %s |' "$(grouped "${per_set[before]}")"
+    echo
+    printf '| a run on 3 sets, start to exit | %s |' "$(grouped "${three[now]}")"
+    [ -n "$before" ] && printf ' %s |' "$(grouped "${three[before]}")"
+    echo
+    echo
+    echo "The callgrind top ten now (own instructions of each function, per set, 10,000 sets):"
+    echo
+    echo "| function | instructions a set |"
+    echo "|---|---:|"
+    cat "$tmp/topten.md"
+  } >"$instructions"
+  rm -rf "$tmp/callgrind"
 fi
 
 echo

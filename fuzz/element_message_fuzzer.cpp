@@ -15,6 +15,7 @@
 #include <string>
 
 #include "conversion/scanner.h"
+#include "elements/line_layout.h"
 #include "files/file_table.h"
 #include "fuzz_support.h"
 #include "omm/omm_reader.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tle::omm::readElementMessages(files, 1, [&](const tle::omm::ObjectLines& object) {
         if (!object.complete) return true;
         for (const tle::Text* line : {&object.line1, &object.line2}) {
-          if (line->length() != 69 || !tle::lineChecksumOk(line->view()))
+          if (line->length() != tle::element_line::length || !tle::lineChecksumOk(line->view()))
             fail("a complete object with the line %s", shown(line->view()).c_str());
         }
         if (object.line1.view().substr(2, 5) != object.line2.view().substr(2, 5))

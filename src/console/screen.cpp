@@ -13,18 +13,24 @@ Screen::Screen(int width, int startRow, int startColumn)
   state_.cursorColumn = std::clamp(startColumn, 1, width);
 }
 
+// The end of the row is found first, so that a blank row or a blank tail
+// costs no string work: a cell shows as a blank when it holds " ", or 0
+// where the glyphs are shown (byte 0's glyph is a blank); no other glyph
+// ends in one.
 std::string Screen::rowText(int row, RowTextForm form) const {
+  int end = width_;
+  if (!form.trailingBlanks) {
+    auto blank = [&](unsigned char byte) { return byte == ' ' || (form.glyphs && byte == 0); };
+    while (end > 0 && blank(cell(row, end).character)) --end;
+  }
   std::string text;
-  for (int c = 1; c <= width_; ++c) {
+  text.reserve(static_cast<std::size_t>(end));
+  for (int c = 1; c <= end; ++c) {
     unsigned char byte = cell(row, c).character;
     if (!form.glyphs || (byte >= 32 && byte <= 126))
       text += static_cast<char>(byte);
     else
       text += cp437Glyph(byte);
-  }
-  if (!form.trailingBlanks) {
-    std::size_t end = text.find_last_not_of(' ');
-    text.resize(end == std::string::npos ? 0 : end + 1);
   }
   return text;
 }

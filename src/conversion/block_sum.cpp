@@ -3,9 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textnum/wide_bytes.h"
 
 namespace tle {
 
@@ -18,7 +16,7 @@ constexpr auto addsToBlockSum = [] {
   return value;
 }();
 
-#if defined(__SSE2__)
+#if defined(TLE_WIDE_BYTES)
 // Sixteen bytes at once: each byte's value as blockSumValue gives it,
 // "+" apart (digits their value, "-" 1, every other byte zero), and where
 // the "+" stand (0xFF). A byte minus "0" that is at most 9 as an unsigned
@@ -59,15 +57,24 @@ constexpr unsigned char ramp[32] = {0,    0,    0,    0,    0,    0,    0,    0,
                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 #endif
 
-// The sum of n bytes, each kept where keep (when given) is 0xFF. Sixteen
-// at a time; the last part of a text of at least sixteen bytes as the
-// sixteen bytes that end it, those already counted left out, so no byte
-// past the end is read.
-int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* keep, int plusValue) {
-  std::size_t i = 0;
+// The sum of n bytes, each kept where keep (when given) is 0xFF, one by
+// one: the reference of every wide sum below.
+int sumBytesOneByOne(const unsigned char* bytes, std::size_t n, const unsigned char* keep, int plusValue) {
   int sum = 0;
-#if defined(__SSE2__)
+  for (std::size_t i = 0; i < n; ++i) {
+    if (keep && !keep[i]) continue;
+    sum += bytes[i] == '+' ? plusValue : addsToBlockSum[bytes[i]];
+  }
+  return sum;
+}
+
+// The same, sixteen at a time where the processor allows; the last part of
+// a text of at least sixteen bytes as the sixteen bytes that end it, those
+// already counted left out, so no byte past the end is read.
+int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* keep, int plusValue) {
+#if defined(TLE_WIDE_BYTES)
   if (n >= 16) {
+    std::size_t i = 0;
     const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
     const __m128i plus = _mm_set1_epi8(static_cast<char>(plusValue));
     auto keptAt = [&](std::size_t at) {
@@ -80,22 +87,24 @@ int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* kee
       const std::size_t counted = i - from;
       const __m128i uncounted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 16 - counted));
       halves = _mm_add_epi64(halves, sixteenValues(bytes + from, _mm_and_si128(keptAt(from), uncounted), plus));
-      i = n;
     }
-    sum = halvesSum(halves);
+    return halvesSum(halves);
   }
 #endif
-  for (; i < n; ++i) {
-    if (keep && !keep[i]) continue;
-    sum += bytes[i] == '+' ? plusValue : addsToBlockSum[bytes[i]];
-  }
-  return sum;
+  return sumBytesOneByOne(bytes, n, keep, plusValue);
 }
+
+constexpr auto summed = static_cast<std::size_t>(element_line::summedColumns);
+constexpr LineColumns summedColumns = [] {
+  LineColumns columns;
+  for (std::size_t c = 0; c < summed; ++c) columns.keep[c] = 0xFF;
+  return columns;
+}();
 
 }  // namespace
 
 void BlockSum::addShortText(const char* bytes, int length) {
-#if defined(__SSE2__)
+#if defined(TLE_WIDE_BYTES)
   // Sixteen 0xFF, then sixteen zeros: loaded from 16 - length, the first
   // `length` bytes are kept.
   static constexpr unsigned char firstKept[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -105,8 +114,12 @@ void BlockSum::addShortText(const char* bytes, int length) {
   const __m128i halves = sixteenValues(reinterpret_cast<const unsigned char*>(bytes), keep, _mm_set1_epi8(2));
   blockSum = static_cast<std::int16_t>(blockSum + halvesSum(halves));
 #else
-  addText({bytes, static_cast<std::size_t>(length)});
+  blockSum = static_cast<std::int16_t>(blockSum + shortTextSumOneByOne(bytes, length));
 #endif
+}
+
+int shortTextSumOneByOne(const char* bytes, int length) {
+  return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length), nullptr, 2);
 }
 
 void BlockSum::addText(std::string_view text) {
@@ -132,47 +145,66 @@ void BlockSum::addStringForm(const DecimalDigits& d) {
 }
 
 int checksumDigitSum(std::string_view line) {
+#if defined(TLE_WIDE_BYTES)
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-#if defined(__SSE2__)
-  // Columns 1 to 64 in four pieces, then 65 to 68 as the last four of the
-  // sixteen bytes that end at column 68 (columns 53 to 68).
+  // The first 64 summed columns in four pieces, then the last four as the
+  // last four of the sixteen bytes that end at the last summed column.
+  static_assert(summed == 64 + 4);
   const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
   const __m128i none = _mm_setzero_si128();
   __m128i halves = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 16) halves = _mm_add_epi64(halves, sixteenValues(bytes + i, all, none));
+  for (std::size_t i = 0; i < 64; i += 16) halves = _mm_add_epi64(halves, sixteenValues(bytes + i, all, none));
   const __m128i lastFour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 4));  // 12 zeros, 4 kept
-  halves = _mm_add_epi64(halves, sixteenValues(bytes + 52, lastFour, none));
+  halves = _mm_add_epi64(halves, sixteenValues(bytes + summed - 16, lastFour, none));
   return halvesSum(halves);
 #else
-  return sumBytes(bytes, 68, nullptr, 0);
+  return checksumDigitSumOneByOne(line);
 #endif
+}
+
+int checksumDigitSumOneByOne(std::string_view line) {
+  return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(line.data()), summed, nullptr, 0);
 }
 
 LineDigitSums lineDigitSums(const char* line, const LineColumns& fields) {
+#if defined(TLE_WIDE_BYTES)
+  // Each byte's value once ("+" apart), then kept by either mask: the
+  // summed columns for the checksum, the fields' columns with "+" worth 2
+  // for the block. Four pieces, then the sixteen bytes that end the line
+  // with those already counted left out: no byte past the line is read.
   const auto* bytes = reinterpret_cast<const unsigned char*>(line);
-#if defined(__SSE2__)
-  // Each byte's value once ("+" apart), then kept by either mask: columns
-  // 1 to 68 for the checksum, the fields' columns with "+" worth 2 for the
-  // block.
-  static constexpr LineColumns checked = columnsOf({{1, 68}});
+  constexpr std::size_t whole = 64;
+  constexpr std::size_t tailFrom = static_cast<std::size_t>(element_line::length) - 16;
+  static_assert(element_line::length > static_cast<int>(whole) && tailFrom < whole);
   __m128i checksum = _mm_setzero_si128(), block = _mm_setzero_si128();
   const __m128i none = _mm_setzero_si128(), two = _mm_set1_epi8(2);
-  for (int i = 0; i < LineColumns::width; i += 16) {
-    const SixteenBytes b = sixteenBytes(bytes + i);
-    const __m128i inChecksum = _mm_load_si128(reinterpret_cast<const __m128i*>(checked.keep + i));
-    const __m128i inFields = _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i));
+  auto add = [&](std::size_t at, __m128i inChecksum, __m128i inFields) {
+    const SixteenBytes b = sixteenBytes(bytes + at);
     checksum = _mm_add_epi64(checksum, keptSum(b, inChecksum, none));
     block = _mm_add_epi64(block, keptSum(b, inFields, two));
-  }
+  };
+  for (std::size_t i = 0; i < whole; i += 16)
+    add(i, _mm_load_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + i)),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i)));
+  const __m128i uncounted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 16 - (whole - tailFrom)));
+  add(tailFrom,
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + tailFrom)), uncounted),
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.keep + tailFrom)), uncounted));
   return {halvesSum(checksum), halvesSum(block)};
 #else
-  return {sumBytes(bytes, 68, nullptr, 0), sumBytes(bytes, LineColumns::width, fields.keep, 2)};
+  return lineDigitSumsOneByOne(line, fields);
 #endif
 }
 
+LineDigitSums lineDigitSumsOneByOne(const char* line, const LineColumns& fields) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  return {sumBytesOneByOne(bytes, summed, nullptr, 0),
+          sumBytesOneByOne(bytes, static_cast<std::size_t>(element_line::length), fields.keep, 2)};
+}
+
 int widthDigitSum(const char* columns, const LineColumns& kept) {
+#if defined(TLE_WIDE_BYTES)
   const auto* bytes = reinterpret_cast<const unsigned char*>(columns);
-#if defined(__SSE2__)
   static_assert(LineColumns::width % 16 == 0);
   const __m128i plus = _mm_set1_epi8(2);
   __m128i halves = _mm_setzero_si128();
@@ -182,13 +214,18 @@ int widthDigitSum(const char* columns, const LineColumns& kept) {
   }
   return halvesSum(halves);
 #else
-  return sumBytes(bytes, LineColumns::width, kept.keep, 2);
+  return widthDigitSumOneByOne(columns, kept);
 #endif
 }
 
+int widthDigitSumOneByOne(const char* columns, const LineColumns& kept) {
+  return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(columns), LineColumns::width, kept.keep, 2);
+}
+
+// The reference: one byte at a time in every build.
 int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue) {
   const std::size_t n = line.size() < LineColumns::width ? line.size() : LineColumns::width;
-  return sumBytes(reinterpret_cast<const unsigned char*>(line.data()), n, columns.keep, plusValue);
+  return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(line.data()), n, columns.keep, plusValue);
 }
 
 }  // namespace tle

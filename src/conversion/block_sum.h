@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "elements/line_layout.h"
 #include "textnum/number_text.h"
 #include "textnum/text.h"
 
@@ -38,8 +39,9 @@ struct BlockSum {
     }
   }
   void addText(std::string_view text);
-  // addText of the first `length` (at most 16) of sixteen readable bytes at
-  // `bytes`: the bytes after them are read and add nothing.
+  // addText of the first `length` (at most 16) of sixteen readable,
+  // initialised bytes at `bytes`: the bytes after them are read and add
+  // nothing.
   void addShortText(const char* bytes, int length);
   // What the string form of the digits adds (the free-format text that
   // layoutFree makes of them, without its trailing blank): the same as
@@ -77,29 +79,42 @@ constexpr LineColumns columnsOf(std::initializer_list<std::pair<int, int>> range
 // The digit sum of the kept columns the line has (a shorter line adds only
 // its own bytes, as a slice of it clipped at its end would): the digits 1
 // to 9 their value, "-" 1, "+" plusValue (2 in a block checksum, 0 in a
-// line checksum), every other byte nothing.
+// line checksum), every other byte nothing. One byte at a time: the
+// reference the wide sums are held to.
 int columnDigitSum(std::string_view line, const LineColumns& columns, int plusValue);
+
+// The columns of the given fields of the element line.
+constexpr LineColumns fieldColumnsOf(std::initializer_list<element_line::Field> fields) {
+  LineColumns columns;
+  for (const element_line::Field& field : fields)
+    for (int c = field.first; c <= field.last(); ++c) columns.keep[c - 1] = 0xFF;
+  return columns;
+}
 
 // The columns of the fields whose texts the block checksum takes as they
 // stand in their line (the catalogue number, epoch, element set; the
 // inclination, node, perigee, anomaly, motion and revolution).
-inline constexpr LineColumns line1FieldColumns = columnsOf({{3, 7}, {19, 32}, {65, 68}});
-inline constexpr LineColumns line2FieldColumns = columnsOf({{9, 16}, {18, 25}, {35, 42}, {44, 51}, {53, 63}, {64, 68}});
+inline constexpr LineColumns line1FieldColumns =
+    fieldColumnsOf({element_line::catalogue, element_line::epoch, element_line::elementSet});
+inline constexpr LineColumns line2FieldColumns =
+    fieldColumnsOf({element_line::inclination, element_line::node, element_line::perigee, element_line::anomaly,
+                    element_line::motion, element_line::revolution});
+static_assert(element_line::summedColumns <= LineColumns::width);
 
 // Both digit sums of an element line in one pass: the line checksum's
 // (checksumDigitSum) and the block checksum's over the kept columns of
-// `fields`, all of them among columns 1 to 68 (widthDigitSum). `bytes`
-// holds the line's 69 bytes and then readable bytes up to
-// LineColumns::width, which add nothing.
+// `fields`, all of them among the summed columns (widthDigitSum). `bytes`
+// holds a whole element line (element_line::length bytes); no byte after
+// it is read.
 struct LineDigitSums {
   int checksum = 0;
   int fields = 0;
 };
 LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields);
 
-// The line checksum's digit sum ("+" 0) of columns 1 to 68 of a line of at
-// least 69 bytes: columnDigitSum of those columns, in five pieces of
-// sixteen that read no byte past the 69th.
+// The line checksum's digit sum ("+" 0) of the summed columns of a line of
+// at least element_line::length bytes: columnDigitSum of those columns, in
+// five pieces of sixteen that read no byte past the line.
 int checksumDigitSum(std::string_view line);
 
 // The block checksum's digit sum ("+" 2) of the kept columns of a line
@@ -107,5 +122,13 @@ int checksumDigitSum(std::string_view line);
 // (which add nothing): columnDigitSum of the line, in five pieces of
 // sixteen and nothing else.
 int widthDigitSum(const char* columns, const LineColumns& kept);
+
+// The one-by-one twins of the sums above, compiled in every build: the
+// sums above where the wide paths are left out (textnum/wide_bytes.h), and
+// what the tests hold the wide ones to.
+int shortTextSumOneByOne(const char* bytes, int length);
+int checksumDigitSumOneByOne(std::string_view line);
+LineDigitSums lineDigitSumsOneByOne(const char* line, const LineColumns& fields);
+int widthDigitSumOneByOne(const char* columns, const LineColumns& kept);
 
 }  // namespace tle

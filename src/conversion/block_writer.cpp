@@ -27,52 +27,52 @@ constexpr NumericField wholeField = numericField("#####");
 // memory after every piece.
 class Composer {
  public:
-  explicit Composer(BlockBytes& out) : out_(out) {}
-  ~Composer() { out_.length = length_; }
+  explicit Composer(BlockBytes& out) : out_(out), at_(out.bytes) {}
+  ~Composer() { out_.length = length(); }
   Composer(const Composer&) = delete;
   Composer& operator=(const Composer&) = delete;
-  int length() const { return length_; }
+  int length() const { return static_cast<int>(at_ - out_.bytes); }
   void text(std::string_view t) {
-    copyBytes(at(), t.data(), t.size());
-    length_ += static_cast<int>(t.size());
+    copyBytes(at_, t.data(), t.size());
+    at_ += t.size();
   }
   // A label or a unit, its length known where it is written.
   template <std::size_t size>
   void text(const char (&literal)[size]) {
-    std::memcpy(at(), literal, size - 1);
-    length_ += static_cast<int>(size - 1);
+    std::memcpy(at_, literal, size - 1);
+    at_ += size - 1;
   }
   void blanks(int n) {
-    std::memset(at(), ' ', static_cast<std::size_t>(n));
-    length_ += n;
+    std::memset(at_, ' ', static_cast<std::size_t>(n));
+    at_ += n;
   }
   // Doubles and the 16-bit checksum, widened exactly.
   template <typename Number>
   void picture(const NumericField& field, Number value) {
-    length_ += formatNumberInField(static_cast<Extended>(value), field, at());
+    at_ += formatNumberInField(static_cast<Extended>(value), field, at_);
   }
   // A value through its picture, formed from the text it was read from
   // where that gives the same bytes (formatTextInField); a number not read
   // yet is read when the picture needs it.
   void picture(const NumericField& field, const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= textRoom);
-    const int fromText = formatTextInField(text.bytes, text.form, field, at());
+    const int fromText = formatTextInField(text.bytes, text.form, field, at_);
     if (fromText >= 0) {
-      length_ += fromText;
+      at_ += fromText;
     } else {
       picture(field, unread ? fieldNumber(text) : value);
     }
   }
   void digits(const NumericField& field, const DecimalDigits& digits, double value) {
-    length_ += formatDigitsInField(digits, static_cast<Extended>(value), field, at());
+    at_ += formatDigitsInField(digits, static_cast<Extended>(value), field, at_);
   }
   // The eccentricity, a fraction written as its digits, from its text where
   // that gives the same bytes (formatFractionTextInField), else from the
   // value's digits.
   void fraction(const NumericField& field, const FieldText& text, const DecimalDigits& digits, double value) {
-    const int fromText = formatFractionTextInField(text.bytes, text.form, field, at());
+    const int fromText = formatFractionTextInField(text.bytes, text.form, field, at_);
     if (fromText >= 0) {
-      length_ += fromText;
+      at_ += fromText;
     } else {
       this->digits(field, digits, value);
     }
@@ -81,9 +81,9 @@ class Composer {
   // same bytes (printedFormOfWholeText).
   void printed(const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= fieldFormRoom);
-    const int fromText = printedFormOfWholeText(text.bytes, text.form, at());
+    const int fromText = printedFormOfWholeText(text.bytes, text.form, at_);
     if (fromText >= 0) {
-      length_ += fromText;
+      at_ += fromText;
     } else {
       printed(unread ? fieldNumber(text) : value);
     }
@@ -91,9 +91,9 @@ class Composer {
   // The checksum, a whole number, straight from its digits where that
   // gives the same bytes (formatWholeInField).
   void whole(const NumericField& field, int value) {
-    const int fromDigits = formatWholeInField(value, field, at());
+    const int fromDigits = formatWholeInField(value, field, at_);
     if (fromDigits >= 0) {
-      length_ += fromDigits;
+      at_ += fromDigits;
     } else {
       picture(field, value);
     }
@@ -104,9 +104,8 @@ class Composer {
   }
 
  private:
-  char* at() { return out_.bytes + length_; }
   BlockBytes& out_;
-  int length_ = 0;
+  char* at_;  // where the next byte goes
 };
 
 // The longest block: "Satellite: ", the name and a line end; twelve lines

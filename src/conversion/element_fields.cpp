@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "conversion/block_sum.h"
+#include "elements/line_layout.h"
 #include "textnum/extended.h"
 #include "textnum/field_form.h"
 #include "textnum/number_text.h"
 #include "textnum/text_number.h"
+#include "textnum/wide_bytes.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -38,22 +40,22 @@ struct PaddedLine {
 };
 static_assert(PaddedLine::width >= LineColumns::width);
 
-// Characters p to p + n - 1 of the line (1-based), clipped at its end.
-FieldText cut(const PaddedLine& line, int p, int n) {
-  static_assert(PaddedLine::width >= 68 + FieldText::capacity);
+// The field's columns of the line, clipped at its end.
+FieldText cut(const PaddedLine& line, element_line::Field at) {
+  static_assert(PaddedLine::width >= element_line::summedColumns + FieldText::capacity);
   FieldText field;
-  const int from = p - 1;
+  const int from = at.first - 1;
+  const int n = at.width;
   std::memcpy(field.bytes, line.bytes + from, FieldText::capacity);
   const int taken = from < line.length ? (line.length - from < n ? line.length - from : n) : 0;
   field.length = static_cast<std::uint8_t>(taken);
   return field;
 }
 
-// Columns 19 to 32 of line 1: years 57 and below get a "1" in front (they
+// The epoch's columns of line 1: years 57 and below get a "1" in front (they
 // are 20xx, and the epoch reads as years since 1900), then blanks at
 // positions 2 to 6 become "0".
-FieldText normalisedEpoch(const PaddedLine& line1, bool& centuryAdded) {
-  FieldText epoch = cut(line1, 19, 14);
+FieldText normalisedEpoch(FieldText epoch, bool& centuryAdded) {
   // Two digits read as their own number; anything else as readNumber reads it.
   const std::string_view year = epoch.view().substr(0, 2);
   const bool twoDigits = year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
@@ -69,11 +71,178 @@ FieldText normalisedEpoch(const PaddedLine& line1, bool& centuryAdded) {
   return epoch;
 }
 
-// Columns 34 to 43 of line 1, a final "0" turned into "1".
-FieldText normalisedDecay(const PaddedLine& line1) {
-  FieldText decay = cut(line1, 34, 10);
-  if (decay.length == 10 && decay.bytes[9] == '0') decay.bytes[9] = '1';
+// The decay rate's columns of line 1, a final "0" turned into "1".
+FieldText normalisedDecay(FieldText decay) {
+  constexpr int width = element_line::decay.width;
+  if (decay.length == width && decay.bytes[width - 1] == '0') decay.bytes[width - 1] = '1';
   return decay;
+}
+
+// Two lines of any length, each copied with zeros after it: the reference
+// way, for every window.
+struct PaddedLines {
+  PaddedLine line1;
+  PaddedLine line2;
+  PaddedLines(const LineWindow& w) : line1(w.line1.view()), line2(w.line2.view()) {}
+  FieldText cutField(element_line::Field at) const { return cut(at.line == 1 ? line1 : line2, at); }
+  FieldForm formOf(const FieldText& text, element_line::Field) const { return fieldFormOf(text.bytes, text.length); }
+  int fieldSums() const {
+    return widthDigitSum(line1.bytes, line1FieldColumns) + widthDigitSum(line2.bytes, line2FieldColumns);
+  }
+};
+
+// Two whole element lines, read where they stand. A field is its sixteen
+// bytes from its first column (the text's readable bytes reach past the
+// line: Text::readableBytes), its length its width; its form comes from the
+// classes of the whole line's bytes, found once for the line in five
+// pieces of sixteen instead of once for each field. The same texts, forms
+// and sums as PaddedLines gives for such lines: the bytes of a FieldText
+// past its length hold no meaning, and a form is made of the same bits.
+class WholeLines {
+ public:
+  explicit WholeLines(const LineWindow& w) : line1_(w.line1.data()), line2_(w.line2.data()) {
+    classify(line2_, classes2_);
+  }
+  static bool fit(const LineWindow& w) {
+    return w.line1.length() == element_line::length && w.line2.length() == element_line::length;
+  }
+  FieldText cutField(element_line::Field at) const {
+    static_assert(Text::readableBytes >= element_line::summedColumns + FieldText::capacity);
+    FieldText field;
+    std::memcpy(field.bytes, (at.line == 1 ? line1_ : line2_) + at.first - 1, FieldText::capacity);
+    field.length = static_cast<std::uint8_t>(at.width);
+    return field;
+  }
+  // The forms of line 2's fields from its classes; line 1's one by one.
+  FieldForm formOf(const FieldText& text, element_line::Field at) const {
+    if (at.line == 1) return fieldFormOf(text.bytes, text.length);
+    const int from = at.first - 1;
+    auto bits = [&](int k) {
+      const std::uint64_t word = (classes2_.low[k] >> from) | (classes2_.high[k] << (64 - from));
+      return static_cast<unsigned>(word) & ((1u << at.width) - 1);
+    };
+    return fieldFormOfClasses(at.width, bits(digit), bits(zero), bits(point), bits(blank));
+  }
+  int fieldSums() const {
+    return lineDigitSums(line1_, line1FieldColumns).fields + lineDigitSums(line2_, line2FieldColumns).fields;
+  }
+
+ private:
+  enum Class { digit, zero, point, blank };
+  // Bit c - 1 for column c: columns 1 to 64 in low, those after in high.
+  struct Classes {
+    std::uint64_t low[4] = {};
+    std::uint64_t high[4] = {};
+  };
+  static void classify(const char* line, Classes& classes);
+  const char* line1_;
+  const char* line2_;
+  Classes classes2_;
+};
+
+// Every field of line 2 starts after column 1 and ends within 16 columns.
+static_assert(element_line::inclination.first > 1 && element_line::inclination.width <= 16 &&
+              element_line::revolution.width <= 16 && element_line::motion.width <= 16);
+
+void WholeLines::classify(const char* line, Classes& classes) {
+#if defined(TLE_WIDE_BYTES)
+  // Columns 1 to 64 in four pieces, then the sixteen bytes that end the
+  // line, of which those after column 64 are kept: no byte past it is read.
+  constexpr int tailFrom = element_line::length - 16;
+  auto masks = [](const char* at, unsigned(&m)[4]) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    m[digit] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+    m[zero] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('0'))));
+    m[point] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
+    m[blank] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+  };
+  unsigned m[4];
+  for (int at = 0; at < 64; at += 16) {
+    masks(line + at, m);
+    for (int k = 0; k < 4; ++k) classes.low[k] |= std::uint64_t{m[k]} << at;
+  }
+  masks(line + tailFrom, m);
+  for (int k = 0; k < 4; ++k) classes.high[k] = m[k] >> (64 - tailFrom);
+#else
+  for (int i = 0; i < element_line::length; ++i) {
+    const char c = line[i];
+    const bool is[4] = {c >= '0' && c <= '9', c == '0', c == '.', c == ' '};
+    for (int k = 0; k < 4; ++k) {
+      if (!is[k]) continue;
+      if (i < 64) {
+        classes.low[k] |= std::uint64_t{1} << i;
+      } else {
+        classes.high[k] |= std::uint64_t{1} << (i - 64);
+      }
+    }
+  }
+#endif
+}
+
+// The fields of both lines.
+template <typename Lines>
+ElementFields extractFrom(const Lines& lines, FieldNumbers numbers, int fieldColumnSums) {
+  namespace at = element_line;
+  bool centuryAdded = false;
+  ElementFields f;
+  f.catalogText = lines.cutField(at::catalogue);
+  f.epochText = normalisedEpoch(lines.cutField(at::epoch), centuryAdded);
+  f.decayText = normalisedDecay(lines.cutField(at::decay));
+  f.elementSetText = lines.cutField(at::elementSet);
+  f.inclinationText = lines.cutField(at::inclination);
+  f.nodeText = lines.cutField(at::node);
+  f.eccentricityText = lines.cutField(at::eccentricity);
+  f.perigeeText = lines.cutField(at::perigee);
+  f.anomalyText = lines.cutField(at::anomaly);
+  f.motionText = lines.cutField(at::motion);
+  f.revolutionText = lines.cutField(at::revolution);
+
+  // The forms of the fields whose block line may come from their text; the
+  // epoch's as normalised, from its own text.
+  f.elementSetText.form = lines.formOf(f.elementSetText, at::elementSet);
+  f.epochText.form = fieldFormOf(f.epochText.bytes, f.epochText.length);
+  f.inclinationText.form = lines.formOf(f.inclinationText, at::inclination);
+  f.nodeText.form = lines.formOf(f.nodeText, at::node);
+  f.eccentricityText.form = lines.formOf(f.eccentricityText, at::eccentricity);
+  f.perigeeText.form = lines.formOf(f.perigeeText, at::perigee);
+  f.anomalyText.form = lines.formOf(f.anomalyText, at::anomaly);
+  f.motionText.form = lines.formOf(f.motionText, at::motion);
+  f.revolutionText.form = lines.formOf(f.revolutionText, at::revolution);
+
+  // The stores in the order of the fields' reading: the first that raises
+  // is the one reported.
+  const bool deferPlain = numbers == FieldNumbers::asNeeded;
+  auto number = [&](const FieldText& text, ElementFields::Unread bit) {
+    if (deferPlain && text.form.plain) {
+      f.unread |= bit;
+      return 0.0;
+    }
+    return storeDouble(readFieldNumber(text.bytes, text.form));
+  };
+  f.elementSet = number(f.elementSetText, ElementFields::elementSetUnread);
+  f.epoch = number(f.epochText, ElementFields::epochUnread);
+  f.decay = storeSingle(readFieldNumber(f.decayText.bytes, f.decayText.length));
+  f.inclination = number(f.inclinationText, ElementFields::inclinationUnread);
+  f.node = number(f.nodeText, ElementFields::nodeUnread);
+  f.eccentricity = storeDouble(readFieldNumber(f.eccentricityText.bytes, f.eccentricityText.form));
+  f.perigee = number(f.perigeeText, ElementFields::perigeeUnread);
+  f.anomaly = number(f.anomalyText, ElementFields::anomalyUnread);
+
+  // One division per character of the field, each in the extended format
+  // and rounded to a double before the next (tenthOfStored).
+  for (int i = 0; i < f.eccentricityText.length; ++i) f.eccentricity = tenthOfStored(f.eccentricity);
+
+  f.motion = number(f.motionText, ElementFields::motionUnread);
+  f.revolution = number(f.revolutionText, ElementFields::revolutionUnread);
+
+  // The fields' columns as cut above: a field clipped at the end of its
+  // line adds the bytes it has, as its text would. The epoch's blanks made
+  // "0" add nothing before or after; its century digit "1" adds 1.
+  // The scanner may have found them with the line checksums.
+  const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums : lines.fieldSums();
+  f.fieldTextSum = lineSums + (centuryAdded ? 1 : 0);
+  return f;
 }
 
 }  // namespace
@@ -92,65 +261,18 @@ double fieldNumber(const FieldText& text) {
 }
 
 ElementFields extractFields(const LineWindow& window, FieldNumbers numbers, int fieldColumnSums) {
-  const PaddedLine line1(window.line1.view());
-  const PaddedLine line2(window.line2.view());
-  bool centuryAdded = false;
-  ElementFields f;
-  f.catalogText = cut(line1, 3, 5);
-  f.epochText = normalisedEpoch(line1, centuryAdded);
-  f.decayText = normalisedDecay(line1);
-  f.elementSetText = cut(line1, 65, 4);
-  f.inclinationText = cut(line2, 9, 8);
-  f.nodeText = cut(line2, 18, 8);
-  f.eccentricityText = cut(line2, 27, 7);
-  f.perigeeText = cut(line2, 35, 8);
-  f.anomalyText = cut(line2, 44, 8);
-  f.motionText = cut(line2, 53, 11);
-  f.revolutionText = cut(line2, 64, 5);
+  if (WholeLines::fit(window)) return extractFrom(WholeLines(window), numbers, fieldColumnSums);
+  return extractFrom(PaddedLines(window), numbers, fieldColumnSums);
+}
 
-  // The stores in the order of the fields' reading: the first that raises
-  // is the one reported.
-  const bool deferPlain = numbers == FieldNumbers::asNeeded;
-  auto number = [&](FieldText& text, ElementFields::Unread bit) {
-    text.form = fieldFormOf(text.bytes, text.length);
-    if (deferPlain && text.form.plain) {
-      f.unread |= bit;
-      return 0.0;
-    }
-    return storeDouble(readFieldNumber(text.bytes, text.form));
-  };
-  f.elementSet = number(f.elementSetText, ElementFields::elementSetUnread);
-  f.epoch = number(f.epochText, ElementFields::epochUnread);
-  f.decay = storeSingle(readFieldNumber(f.decayText.bytes, f.decayText.length));
-  f.inclination = number(f.inclinationText, ElementFields::inclinationUnread);
-  f.node = number(f.nodeText, ElementFields::nodeUnread);
-  f.eccentricityText.form = fieldFormOf(f.eccentricityText.bytes, f.eccentricityText.length);
-  f.eccentricity = storeDouble(readFieldNumber(f.eccentricityText.bytes, f.eccentricityText.form));
-  f.perigee = number(f.perigeeText, ElementFields::perigeeUnread);
-  f.anomaly = number(f.anomalyText, ElementFields::anomalyUnread);
-
-  // One division per character of the field, each in the extended format
-  // and rounded to a double before the next (tenthOfStored).
-  for (int i = 0; i < f.eccentricityText.length; ++i) f.eccentricity = tenthOfStored(f.eccentricity);
-
-  f.motion = number(f.motionText, ElementFields::motionUnread);
-  f.revolution = number(f.revolutionText, ElementFields::revolutionUnread);
-
-  // The fields' columns as cut above: a field clipped at the end of its
-  // line adds the bytes it has, as its text would. The epoch's blanks made
-  // "0" add nothing before or after; its century digit "1" adds 1.
-  // The scanner may have found them with the line checksums.
-  const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums
-                                                           : widthDigitSum(line1.bytes, line1FieldColumns) +
-                                                                 widthDigitSum(line2.bytes, line2FieldColumns);
-  f.fieldTextSum = lineSums + (centuryAdded ? 1 : 0);
-  return f;
+ElementFields extractFieldsPadded(const LineWindow& window, FieldNumbers numbers, int fieldColumnSums) {
+  return extractFrom(PaddedLines(window), numbers, fieldColumnSums);
 }
 
 // The string form's parts found from the layout's own choice of form
 // (inExponentForm) rather than looked for; each piece moved in sixteen
 // bytes, which FieldText and FreeText both have room for.
-FieldText decayRateText(float decay) {
+FieldText decayRateTextOfLayout(float decay) {
   DecimalDigits digits;
   if (!generateDigits(decay, digits)) raiseError(code::overflow);
   FreeText printed;
@@ -170,6 +292,42 @@ FieldText decayRateText(float decay) {
   std::memcpy(kept.bytes, printed.bytes, 16);
   std::memcpy(kept.bytes + mantissa, printed.bytes + e, 8);  // mantissa + 8 <= 16
   kept.length = static_cast<std::uint8_t>(mantissa + exponentLength);
+  return kept;
+}
+
+// Every decay rate but the largest and zero is in the exponent form: its
+// text is then placed straight from the digits, without the whole layout
+// that is then cut. The layout writes the sign, the first digit, a point
+// and the other digits with the zeros that end them trimmed (the point too
+// when none is left), then the exponent; of the part before it the block
+// keeps 7 characters, so the point and at most four digits after it.
+FieldText decayRateText(float decay) {
+  DecimalDigits digits;
+  if (!generateDigits(decay, digits)) raiseError(code::overflow);
+  if (!inExponentForm(digits)) return decayRateTextOfLayout(decay);
+  FieldText kept;
+  int last = digits.count - 1;  // the last digit of the fraction that is not a trimmed zero
+  while (last >= 1 && digits.digits[last] == '0') --last;
+  static_assert(sizeof digits.digits >= 5 && FieldText::capacity >= 7 + 6);
+  kept.bytes[0] = digits.sign;
+  kept.bytes[1] = digits.digits[0];
+  int length = 2;
+  if (last >= 1) {
+    kept.bytes[2] = '.';
+    std::memcpy(kept.bytes + 3, digits.digits + 1, 4);  // digits past the count are read, not kept
+    length = 3 + (last < 4 ? last : 4);
+  }
+  const int x = shownExponent(digits);
+  const int magnitude = x >= 0 ? x : -x;
+  char* exponent = kept.bytes + length;
+  exponent[0] = 'E';
+  exponent[1] = x >= 0 ? '+' : '-';
+  int at = 2;
+  if (magnitude >= 1000) exponent[at++] = static_cast<char>('0' + magnitude / 1000);
+  exponent[at++] = static_cast<char>('0' + magnitude / 100 % 10);
+  exponent[at++] = static_cast<char>('0' + magnitude / 10 % 10);
+  exponent[at++] = static_cast<char>('0' + magnitude % 10);
+  kept.length = static_cast<std::uint8_t>(length + at);
   return kept;
 }
 

@@ -27,7 +27,8 @@ namespace tle {
 // of the system's strings: clipped at the end of the line, never an error.
 struct FieldText {
   static constexpr int capacity = 16;
-  char bytes[capacity];  // those past length hold no meaning
+  char bytes[capacity];  // those past length hold no meaning (every FieldText the conversion makes has all of them
+                         // written)
   std::uint8_t length = 0;
   // fieldFormOf the text, found by extractFields for the fields whose block
   // line may come from their text (every field but the catalogue number
@@ -40,17 +41,18 @@ struct FieldText {
 };
 
 struct ElementFields {
-  FieldText catalogText;       // line 1, columns 3-7, written as it stands
-  FieldText epochText;         // line 1, columns 19-32, normalised
-  FieldText decayText;         // line 1, columns 34-43, normalised
-  FieldText elementSetText;    // line 1, columns 65-68
-  FieldText inclinationText;   // line 2, columns 9-16
-  FieldText nodeText;          // line 2, columns 18-25
-  FieldText eccentricityText;  // line 2, columns 27-33
-  FieldText perigeeText;       // line 2, columns 35-42
-  FieldText anomalyText;       // line 2, columns 44-51
-  FieldText motionText;        // line 2, columns 53-63
-  FieldText revolutionText;    // line 2, columns 64-68
+  // Each cut at its columns of elements/line_layout.h (element_line::catalogue, ...).
+  FieldText catalogText;  // written as it stands
+  FieldText epochText;    // normalised
+  FieldText decayText;    // normalised
+  FieldText elementSetText;
+  FieldText inclinationText;
+  FieldText nodeText;
+  FieldText eccentricityText;
+  FieldText perigeeText;
+  FieldText anomalyText;
+  FieldText motionText;
+  FieldText revolutionText;
 
   double epoch = 0;
   float decay = 0;
@@ -98,10 +100,17 @@ enum class FieldNumbers {
 
 // fieldColumnSums, when known, is what the columns of the fields the block
 // checksum takes as they stand add up to in both lines (AcceptedSet); an
-// element line of 69 characters has them all.
+// element line of element_line::length characters has them all.
 inline constexpr int unknownFieldSums = -1;
 ElementFields extractFields(const LineWindow& window, FieldNumbers numbers = FieldNumbers::all,
                             int fieldColumnSums = unknownFieldSums);
+
+// extractFields the reference way, whatever the lines: each line copied
+// with zeros after it and each field's form found from its own text.
+// extractFields reads two whole element lines where they stand instead
+// (the same fields); the tests hold it to this.
+ElementFields extractFieldsPadded(const LineWindow& window, FieldNumbers numbers = FieldNumbers::all,
+                                  int fieldColumnSums = unknownFieldSums);
 
 // The number of a field's text, stored as a double: what extractFields
 // keeps for it.
@@ -132,5 +141,8 @@ double tenthOfStored(double value);
 //   " .123456783592701"       -> " .1234567835"
 //   " 0"                      -> " 0"
 FieldText decayRateText(float decay);
+// The same cut from the whole free-format layout of the decay: the
+// reference decayRateText is held to.
+FieldText decayRateTextOfLayout(float decay);
 
 }  // namespace tle

@@ -1,6 +1,10 @@
 #include "conversion/scanner.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "conversion/messages.h"
+#include "elements/line_layout.h"
 #include "files/file_table.h"
 #include "textnum/text_number.h"
 
@@ -24,9 +28,11 @@ bool qualifies(const Text& line1, const Text& line2) {
   return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
 
-// Character 69 of a line of at least 69 characters is the last digit of the
-// digit sum of its columns 1 to 68.
-bool checksumCharacterOk(std::string_view line, int sum) { return line[68] == static_cast<char>('0' + sum % 10); }
+// The checksum column of a whole element line holds the last digit of the
+// digit sum of the columns before it.
+bool checksumCharacterOk(std::string_view line, int sum) {
+  return line[element_line::checksumColumn - 1] == element_line::checksumDigit(sum);
+}
 
 // Space-Track's three-line form writes "0 " before each name: a name line
 // that begins "0 " and a non-blank is the name that follows. Every other
@@ -40,28 +46,32 @@ void dropNameMark(Text& nameLine) {
 
 bool catalogueFieldOk(const Text& line) {
   const std::string_view whole = line.view();
+  constexpr auto first = static_cast<std::size_t>(element_line::catalogue.first - 1);
+  constexpr auto last = static_cast<std::size_t>(element_line::catalogue.last());
   // Five digits read as a number other than zero exactly when one of them
-  // is not "0"; any other field is read.
-  if (whole.size() >= 7) {
-    unsigned notDigit = 0;
-    unsigned digitBits = 0;
-    for (std::size_t i = 2; i < 7; ++i) {
-      const unsigned d = static_cast<unsigned char>(whole[i]) - unsigned{'0'};
-      notDigit |= d > 9 ? 1u : 0u;
-      digitBits |= d;
-    }
-    if (notDigit == 0) return digitBits != 0;
+  // is not "0"; any other field is read. The five bytes are taken as one
+  // word (eight bytes from the field's first: a text's readable bytes
+  // reach past it, Text::readableBytes): each is a digit when its high
+  // half is 3 and adding 6 leaves it there.
+  static_assert(Text::readableBytes >= static_cast<int>(first) + 8);
+  if (whole.size() >= last) {
+    std::uint64_t field;
+    std::memcpy(&field, whole.data() + first, sizeof field);
+    constexpr std::uint64_t fiveBytes = 0xFF'FFFF'FFFFu, highHalves = 0xF0'F0F0'F0F0u, threes = 0x30'3030'3030u;
+    field &= fiveBytes;
+    const bool digits = (field & highHalves) == threes && ((field + 0x06'0606'0606u) & highHalves) == threes;
+    if (digits) return (field & 0x0F'0F0F'0F0Fu) != 0;
   }
-  const std::string_view field = whole.size() > 2 ? whole.substr(2, 5) : std::string_view();  // characters 3 to 7
+  const std::string_view field = whole.size() > first ? whole.substr(first, last - first) : std::string_view();
   return readNumber(field) != 0 || isAlpha5(field);
 }
 
-// The sum is a whole number from 0 to 612, so the last character of its
+// The sum is a whole number below 1000, so the last character of its
 // string form is its last decimal digit; each byte adds what reading it
 // alone as a number gives (a digit its value, every other byte zero), and
 // "-" adds 1.
 bool lineChecksumOk(std::string_view line) {
-  if (line.size() < 69) return false;
+  if (line.size() < static_cast<std::size_t>(element_line::length)) return false;
   return checksumCharacterOk(line, checksumDigitSum(line));
 }
 
@@ -145,21 +155,19 @@ void Scanner::skipObject(const Text& name, std::string_view reason) {
 // line checksums of a window that qualified.
 bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   const LineWindow& w = set.window;
-  if (w.line1.length() != 69 || w.line2.length() != 69) {
+  if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) {
     problems_.setProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter, {});
     return false;
   }
   set.blockSum.startBlockSum(w.nameLine);
   satelliteCount_ = satelliteCount_ + 1.0f;
   // Both lines' sums in one pass each: the checksums', and the fields' for
-  // the block. A line of 69 characters is followed by readable bytes up to
-  // the width the sums read.
-  static_assert(Text::readableBytes >= LineColumns::width);
+  // the block.
   const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
   const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
   sums.fieldColumns = sums1.fields + sums2.fields;
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
-    set.satelliteName.replaceWith(w.nameLine.view().substr(0, 14));  // its first 14 characters
+    set.satelliteName.replaceWith(w.nameLine.view().substr(0, shownNameLength));
   } else {
     problems_.setProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter, {});
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));

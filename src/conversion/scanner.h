@@ -1,6 +1,6 @@
 // The two-line set scanner: finds each name line, line 1 ("1 ...") and
 // line 2 ("2 ...") in the source file (fileNumber::source), checks the element lines'
-// length (69) and checksums, counts the accepted sets and reports problems
+// length and checksums (elements/line_layout.h), counts the accepted sets and reports problems
 // on the screen in red.
 //
 // A window of three lines qualifies as a named set when line 1 begins
@@ -33,12 +33,15 @@ struct LineWindow {
   Text line2;
 };
 
-// True when the line's modulo-10 checksum (digits their value, "-" 1,
-// positions 1 to 68) equals its character 69.
+// True when the line is at least an element line long and its checksum
+// column holds the checksum digit of the columns before it.
 bool lineChecksumOk(std::string_view line);
 
 // Characters 3 to 7 hold a catalogue number (not zero, or Alpha-5).
 bool catalogueFieldOk(const Text& line);
+
+// The name a set's block shows: the first characters of its name line.
+inline constexpr int shownNameLength = 14;
 
 struct AcceptedSet {
   LineWindow window;

@@ -4,11 +4,9 @@
 #include <bit>
 
 #include "files/field_reader.h"
+#include "textnum/wide_bytes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TLE_WIDE_BYTES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define TLE_AVX2_SCAN 1
 #endif
@@ -38,7 +36,7 @@ int findFieldEndByteByByte(const unsigned char* bytes, int count) {
 
 int findFieldEndBy16(const unsigned char* bytes, int count) {
   int taken = 0;
-#if defined(__SSE2__)
+#if defined(TLE_WIDE_BYTES)
   // Sixteen bytes at a time while they are all inside the count.
   const __m128i comma = _mm_set1_epi8(','), crs = _mm_set1_epi8(cr), lfs = _mm_set1_epi8(lf),
                 mark = _mm_set1_epi8(static_cast<char>(endMark));

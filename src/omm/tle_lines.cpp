@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "elements/line_layout.h"
 #include "omm/decimal_text.h"
 #include "omm/epoch_text.h"
 
@@ -132,8 +133,9 @@ void designatorColumns(std::string_view id, char* out) {
 
 char lineChecksumDigit(std::string_view line) {
   int sum = 0;
-  for (char c : line.substr(0, 68)) sum += (c >= '0' && c <= '9') ? c - '0' : (c == '-' ? 1 : 0);
-  return static_cast<char>('0' + sum % 10);
+  for (char c : line.substr(0, element_line::summedColumns))
+    sum += element_line::checksumValue(static_cast<unsigned char>(c));
+  return element_line::checksumDigit(sum);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -174,13 +176,18 @@ std::string skipReason(const ObjectLines& lines) {
   return "(" + std::string(name) + ": " + std::string(lines.fault) + ")";
 }
 
-// The columns of both lines (1-based, as a two-line set counts them):
-//   line 1: 1 "1", 3-7 catalogue, 8 classification, 10-17 designator,
-//           19-32 epoch, 34-43 MEAN_MOTION_DOT, 45-52 MEAN_MOTION_DDOT,
-//           54-61 BSTAR, 63 ephemeris type, 65-68 element set, 69 checksum
-//   line 2: 1 "2", 3-7 catalogue, 9-16 inclination, 18-25 node,
-//           27-33 eccentricity, 35-42 perigee, 44-51 anomaly,
-//           53-63 mean motion, 64-68 revolution, 69 checksum
+// The columns of both lines: those of the fields a block shows, the
+// length and the checksum column as elements/line_layout.h has them; the
+// others (1-based, as a two-line set counts them) on line 1: 1 "1",
+// 8 classification, 10-17 designator, 45-52 MEAN_MOTION_DDOT, 54-61 BSTAR,
+// 63 ephemeris type; on line 2: 1 "2".
+namespace {
+
+// The first byte of a field of the element line within that line.
+char* columns(char* line, element_line::Field field) { return line + field.first - 1; }
+
+}  // namespace
+
 ObjectLines twoLineSet(const OmmObject& object) {
   auto value = [&](Keyword k) { return object.value(k); };
   auto blank = [&](Keyword k) {
@@ -231,8 +238,8 @@ ObjectLines twoLineSet(const OmmObject& object) {
   if (lineEnd != std::string_view::npos) return skip(Keyword::objectName, fault::lineEnd);
 
   // Blanks between the fields, and the defaults of the optional ones.
-  char line1[69];
-  char line2[69];
+  char line1[element_line::length];
+  char line2[element_line::length];
   std::memset(line1, ' ', sizeof line1);
   std::memset(line2, ' ', sizeof line2);
   line1[0] = '1';
@@ -246,21 +253,29 @@ ObjectLines twoLineSet(const OmmObject& object) {
     Render render;
     char* out;
   } const fields[] = {
-      {Keyword::noradCatId, catalogueInto, line1 + 2},
-      {Keyword::epoch, epochInto, line1 + 18},
-      {Keyword::elementSetNo, [](std::string_view t, char* o) { return lastDigits(t, 4, o); }, line1 + 64},
-      {Keyword::inclination, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 8},
-      {Keyword::raOfAscNode, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 17},
-      {Keyword::argOfPericenter, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 34},
-      {Keyword::meanAnomaly, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); }, line2 + 43},
-      {Keyword::eccentricity, eccentricityColumns, line2 + 26},
-      {Keyword::meanMotion, [](std::string_view t, char* o) { return fixedColumns(t, 8, 11, o); }, line2 + 52},
-      {Keyword::meanMotionDot, derivativeColumns, line1 + 33},
-      {Keyword::revAtEpoch, [](std::string_view t, char* o) { return lastDigits(t, 5, o); }, line2 + 63},
+      {Keyword::noradCatId, catalogueInto, columns(line1, element_line::catalogue)},
+      {Keyword::epoch, epochInto, columns(line1, element_line::epoch)},
+      {Keyword::elementSetNo, [](std::string_view t, char* o) { return lastDigits(t, 4, o); },
+       columns(line1, element_line::elementSet)},
+      {Keyword::inclination, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); },
+       columns(line2, element_line::inclination)},
+      {Keyword::raOfAscNode, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); },
+       columns(line2, element_line::node)},
+      {Keyword::argOfPericenter, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); },
+       columns(line2, element_line::perigee)},
+      {Keyword::meanAnomaly, [](std::string_view t, char* o) { return fixedColumns(t, 4, 8, o); },
+       columns(line2, element_line::anomaly)},
+      {Keyword::eccentricity, eccentricityColumns, columns(line2, element_line::eccentricity)},
+      {Keyword::meanMotion, [](std::string_view t, char* o) { return fixedColumns(t, 8, 11, o); },
+       columns(line2, element_line::motion)},
+      {Keyword::meanMotionDot, derivativeColumns, columns(line1, element_line::decay)},
+      {Keyword::revAtEpoch, [](std::string_view t, char* o) { return lastDigits(t, 5, o); },
+       columns(line2, element_line::revolution)},
   };
   for (const Field& f : fields)
     if (!put(f.keyword, f.render, f.out)) return skip(f.keyword, why);
-  std::memcpy(line2 + 2, line1 + 2, 5);
+  std::memcpy(columns(line2, element_line::catalogue), columns(line1, element_line::catalogue),
+              element_line::catalogue.width);
 
   // Optional numbers: their defaults when they are not given, but a value
   // given that cannot be written skips the object.
@@ -285,12 +300,12 @@ ObjectLines twoLineSet(const OmmObject& object) {
   if (given(Keyword::objectId) && !cut(Keyword::objectId))
     designatorColumns(trimmed(value(Keyword::objectId)), line1 + 9);
 
-  line1[68] = lineChecksumDigit(std::string_view(line1, 68));
-  line2[68] = lineChecksumDigit(std::string_view(line2, 68));
+  line1[element_line::checksumColumn - 1] = lineChecksumDigit(std::string_view(line1, element_line::summedColumns));
+  line2[element_line::checksumColumn - 1] = lineChecksumDigit(std::string_view(line2, element_line::summedColumns));
 
   lines.nameLine = Text(name);
-  lines.line1 = Text(std::string_view(line1, 69));
-  lines.line2 = Text(std::string_view(line2, 69));
+  lines.line1 = Text(std::string_view(line1, element_line::length));
+  lines.line2 = Text(std::string_view(line2, element_line::length));
   lines.complete = true;
   return lines;
 }

@@ -10,17 +10,20 @@
 //                 I and O skipped: 100000 "A0000", 339999 "Z9999")
 //   line 1 19-32  EPOCH (omm/epoch_text.h)
 //   line 1 34-43  MEAN_MOTION_DOT, a sign or blank, a point, 8 digits
-//   line 1 65-68  ELEMENT_SET_NO right-aligned, its last four digits
+//   line 1 65 on  ELEMENT_SET_NO right-aligned, its last four digits, up to
+//                 the checksum column
 //   line 2 9-16, 18-25, 35-42, 44-51
 //                 INCLINATION, RA_OF_ASC_NODE, ARG_OF_PERICENTER,
 //                 MEAN_ANOMALY, 4 decimals
 //   line 2 27-33  ECCENTRICITY, 7 digits without the point
 //   line 2 53-63  MEAN_MOTION, 8 decimals
-//   line 2 64-68  REV_AT_EPOCH right-aligned, its last five digits
+//   line 2 64 on  REV_AT_EPOCH right-aligned, its last five digits, up to
+//                 the checksum column
 // The other columns (classification, OBJECT_ID as the international
 // designator, MEAN_MOTION_DDOT, BSTAR, EPHEMERIS_TYPE) are filled from their
 // keywords when they are there and readable, as the usual defaults
-// otherwise; column 69 of both lines is the line's checksum digit.
+// otherwise; the last column of both lines is the line's checksum digit
+// (elements/line_layout.h holds every column).
 //
 // An object lacking one of the keywords above, or with a value that cannot
 // be written in its columns (not a number, negative, too large, an epoch

@@ -9,9 +9,7 @@
 
 #include <bit>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textnum/wide_bytes.h"
 
 namespace tle {
 
@@ -27,29 +25,9 @@ struct FieldForm {
   unsigned points = 0;  // the point's bit, or 0
 };
 
-#if defined(__SSE2__)
-inline FieldForm fieldFormOf(const char* text, int length) {
-  FieldForm form;
-  form.length = length;
-  if (length < 1 || length > fieldFormRoom) return form;
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-  const unsigned inText = length == 16 ? 0xFFFFu : (1u << length) - 1;
-  auto bitsOf = [inText](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inText; };
-  form.digits = bitsOf(isDigit);
-  form.zeros = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('0')));
-  form.points = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')));
-  form.blanks = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
-  // Blanks only in front (a run from the first byte), one point at most,
-  // at least one digit.
-  form.plain = (form.digits | form.points | form.blanks) == inText && form.digits != 0 &&
-               (form.blanks & (form.blanks + 1)) == 0 && (form.points & (form.points - 1)) == 0;
-  form.point = form.points ? std::countr_zero(form.points) : length;
-  return form;
-}
-#else
-inline FieldForm fieldFormOf(const char* text, int length) {
+// One byte at a time: the reference, and the form where the wide paths
+// are left out (textnum/wide_bytes.h).
+inline FieldForm fieldFormOneByOne(const char* text, int length) {
   FieldForm form;
   form.length = length;
   if (length < 1 || length > fieldFormRoom) return form;
@@ -75,6 +53,45 @@ inline FieldForm fieldFormOf(const char* text, int length) {
   form.point = form.points ? std::countr_zero(form.points) : length;
   return form;
 }
+
+// The form of a text of `length` bytes (1 to fieldFormRoom) from the
+// classes of its bytes, bit i for byte i, no bit at or past the length: the
+// digits, the "0"s, the points and the blanks.
+inline FieldForm fieldFormOfClasses(int length, unsigned digits, unsigned zeros, unsigned points, unsigned blanks) {
+  FieldForm form;
+  form.length = length;
+  const unsigned inText = length == 16 ? 0xFFFFu : (1u << length) - 1;
+  form.digits = digits;
+  form.zeros = zeros;
+  form.points = points;
+  form.blanks = blanks;
+  // Blanks only in front (a run from the first byte), one point at most,
+  // at least one digit.
+  form.plain = (digits | points | blanks) == inText && digits != 0 && (blanks & (blanks + 1)) == 0 &&
+               (points & (points - 1)) == 0;
+  form.point = points ? std::countr_zero(points) : length;
+  return form;
+}
+
+// Sixteen bytes at once where the processor allows.
+inline FieldForm fieldFormOf(const char* text, int length) {
+#if defined(TLE_WIDE_BYTES)
+  if (length < 1 || length > fieldFormRoom) {
+    FieldForm form;
+    form.length = length;
+    return form;
+  }
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const unsigned inText = length == 16 ? 0xFFFFu : (1u << length) - 1;
+  auto bitsOf = [inText](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inText; };
+  return fieldFormOfClasses(length, bitsOf(isDigit), bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('0'))),
+                            bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))),
+                            bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+#else
+  return fieldFormOneByOne(text, length);
 #endif
+}
 
 }  // namespace tle

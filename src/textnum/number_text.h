@@ -82,7 +82,7 @@ namespace tle {
 // A free-format text, formed in place: 3 to 24 bytes, trailing blank
 // included, followed by an end mark (a zero byte).
 struct FreeText {
-  char bytes[32];
+  char bytes[32] = {};  // zeros past the length until written: read in pieces of sixteen
   int length = 0;
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
   // The string form: the text without its trailing blank.

@@ -30,9 +30,11 @@ class Text {
  public:
   static constexpr int maxLength = 32767;
   static constexpr int inlineCapacity = 255;
-  // data() is followed by at least readableBytes readable bytes (those past
-  // the length hold no meaning; a longer text has all its own), so a short
-  // text can be read in pieces of a fixed size.
+  // data() is followed by at least readableBytes readable bytes, so a
+  // short text can be read in pieces of a fixed size. Those past the length
+  // hold no meaning, but they are always initialised: a text's inline bytes
+  // start as zeros, and later hold only bytes a text held (a longer text
+  // has all its own). A wide read past the length masks them off.
   static constexpr int readableBytes = inlineCapacity;
 
   Text() noexcept = default;
@@ -71,7 +73,7 @@ class Text {
 
   std::uint16_t length_ = 0;
   std::unique_ptr<char[]> heap_;
-  char inline_[inlineCapacity];
+  char inline_[inlineCapacity] = {};
 };
 
 // The store's accounting, for tests and for the conversion's own checks.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "conversion/block_sum.h"
@@ -250,8 +251,8 @@ TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
       BlockSum inOnePiece;
       inOnePiece.addShortText(sixteen, static_cast<int>(text.size()));
       ASSERT_EQ(inOnePiece.blockSum, expected) << text;
+      ASSERT_EQ(shortTextSumOneByOne(sixteen, static_cast<int>(text.size())), expected) << text;
     }
-
     for (int plus : {0, 2}) {
       int kept = 0;
       for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
@@ -262,25 +263,32 @@ TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
       ASSERT_EQ(columnDigitSum(text, someColumns, plus), kept) << text;
     }
 
-    // The whole width, zeros after the text; and columns 1 to 68 of a line
-    // of at least 69 bytes with "+" worth nothing.
+    // The whole width, zeros after the text; and the summed columns of an
+    // element line with "+" worth nothing. Each wide sum and its one-by-one
+    // twin against the reference.
     char width[LineColumns::width] = {};
     std::memcpy(width, text.data(), text.size() < sizeof width ? text.size() : sizeof width);
     ASSERT_EQ(widthDigitSum(width, someColumns), columnDigitSum(text, someColumns, 2)) << text;
-    if (text.size() >= 69) {
-      constexpr LineColumns checked = columnsOf({{1, 68}});
-      ASSERT_EQ(checksumDigitSum(std::string_view(text).substr(0, 69)), columnDigitSum(text, checked, 0)) << text;
-      // Both sums of a 69-byte line in one pass; the bytes after it (here
-      // the rest of the random text, or '9's) add nothing.
-      char line[LineColumns::width];
-      std::memset(line, '9', sizeof line);
-      std::memcpy(line, text.data(), text.size() < sizeof line ? text.size() : sizeof line);
+    ASSERT_EQ(widthDigitSumOneByOne(width, someColumns), columnDigitSum(text, someColumns, 2)) << text;
+    constexpr auto lineLength = static_cast<std::size_t>(element_line::length);
+    if (text.size() >= lineLength) {
+      constexpr LineColumns checked = columnsOf({{1, element_line::summedColumns}});
+      // The line at the very end of an allocation of its own length: under
+      // the address sanitizer a read past it fails.
+      const auto line = std::make_unique<char[]>(lineLength);
+      std::memcpy(line.get(), text.data(), lineLength);
+      const std::string_view whole(line.get(), lineLength);
+      ASSERT_EQ(checksumDigitSum(whole), columnDigitSum(text, checked, 0)) << text;
+      ASSERT_EQ(checksumDigitSumOneByOne(whole), columnDigitSum(text, checked, 0)) << text;
+      // Both sums of an element line in one pass.
       char padded[LineColumns::width] = {};
-      std::memcpy(padded, text.data(), 69);
+      std::memcpy(padded, text.data(), lineLength);
       for (const LineColumns* fields : {&line1FieldColumns, &line2FieldColumns}) {
-        const LineDigitSums sums = lineDigitSums(line, *fields);
-        ASSERT_EQ(sums.checksum, columnDigitSum(text, checked, 0)) << text;
-        ASSERT_EQ(sums.fields, widthDigitSum(padded, *fields)) << text;
+        for (const LineDigitSums sums :
+             {lineDigitSums(line.get(), *fields), lineDigitSumsOneByOne(line.get(), *fields)}) {
+          ASSERT_EQ(sums.checksum, columnDigitSum(text, checked, 0)) << text;
+          ASSERT_EQ(sums.fields, columnDigitSum(std::string_view(padded, lineLength), *fields, 2)) << text;
+        }
       }
     }
   }

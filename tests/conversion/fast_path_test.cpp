@@ -5,16 +5,21 @@
 // kind) are bench/compare_paths, run by CI.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "elements/line_layout.h"
 #include "support/fast_path_fields.h"
+#include "textnum/field_form.h"
 
 namespace tle {
 namespace {
@@ -288,6 +293,30 @@ TEST(FastPathTest, BlocksOverRandomFieldsOfEveryKindAreTheBlocksOfTheRules) {
   }
 }
 
+TEST(FastPathTest, WholeLinesReadInPlaceGiveTheFieldsOfPaddedCopies) {
+  Random r{0x5851F42D4C957F2Du};
+  for (FieldKind kind : allFieldKinds) {
+    for (int i = 0; i < 2000; ++i) {
+      const LineWindow w = windowWith(kind, randomField(kind, r));
+      ASSERT_EQ(w.line1.length(), element_line::length);
+      ASSERT_EQ(w.line2.length(), element_line::length);
+      ASSERT_EQ(compareExtraction(w), "") << nameOf(kind) << ": " << w.line1.view() << " / " << w.line2.view();
+    }
+  }
+  // Every byte value in every column of line 2, and of line 1's fields.
+  const LineWindow base = windowWith(allFieldKinds[0], randomField(allFieldKinds[0], r));
+  for (int line = 1; line <= 2; ++line) {
+    for (int column = 1; column <= element_line::length; ++column) {
+      for (int byte : {0, int{' '}, int{'.'}, int{'0'}, int{'5'}, int{'-'}, int{'+'}, int{'E'}, 0xFF}) {
+        std::string text(line == 1 ? base.line1.view() : base.line2.view());
+        text[static_cast<std::size_t>(column - 1)] = static_cast<char>(byte);
+        const LineWindow w{base.nameLine, line == 1 ? Text(text) : base.line1, line == 2 ? Text(text) : base.line2};
+        ASSERT_EQ(compareExtraction(w), "") << "line " << line << ", column " << column << ", byte " << byte;
+      }
+    }
+  }
+}
+
 // Every set of every fixture file, found as the scanner finds them: a line
 // of 69 characters starting "1 " followed by one starting "2 ", named by
 // the line before (or by a flagged name, which only changes line 1).
@@ -317,10 +346,82 @@ TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
       sum.startBlockSum(w.nameLine);
       EXPECT_EQ(compareBlock(w, leftChars(w.nameLine, 14), sum), "") << entry.path();
       EXPECT_EQ(compareBlock(w, concat(w.nameLine, Text("         (checksum error 2-L)")), sum), "") << entry.path();
+      if (w.line1.length() == element_line::length && w.line2.length() == element_line::length) {
+        EXPECT_EQ(compareExtraction(w), "") << entry.path();
+      }
       ++sets;
     }
   }
   EXPECT_GT(sets, 100);  // the catalogue sample alone holds several hundred
+}
+
+// The decay rate's text placed from its digits against the cut of its
+// whole layout: every finite single of random bits, the decay fields' own
+// values (a point and eight digits, either sign), and the edges.
+TEST(FastPathTest, DecayTextsFromTheDigitsAreTheCutsOfTheLayout) {
+  Random r{0x9FB21C651E98DF25u};
+  auto same = [](float decay) {
+    const FieldText fast = decayRateText(decay);
+    const FieldText layout = decayRateTextOfLayout(decay);
+    return fast.view() == layout.view() ? std::string()
+                                        : std::string(fast.view()) + " against " + std::string(layout.view());
+  };
+  for (int i = 0; i < 300000; ++i) {
+    const auto bits = static_cast<std::uint32_t>(r.next());
+    const float value = std::bit_cast<float>(bits);
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(same(value), "") << bits;
+  }
+  for (int i = 0; i < 300000; ++i) {
+    const auto eight = static_cast<double>(r.next() % 100000000);
+    const float value = static_cast<float>((i % 2 ? -eight : eight) / 1e8);
+    ASSERT_EQ(same(value), "") << value;
+  }
+  // Short binary fractions (1/32 is 3.125E-002) are where the digits end in
+  // zeros that the layout trims; short decimals beside them.
+  for (int k = 1; k < 4096; k += 2)
+    for (int n = 1; n < 60; ++n) ASSERT_EQ(same(std::ldexp(static_cast<float>(k), -n)), "") << k << " / 2^" << n;
+  for (int k = 1; k < 100000; k += 7)
+    for (double scale = 1e-4; scale > 1e-30; scale /= 10)
+      ASSERT_EQ(same(static_cast<float>(k * scale)), "") << k * scale;
+  for (float value : {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1e-8f, 1e-10f, 1.5e-45f, 3.4e38f, 1e16f, 1e17f, 123456789.0f,
+                      0.5f, 1e-16f, 1e-17f, 100.0f})
+    ASSERT_EQ(same(value), "") << value;
+}
+
+// A field's form sixteen bytes at a time against the one-by-one twin: the
+// same verdict on every text, and on a plain text the same digits, zeros,
+// blanks and point. The sixteen bytes lie at the end of an allocation of
+// their own size, the bytes after the text random.
+TEST(FastPathTest, FieldFormsAgreeWithTheOneByOneTwin) {
+  std::uint64_t seed = 0x2545F4914F6CDD1Du;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  const std::string alphabet = "   0123456789..-+E";
+  const auto room = std::make_unique<char[]>(fieldFormRoom);
+  int plainSeen = 0;
+  for (int round = 0; round < 200000; ++round) {
+    const int length = static_cast<int>(next() % (fieldFormRoom + 2)) - 1;  // -1 to 16
+    for (int i = 0; i < fieldFormRoom; ++i) {
+      const std::uint64_t r = next();
+      room[static_cast<std::size_t>(i)] = (r & 7) ? alphabet[(r >> 3) % alphabet.size()] : static_cast<char>(r >> 16);
+    }
+    const FieldForm wide = fieldFormOf(room.get(), length);
+    const FieldForm plain = fieldFormOneByOne(room.get(), length);
+    const std::string text(room.get(), static_cast<std::size_t>(length < 0 ? 0 : length));
+    ASSERT_EQ(wide.plain, plain.plain) << '"' << text << '"';
+    ASSERT_EQ(wide.length, plain.length) << '"' << text << '"';
+    if (!plain.plain) continue;
+    ++plainSeen;
+    EXPECT_EQ(wide.digits, plain.digits) << '"' << text << '"';
+    EXPECT_EQ(wide.zeros, plain.zeros) << '"' << text << '"';
+    EXPECT_EQ(wide.blanks, plain.blanks) << '"' << text << '"';
+    EXPECT_EQ(wide.points, plain.points) << '"' << text << '"';
+    EXPECT_EQ(wide.point, plain.point) << '"' << text << '"';
+  }
+  EXPECT_GT(plainSeen, 1000);  // the table reached plain texts of many shapes
 }
 
 }  // namespace

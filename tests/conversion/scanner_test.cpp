@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -11,6 +13,7 @@
 #include "support/element_sets.h"
 #include "support/temp_dir.h"
 #include "support/transcript.h"
+#include "textnum/text_number.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -43,6 +46,36 @@ TEST(CatalogueFieldTest, NumbersOtherThanZeroAndAlpha5Qualify) {
                 Row{"Z9999", true}, Row{"I0001", false}, Row{"O0001", false}, Row{"a0001", false}, Row{"AB001", false},
                 Row{"     ", false}, Row{" 1234", true}}) {
     EXPECT_EQ(catalogueFieldOk(Text(std::string("1 ") + r.field + "U")), r.ok) << r.field;
+  }
+}
+
+// The five bytes checked as one word against the rule byte by byte: read
+// as a number other than zero, or Alpha-5. Bytes beside the digits ("/"
+// and ":"), high bytes whose low half is a digit's, and lines that end
+// within the field or just after it.
+TEST(CatalogueFieldTest, TheWordCheckIsTheRuleOfEachByte) {
+  const std::string bytes = std::string("0123456789/:?@AZIO +-.") + "\xB5\xF9\x39\x3F" + std::string(1, '\0');
+  std::uint64_t seed = 0x853C49E6748FEA9Bu;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  auto alpha5 = [](std::string_view f) {
+    if (f.size() != 5 || f[0] < 'A' || f[0] > 'Z' || f[0] == 'I' || f[0] == 'O') return false;
+    for (std::size_t i = 1; i < 5; ++i)
+      if (f[i] < '0' || f[i] > '9') return false;
+    return true;
+  };
+  for (int round = 0; round < 100000; ++round) {
+    std::string line = "1 ";
+    const std::size_t length = 2 + next() % 8;  // the field whole or cut short, bytes after it or none
+    while (line.size() < length) {
+      const std::uint64_t r = next();
+      line += (r & 3) ? static_cast<char>('0' + r % 10) : bytes[(r >> 2) % bytes.size()];
+    }
+    const std::string_view field = std::string_view(line).substr(2, 5);
+    const bool rule = readNumber(field) != 0 || alpha5(field);
+    ASSERT_EQ(catalogueFieldOk(Text(line)), rule) << '"' << line << '"';
   }
 }
 

@@ -84,7 +84,11 @@ TEST(LargeCatalogueTest, AMillionSetsConvertCompletelyInMemoryThatDoesNotGrow) {
             << " sets: " << big.result.peakKilobytes << " kB\n";
   if (sanitized()) return;
   ASSERT_GT(small.result.peakKilobytes, 0);
-  EXPECT_LE(big.result.peakKilobytes, small.result.peakKilobytes * 11 / 10);
+  // Flat: a hundred times the sets in at most 1 MB more. The peak of one
+  // size moves by some 200 kB from run to run (where the loader and the
+  // C library place their pages); a memory that grew with the sets would
+  // take hundreds of megabytes.
+  EXPECT_LE(big.result.peakKilobytes, small.result.peakKilobytes + 1024);
 }
 
 }  // namespace

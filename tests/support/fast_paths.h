@@ -311,6 +311,62 @@ inline std::string referenceBlock(const LineWindow& w, const Text& satelliteName
   return out;
 }
 
+// Two whole element lines read where they stand (extractFields) against
+// each line copied with zeros after it (extractFieldsPadded): the same
+// texts, forms, numbers and sums, whatever lies in the text's bytes after
+// its line (here the rest of a longer line it held before).
+inline std::string compareExtraction(const LineWindow& w) {
+  auto trailed = [](const Text& line) {
+    Text t(std::string(line.view()) + "9+-.0 " + std::string(60, '7'));
+    t.replaceWith(line.view());
+    return t;
+  };
+  const LineWindow held{w.nameLine, trailed(w.line1), trailed(w.line2)};
+  for (FieldNumbers numbers : {FieldNumbers::asNeeded, FieldNumbers::all}) {
+    // A store that raises must raise the same code both ways.
+    int fastCode = 0, exactCode = 0;
+    ElementFields fast, exact;
+    try {
+      fast = extractFields(held, numbers);
+    } catch (const RaisedError& error) {
+      fastCode = error.code;
+    }
+    try {
+      exact = extractFieldsPadded(w, numbers);
+    } catch (const RaisedError& error) {
+      exactCode = error.code;
+    }
+    if (fastCode != exactCode) return "raised " + std::to_string(fastCode) + " against " + std::to_string(exactCode);
+    if (exactCode != 0) continue;
+    const FieldText ElementFields::*texts[] = {
+        &ElementFields::catalogText,      &ElementFields::epochText,       &ElementFields::decayText,
+        &ElementFields::elementSetText,   &ElementFields::inclinationText, &ElementFields::nodeText,
+        &ElementFields::eccentricityText, &ElementFields::perigeeText,     &ElementFields::anomalyText,
+        &ElementFields::motionText,       &ElementFields::revolutionText};
+    for (auto text : texts) {
+      const FieldText& a = fast.*text;
+      const FieldText& b = exact.*text;
+      if (a.view() != b.view()) return "text " + std::string(a.view()) + " against " + std::string(b.view());
+      if (text == &ElementFields::catalogText || text == &ElementFields::decayText) continue;  // no form found
+      if (a.form.plain != b.form.plain || a.form.length != b.form.length) return "form of " + std::string(b.view());
+      if (b.form.plain &&
+          (a.form.digits != b.form.digits || a.form.zeros != b.form.zeros || a.form.blanks != b.form.blanks ||
+           a.form.points != b.form.points || a.form.point != b.form.point))
+        return "plain form of " + std::string(b.view());
+    }
+    const double ElementFields::*values[] = {
+        &ElementFields::epoch,   &ElementFields::elementSet,   &ElementFields::inclination,
+        &ElementFields::node,    &ElementFields::eccentricity, &ElementFields::perigee,
+        &ElementFields::anomaly, &ElementFields::motion,       &ElementFields::revolution};
+    for (auto value : values)
+      if (std::memcmp(&(fast.*value), &(exact.*value), sizeof(double)) != 0) return "a number";
+    if (std::memcmp(&fast.decay, &exact.decay, sizeof fast.decay) != 0) return "the decay";
+    if (fast.unread != exact.unread) return "the unread fields";
+    if (fast.fieldTextSum != exact.fieldTextSum) return "the field sum";
+  }
+  return {};
+}
+
 // composeBlock (after extractFields, reading the numbers as asked) against
 // referenceBlock. A raised error must be the same on both ways: its code is
 // compared.
@@ -336,11 +392,13 @@ inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, 
          inQuotes(reference);
 }
 
-// Both ways of reading the numbers against the rules: the first
-// difference, or nothing.
+// Both ways of reading the numbers against the rules, and the fields of
+// lines read in place against padded copies: the first difference, or
+// nothing.
 inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, BlockSum start) {
   std::string found = compareBlock(w, satelliteName, start, FieldNumbers::asNeeded);
-  return found.empty() ? compareBlock(w, satelliteName, start, FieldNumbers::all) : found;
+  if (found.empty()) found = compareBlock(w, satelliteName, start, FieldNumbers::all);
+  return found.empty() ? compareExtraction(w) : found;
 }
 
 }  // namespace tle::fastpaths
