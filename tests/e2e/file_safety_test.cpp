@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/catalogue.h"
+#include "support/fifo_writer.h"
 #include "support/messages.h"
 #include "support/program.h"
 #include "support/pty.h"
@@ -125,18 +126,7 @@ const std::vector<SourceKind> sourceKinds = {
        const std::string fifo = dir.file("fifo");
        if (::mkfifo(fifo.c_str(), 0666) != 0) return "no FIFO here";
        run.arguments = {"fifo"};
-       run.watch = [fifo](pid_t) {
-         // Succeeds once the program holds the reading end: the state waited for.
-         int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-         if (fd < 0) return false;
-         ::fcntl(fd, F_SETFL, 0);
-         for (std::size_t at = 0; at < sets.size(); at += 61) {
-           const std::string piece = sets.substr(at, 61);
-           if (::write(fd, piece.data(), piece.size()) < 0) break;
-         }
-         ::close(fd);
-         return true;
-       };
+       run.watch = slowFifoWriter(fifo, sets, 61);
        return "";
      }},
     {"NoFinalLineEnd", sets.substr(0, sets.size() - 2), sets, onTheCommandLine},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/hostile_run.h"
+#include "support/fifo_writer.h"
 
 namespace tle::testing::hostile {
 namespace {
@@ -42,19 +43,7 @@ const std::vector<Row> oddSources = {
        Prepared s = runWith({"fifo"}, "", 30);
        s.before = workedExample;
        if (::mkfifo(path.c_str(), 0666) != 0) s.skip = "no FIFO here";
-       s.run.watch = [path](pid_t) {
-         // Opening for writing without waiting succeeds once the program
-         // holds the reading end: that is the state waited for.
-         int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-         if (fd < 0) return false;
-         ::fcntl(fd, F_SETFL, 0);
-         for (std::size_t at = 0; at < workedExample.size(); at += 7) {
-           const std::string piece = workedExample.substr(at, 7);
-           if (::write(fd, piece.data(), piece.size()) < 0) break;
-         }
-         ::close(fd);
-         return true;
-       };
+       s.run.watch = slowFifoWriter(path, workedExample, 7);
        s.alsoCheck = [path](const ProgramResult&) { EXPECT_TRUE(fs::is_fifo(path)); };
        return s;
      },

@@ -220,6 +220,17 @@ TEST(TwoLineSetTest, TheNameLineIsTheWholeName) {
   }
 }
 
+// Vanguard 1 with one keyword changed to `value`, or left out without one.
+OmmObject vanguardWith(Keyword keyword, std::optional<const char*> value) {
+  OmmObject o;
+  const OmmObject full = vanguard();
+  for (std::size_t i = 0; i < keywordCount; ++i)
+    if (static_cast<Keyword>(i) != keyword || value)
+      o.set(static_cast<Keyword>(i), full.value(static_cast<Keyword>(i)));
+  if (value) o.set(keyword, *value);
+  return o;
+}
+
 TEST(TwoLineSetTest, AnObjectThatCannotBeATwoLineSetIsIncomplete) {
   struct Case {
     Keyword keyword;
@@ -258,13 +269,7 @@ TEST(TwoLineSetTest, AnObjectThatCannotBeATwoLineSetIsIncomplete) {
       {Keyword::elementSetNo, std::nullopt, "VANGUARD 1"},
   };
   for (const Case& c : cases) {
-    OmmObject o;
-    OmmObject full = vanguard();
-    for (std::size_t i = 0; i < keywordCount; ++i)
-      if (static_cast<Keyword>(i) != c.keyword || c.value)
-        o.set(static_cast<Keyword>(i), full.value(static_cast<Keyword>(i)));
-    if (c.value) o.set(c.keyword, *c.value);
-    ObjectLines lines = twoLineSet(o);
+    ObjectLines lines = twoLineSet(vanguardWith(c.keyword, c.value));
     EXPECT_FALSE(lines.complete) << (c.value ? *c.value : "missing");
     EXPECT_EQ(lines.nameLine.view(), c.shownName) << (c.value ? *c.value : "missing");
   }
@@ -306,13 +311,7 @@ TEST(TwoLineSetTest, EachSkipNamesItsKeyword) {
       {Keyword::ephemerisType, "x", "(EPHEMERIS_TYPE: not a number)"},
   };
   for (const Case& c : cases) {
-    OmmObject o;
-    OmmObject full = vanguard();
-    for (std::size_t i = 0; i < keywordCount; ++i)
-      if (static_cast<Keyword>(i) != c.keyword || c.value)
-        o.set(static_cast<Keyword>(i), full.value(static_cast<Keyword>(i)));
-    if (c.value) o.set(c.keyword, *c.value);
-    const ObjectLines lines = twoLineSet(o);
+    const ObjectLines lines = twoLineSet(vanguardWith(c.keyword, c.value));
     EXPECT_FALSE(lines.complete) << c.reason;
     EXPECT_EQ(skipReason(lines), c.reason);
   }
