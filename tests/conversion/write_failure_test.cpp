@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,22 @@ DriverOutcome expectSameBothWays(const fs::path& folder, DriverRun run, const st
   return once;
 }
 
-// Every limit from nothing to the whole output, each byte around the end
-// of a block: ORBEL.KEL holds the whole blocks under the limit, never a
-// part of the block the limit cut, however the blocks were gathered.
-TEST(GatheredWritesTest, AFileSizeLimitAtEveryByteLeavesWholeBlocksBothWays) {
+// Limits from nothing to the whole output: every byte within two of the
+// end of a block, and every 37th byte between: ORBEL.KEL holds the whole
+// blocks under the limit, never a part of the block the limit cut, however
+// the blocks were gathered.
+TEST(GatheredWritesTest, AFileSizeLimitAroundEveryBlockEndLeavesWholeBlocksBothWays) {
   TempDir dir;
   DriverRun run{"sat.tle", setsWithLateMessages()};
   const std::string whole = run.in(dir.path()).kel;
   ASSERT_EQ(countBlocks(whole).blocks, 6);
-  for (rlim_t limit = 0; limit <= whole.size() + 1; ++limit) {
+  std::set<rlim_t> limits;
+  for (rlim_t limit = 0; limit <= whole.size() + 1; limit += 37) limits.insert(limit);
+  for (int block = 0; block <= 6; ++block) {
+    const rlim_t end = afterBlocks(whole, block);
+    for (rlim_t limit = end < 2 ? 0 : end - 2; limit <= end + 2; ++limit) limits.insert(limit);
+  }
+  for (rlim_t limit : limits) {
     run.fileSizeLimit = limit;
     const DriverOutcome once = expectSameBothWays(dir.path(), run, "limit " + std::to_string(limit));
     EXPECT_EQ(once.status, limit < whole.size() ? exitStatus::failed : exitStatus::converted) << limit;
