@@ -95,11 +95,14 @@ int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* kee
 }
 
 constexpr auto summed = static_cast<std::size_t>(element_line::summedColumns);
+#if defined(TLE_WIDE_BYTES)
+// The checksum's columns as a mask, for the wide line sums.
 constexpr LineColumns summedColumns = [] {
   LineColumns columns;
   for (std::size_t c = 0; c < summed; ++c) columns.keep[c] = 0xFF;
   return columns;
 }();
+#endif
 
 }  // namespace
 
