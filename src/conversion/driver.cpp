@@ -278,7 +278,7 @@ bool Driver::scan() {
     // An element message (CSV, XML, JSON, KVN) gives its objects as the lines
     // of their two-line sets; from the scanner's checks on, one road.
     const bool message = omm::readElementMessages(
-        files_, fileNumber::source,
+        files_, fileNumber::source, form,
         [&](omm::ObjectLines&& object) {
           if (!object.complete) {
             ++objectsSkipped_;
@@ -290,7 +290,6 @@ bool Driver::scan() {
           return !stopped;
         },
         stopRequested_);
-    if (message && stopRequested_ && stopRequested_()) stopped = true;
     if (!message) {
       while (!stopped && scanner_->nextSet(set, sums)) convert();
     }

@@ -8,7 +8,11 @@ namespace tle::omm {
 
 bool readElementMessages(FileTable& files, int fileNumber, const ObjectSink& sink,
                          const std::function<bool()>& stopRequested) {
-  const DocumentForm form = documentForm(files.peekBlock(fileNumber));
+  return readElementMessages(files, fileNumber, documentForm(files.peekBlock(fileNumber)), sink, stopRequested);
+}
+
+bool readElementMessages(FileTable& files, int fileNumber, DocumentForm form, const ObjectSink& sink,
+                         const std::function<bool()>& stopRequested) {
   if (form == DocumentForm::twoLineSets) return false;
   ByteSource source(files, fileNumber, stopRequested);
   switch (form) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "omm/document_form.h"
 #include "omm/omm_object.h"
 
 namespace tle {
@@ -23,6 +24,10 @@ namespace tle::omm {
 // `stopRequested` that answers true ends the reading between two chunks of
 // the source, without a word.
 bool readElementMessages(FileTable& files, int fileNumber, const ObjectSink& sink,
+                         const std::function<bool()>& stopRequested = {});
+// The same for a file whose form the caller has found already
+// (documentForm of its first bytes).
+bool readElementMessages(FileTable& files, int fileNumber, DocumentForm form, const ObjectSink& sink,
                          const std::function<bool()>& stopRequested = {});
 
 }  // namespace tle::omm
