@@ -24,6 +24,9 @@ constexpr int cr = 13;
 constexpr int lf = 10;
 constexpr int tab = 9;
 
+// A source's data starts after a UTF-8 byte-order mark (readNextBlock).
+constexpr unsigned char byteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
 // The line of the source where the data ended inside a field: one more
 // than the line ends before it (CR LF, LF CR, a lone CR or LF: one each).
 // Counted only now, from the file's start, so reading never counts; 0 where
@@ -33,8 +36,9 @@ std::uint32_t lineOfCut(const FileSlot& slot) {
   std::uint64_t end =
       slot.transferred - static_cast<std::uint64_t>(slot.blockLength) + static_cast<std::uint64_t>(slot.position);
   unsigned char bytes[4096];
-  if (::pread(slot.handle, bytes, 3, 0) == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-    end += 3;  // the data starts after its byte-order mark
+  if (slot.source && ::pread(slot.handle, bytes, sizeof byteOrderMark, 0) == sizeof byteOrderMark &&
+      std::memcmp(bytes, byteOrderMark, sizeof byteOrderMark) == 0)
+    end += sizeof byteOrderMark;  // the data starts after its byte-order mark
   std::uint32_t lineEnds = 0;
   int previous = 0;
   for (std::uint64_t at = 0; at < end;) {
@@ -291,7 +295,6 @@ Text readFieldByteByByte(FileSlot& slot, Console* console) {
 
 namespace {
 
-constexpr unsigned char byteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
 
 // A descriptor left non-blocking (a standard input shared with another
