@@ -1,12 +1,16 @@
 #include "conversion/block_writer.h"
 
+#include <bit>
 #include <cstring>
 
+#include "conversion/line_classes.h"
+#include "elements/line_layout.h"
 #include "files/file_table.h"
 #include "textnum/copy_bytes.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
 #include "textnum/picture_from_text.h"
+#include "textnum/text_number.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -42,6 +46,13 @@ class Composer {
     std::memcpy(at_, literal, size - 1);
     at_ += size - 1;
   }
+  // n bytes (a constant) as they stand.
+  template <int n>
+  void bytes(const char* from) {
+    std::memcpy(at_, from, n);
+    at_ += n;
+  }
+  void byte(char b) { *at_++ = b; }
   void blanks(int n) {
     std::memset(at_, ' ', static_cast<std::size_t>(n));
     at_ += n;
@@ -169,14 +180,230 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
   c.text("\r\nChecksum:            "), c.whole(wholeField, sum.blockSum), c.text("\r\n\r\n");
 }
 
+namespace {
+
+namespace at = element_line;
+
+// The bits of a line's columns, column c as bit c - 1 of words[0] for
+// columns 1 to 64, bit c - 65 of words[1] after them (as LineClasses
+// holds them).
+struct LineBits {
+  std::uint64_t words[2] = {};
+  constexpr void set(int column) { words[column <= 64 ? 0 : 1] |= std::uint64_t{1} << ((column - 1) % 64); }
+};
+
+// The fields of one element line that a standard set needs in a form,
+// each as a pattern laid over its columns: "#" a digit, "." the point, "b"
+// a digit or a blank, the blanks only in front.
+struct FieldPattern {
+  at::Field field;
+  const char* pattern;
+  // The value needs a digit other than "0": anywhere in the field
+  // (anyNonZero), or, when its integer places hold only blanks and "0", in
+  // one of its first two decimals (its value is then at least 0.01).
+  enum Need { nothing, anyNonZero, atLeastHundredth } need = nothing;
+};
+
+struct LineForm {
+  LineBits inFields, digits, points, blanks, runStarts;
+  // For each field with a need: where a digit other than "0" must stand,
+  // and the integer places whose blanks and "0" call for it (none: it
+  // must be there in any case).
+  struct Need {
+    LineBits places, integer;
+  };
+  Need needs[8];
+  int needCount = 0;
+};
+
+template <std::size_t n>
+constexpr LineForm lineFormOf(const FieldPattern (&fields)[n]) {
+  LineForm form;
+  for (const FieldPattern& f : fields) {
+    LineForm::Need need;
+    bool beforePoint = true;
+    int decimals = 0;
+    for (int i = 0; f.pattern[i] != '\0'; ++i) {
+      const int column = f.field.first + i;
+      const char c = f.pattern[i];
+      form.inFields.set(column);
+      if (c == '#') form.digits.set(column);
+      if (c == '.') form.points.set(column), beforePoint = false;
+      if (c == 'b') form.blanks.set(column);
+      if (c == 'b' && i == 0) form.runStarts.set(column);
+      if (f.need == FieldPattern::anyNonZero) need.places.set(column);
+      if (f.need == FieldPattern::atLeastHundredth) {
+        if (beforePoint) need.integer.set(column);
+        if (!beforePoint && c == '#' && decimals++ < 2) need.places.set(column);
+      }
+    }
+    if (f.need != FieldPattern::nothing) form.needs[form.needCount++] = need;
+  }
+  return form;
+}
+
+constexpr FieldPattern line1Fields[] = {
+    {at::epoch, "#####.########"},
+    {{1, at::decay.first + 1, at::decay.width - 1}, ".########"},  // after the sign: a blank or "-"
+};
+constexpr FieldPattern line2Fields[] = {
+    {at::inclination, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::node, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::eccentricity, "#######", FieldPattern::anyNonZero},
+    {at::perigee, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::anomaly, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::motion, "b#.########", FieldPattern::atLeastHundredth},
+    {at::revolution, "bbbbb", FieldPattern::anyNonZero},
+};
+constexpr LineForm line1Form = lineFormOf(line1Fields);
+constexpr LineForm line2Form = lineFormOf(line2Fields);
+
+// The line's fields have the forms; the classes are those of the whole
+// line. (The form a constant, so that its masks and loops fold away.)
+template <const LineForm& form>
+bool hasForms(const LineClasses& c) {
+  const std::uint64_t digits[2] = {c.low[LineClasses::digit], c.high[LineClasses::digit]};
+  const std::uint64_t zeros[2] = {c.low[LineClasses::zero], c.high[LineClasses::zero]};
+  const std::uint64_t points[2] = {c.low[LineClasses::point], c.high[LineClasses::point]};
+  const std::uint64_t blanks[2] = {c.low[LineClasses::blank] & form.blanks.words[0],
+                                   c.high[LineClasses::blank] & form.blanks.words[1]};
+  // A blank of a "b" place whose column before it holds no blank starts the field.
+  const std::uint64_t blankBefore[2] = {blanks[0] << 1, (blanks[1] << 1) | (blanks[0] >> 63)};
+  bool ok = true;
+  for (int w = 0; w < 2; ++w) {
+    ok &= (digits[w] & form.digits.words[w]) == form.digits.words[w];
+    ok &= (points[w] & form.inFields.words[w]) == form.points.words[w];
+    ok &= ((digits[w] | blanks[w]) & form.blanks.words[w]) == form.blanks.words[w];
+    ok &= (blanks[w] & ~blankBefore[w] & ~form.runStarts.words[w]) == 0;
+  }
+  for (int k = 0; k < form.needCount; ++k) {
+    const LineForm::Need& need = form.needs[k];
+    bool called = true, met = false;
+    for (int w = 0; w < 2; ++w) {
+      called &= ((zeros[w] | blanks[w]) & need.integer.words[w]) == need.integer.words[w];
+      met |= (digits[w] & ~zeros[w] & need.places.words[w]) != 0;
+    }
+    ok &= !called || met;
+  }
+  return ok;
+}
+
+// An angle's block line: two blanks, then its text with the zeros in
+// front of its last integer digit blanked ("005.1234" -> "    5.1234").
+void angleText(const char* field, char* out) {
+  std::memcpy(out, "  ", 2);
+  std::memcpy(out + 2, field, 8);
+  if (out[2] == '0') out[2] = ' ';
+  if (out[2] == ' ' && out[3] == '0') out[3] = ' ';
+}
+
+}  // namespace
+
+bool findStandardSet(const LineWindow& window, StandardSet& set) {
+  if (window.line1.length() != at::length || window.line2.length() != at::length) return false;
+  const char* line1 = window.line1.data();
+  const char* line2 = window.line2.data();
+  const char decaySign = line1[at::decay.first - 1];
+  if (decaySign != ' ' && decaySign != '-') return false;
+  const LineClasses c1 = classifyLine(line1);
+  const LineClasses c2 = classifyLine(line2);
+  if (!hasForms<line1Form>(c1) || !hasForms<line2Form>(c2)) return false;
+  // The element set's printed form (blanks, then digits not all "0").
+  auto bits = [&](LineClasses::Class k) { return c1.columns(k, at::elementSet.first, at::elementSet.width); };
+  const FieldForm elementSet =
+      fieldFormOfClasses(at::elementSet.width, bits(LineClasses::digit), bits(LineClasses::zero),
+                         bits(LineClasses::point), bits(LineClasses::blank));
+  set.elementSetLength = printedFormOfWholeText(line1 + at::elementSet.first - 1, elementSet, set.elementSet);
+  if (set.elementSetLength < 0) return false;
+  set.line1 = line1;
+  set.line2 = line2;
+  const char* year = line1 + at::epoch.first - 1;
+  set.centuryAdded = (year[0] - '0') * 10 + (year[1] - '0') <= 57;
+  return true;
+}
+
+// The lines in composeBlock's order, each field's bytes placed as its
+// picture from its text places them (see the forms above): the epoch
+// behind its century digit or a blank, the angles and the mean motion
+// right-aligned with the zeros before their last integer digit blanked,
+// the eccentricity behind "0.", the revolution with its leading zeros
+// blanked. The decay rate and the checksum are formed as composeBlock
+// forms them.
+void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int fieldColumnSums, BlockSum& sum,
+                          BlockBytes& out) {
+  const char* line1 = set.line1;
+  const char* line2 = set.line2;
+  auto field = [](const char* line, at::Field f) { return line + f.first - 1; };
+  out.length = 0;
+  Composer c(out);
+  c.text("Satellite: ");
+  out.nameAt = c.length();
+  out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
+  if (!out.nameLeftOut) c.text(satelliteName);
+  c.text("\r\nCatalog number: "), c.bytes<at::catalogue.width>(field(line1, at::catalogue));
+  c.text("\r\nEpoch time:      "), c.byte(set.centuryAdded ? '1' : ' ');
+  c.bytes<at::epoch.width>(field(line1, at::epoch));
+  c.text("\r\nElement set:    "),
+      c.text(std::string_view(set.elementSet, static_cast<std::size_t>(set.elementSetLength)));
+  char angle[10];
+  angleText(field(line2, at::inclination), angle);
+  c.text("\r\nInclination:    "), c.bytes<10>(angle);
+  angleText(field(line2, at::node), angle);
+  c.text(" deg\r\nRA of node:     "), c.bytes<10>(angle);
+
+  // The eccentricity: its seven digits a whole number, exact in a double,
+  // divided by ten once per digit as extractFields divides it; its digits
+  // for the checksum.
+  const char* eccentricityText = field(line2, at::eccentricity);
+  double eccentricity = 0;
+  for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = eccentricity * 10 + (eccentricityText[i] - '0');
+  for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = tenthOfStored(eccentricity);
+  DecimalDigits eccentricityDigits;
+  generateDigits(eccentricity, eccentricityDigits);  // finite: never fails
+  c.text(" deg\r\nEccentricity:    0."), c.bytes<at::eccentricity.width>(eccentricityText);
+
+  angleText(field(line2, at::perigee), angle);
+  c.text("\r\nArg of perigee: "), c.bytes<10>(angle);
+  angleText(field(line2, at::anomaly), angle);
+  c.text(" deg\r\nMean anomaly:   "), c.bytes<10>(angle);
+  char motion[at::motion.width];
+  std::memcpy(motion, field(line2, at::motion), sizeof motion);
+  if (motion[0] == '0') motion[0] = ' ';
+  c.text(" deg\r\nMean motion:   "), c.bytes<at::motion.width>(motion);
+
+  // The decay rate's columns with a final "0" made "1", read as extractFields reads them.
+  char decayColumns[fieldNumberRoom] = {};
+  std::memcpy(decayColumns, field(line1, at::decay), at::decay.width);
+  if (decayColumns[at::decay.width - 1] == '0') decayColumns[at::decay.width - 1] = '1';
+  const FieldText decayRate = decayRateText(storeSingle(readFieldNumber(decayColumns, at::decay.width)));
+  c.text(" rev/day\r\nDecay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate);
+
+  char revolution[at::revolution.width];
+  std::memcpy(revolution, field(line2, at::revolution), sizeof revolution);
+  for (int i = 0; i < at::revolution.width - 1 && (revolution[i] == '0' || revolution[i] == ' '); ++i)
+    revolution[i] = ' ';
+  c.text(" rev/day^2\r\nEpoch rev:           "), c.bytes<at::revolution.width>(revolution);
+
+  const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums
+                                                           : lineDigitSums(line1, line1FieldColumns).fields +
+                                                                 lineDigitSums(line2, line2FieldColumns).fields;
+  sum.addConstant(2);
+  sum.addConstant(lineSums + (set.centuryAdded ? 1 : 0));
+  sum.addStringForm(eccentricityDigits);
+  sum.addShortText(decayRate.bytes, decayRate.length);
+  c.text("\r\nChecksum:            "), c.whole(wholeField, sum.blockSum), c.text("\r\n\r\n");
+}
+
 // The block is gathered with the blocks before it and goes to the
 // operating system with them (FileTable::gather), as if in a request of
 // its own. A failure while it is formed first writes what was gathered
 // before it, so the file holds what writing piece by piece would have
 // left; should that write fail too, its failure is the one reported, as it
 // would have come first.
-void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, const ElementFields& fields,
-                BlockSum& sum) {
+namespace {
+
+template <typename Compose>
+void writeComposedBlock(FileTable& files, int fileNumber, const Text& satelliteName, Compose compose) {
   BlockBytes block;
   // The composed bytes, with a name left out of them written in its place.
   auto writeComposed = [&] {
@@ -193,7 +420,7 @@ void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, con
   files.gather(fileNumber);
   try {
     try {
-      composeBlock(satelliteName, fields, sum, block);
+      compose(block);
     } catch (const RaisedError&) {
       // As if each piece had been written as it was formed: the pieces
       // before the failing one reach the file.
@@ -206,6 +433,20 @@ void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, con
     throw;
   }
   files.endBlock(fileNumber);
+}
+
+}  // namespace
+
+void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, const ElementFields& fields,
+                BlockSum& sum) {
+  writeComposedBlock(files, fileNumber, satelliteName,
+                     [&](BlockBytes& block) { composeBlock(satelliteName, fields, sum, block); });
+}
+
+void writeStandardBlock(FileTable& files, int fileNumber, const Text& satelliteName, const StandardSet& set,
+                        int fieldColumnSums, BlockSum& sum) {
+  writeComposedBlock(files, fileNumber, satelliteName,
+                     [&](BlockBytes& block) { composeStandardBlock(satelliteName, set, fieldColumnSums, sum, block); });
 }
 
 }  // namespace tle

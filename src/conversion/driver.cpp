@@ -264,9 +264,17 @@ bool Driver::scan() {
   AcceptedSet set;
   FieldSums sums;
   auto convert = [&] {
-    ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, sums.fieldColumns);
-    ++handed;
-    writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
+    // A set in the catalogues' own form is composed straight from its
+    // lines; any other is cut into its fields first.
+    StandardSet standard;
+    if (findStandardSet(set.window, standard)) {
+      ++handed;
+      writeStandardBlock(files_, fileNumber::output, set.satelliteName, standard, sums.fieldColumns, set.blockSum);
+    } else {
+      ElementFields fields = extractFields(set.window, FieldNumbers::asNeeded, sums.fieldColumns);
+      ++handed;
+      writeBlock(files_, fileNumber::output, set.satelliteName, fields, set.blockSum);
+    }
     countLine_.note(satelliteCount());
     stopped = stopRequested_ && stopRequested_();  // a block boundary
   };

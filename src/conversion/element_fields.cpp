@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/block_sum.h"
+#include "conversion/line_classes.h"
 #include "elements/line_layout.h"
 #include "textnum/extended.h"
 #include "textnum/field_form.h"
@@ -100,9 +101,8 @@ struct PaddedLines {
 // past its length hold no meaning, and a form is made of the same bits.
 class WholeLines {
  public:
-  explicit WholeLines(const LineWindow& w) : line1_(w.line1.data()), line2_(w.line2.data()) {
-    classify(line2_, classes2_);
-  }
+  explicit WholeLines(const LineWindow& w)
+      : line1_(w.line1.data()), line2_(w.line2.data()), classes2_(classifyLine(line2_)) {}
   static bool fit(const LineWindow& w) {
     return w.line1.length() == element_line::length && w.line2.length() == element_line::length;
   }
@@ -116,69 +116,23 @@ class WholeLines {
   // The forms of line 2's fields from its classes; line 1's one by one.
   FieldForm formOf(const FieldText& text, element_line::Field at) const {
     if (at.line == 1) return fieldFormOf(text.bytes, text.length);
-    const int from = at.first - 1;
-    auto bits = [&](int k) {
-      const std::uint64_t word = (classes2_.low[k] >> from) | (classes2_.high[k] << (64 - from));
-      return static_cast<unsigned>(word) & ((1u << at.width) - 1);
-    };
-    return fieldFormOfClasses(at.width, bits(digit), bits(zero), bits(point), bits(blank));
+    auto bits = [&](LineClasses::Class k) { return classes2_.columns(k, at.first, at.width); };
+    return fieldFormOfClasses(at.width, bits(LineClasses::digit), bits(LineClasses::zero), bits(LineClasses::point),
+                              bits(LineClasses::blank));
   }
   int fieldSums() const {
     return lineDigitSums(line1_, line1FieldColumns).fields + lineDigitSums(line2_, line2FieldColumns).fields;
   }
 
  private:
-  enum Class { digit, zero, point, blank };
-  // Bit c - 1 for column c: columns 1 to 64 in low, those after in high.
-  struct Classes {
-    std::uint64_t low[4] = {};
-    std::uint64_t high[4] = {};
-  };
-  static void classify(const char* line, Classes& classes);
   const char* line1_;
   const char* line2_;
-  Classes classes2_;
+  LineClasses classes2_;
 };
 
 // Every field of line 2 starts after column 1 and ends within 16 columns.
 static_assert(element_line::inclination.first > 1 && element_line::inclination.width <= 16 &&
               element_line::revolution.width <= 16 && element_line::motion.width <= 16);
-
-void WholeLines::classify(const char* line, Classes& classes) {
-#if defined(TLE_WIDE_BYTES)
-  // Columns 1 to 64 in four pieces, then the sixteen bytes that end the
-  // line, of which those after column 64 are kept: no byte past it is read.
-  constexpr int tailFrom = element_line::length - 16;
-  auto masks = [](const char* at, unsigned(&m)[4]) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    m[digit] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
-    m[zero] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('0'))));
-    m[point] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
-    m[blank] = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
-  };
-  unsigned m[4];
-  for (int at = 0; at < 64; at += 16) {
-    masks(line + at, m);
-    for (int k = 0; k < 4; ++k) classes.low[k] |= std::uint64_t{m[k]} << at;
-  }
-  masks(line + tailFrom, m);
-  for (int k = 0; k < 4; ++k) classes.high[k] = m[k] >> (64 - tailFrom);
-#else
-  for (int i = 0; i < element_line::length; ++i) {
-    const char c = line[i];
-    const bool is[4] = {c >= '0' && c <= '9', c == '0', c == '.', c == ' '};
-    for (int k = 0; k < 4; ++k) {
-      if (!is[k]) continue;
-      if (i < 64) {
-        classes.low[k] |= std::uint64_t{1} << i;
-      } else {
-        classes.high[k] |= std::uint64_t{1} << (i - 64);
-      }
-    }
-  }
-#endif
-}
 
 // The fields of both lines.
 template <typename Lines>

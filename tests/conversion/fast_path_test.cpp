@@ -317,11 +317,89 @@ TEST(FastPathTest, WholeLinesReadInPlaceGiveTheFieldsOfPaddedCopies) {
   }
 }
 
+// Which sets the block composes straight from their lines: each field in
+// the form the catalogues publish, the values that would not show their
+// text (below 0.01, all zeros) and every other form left to extraction.
+// Each window, found standard or not, gives the block of the rules.
+TEST(FastPathTest, StandardSetsAreThoseOfTheCataloguesForms) {
+  struct Case {
+    FieldKind kind;
+    const char* field;
+    bool standard;
+  };
+  const Case cases[] = {
+      {FieldKind::epoch, "05123.12345678", true},  {FieldKind::epoch, "57001.00000000", true},
+      {FieldKind::epoch, "58001.00000000", true},  {FieldKind::epoch, "00000.00000000", true},
+      {FieldKind::epoch, "99 12.50000000", false}, {FieldKind::epoch, "5123.123456789", false},
+      {FieldKind::epoch, " 5123.12345678", false}, {FieldKind::decay, " .00012341", true},
+      {FieldKind::decay, "-.00012341", true},      {FieldKind::decay, " .00000000", true},
+      {FieldKind::decay, "+.00012341", false},     {FieldKind::decay, " 0.0001234", false},
+      {FieldKind::decay, "-.0001234 ", false},     {FieldKind::elementSet, " 999", true},
+      {FieldKind::elementSet, "   1", true},       {FieldKind::elementSet, "0999", true},
+      {FieldKind::elementSet, "   0", false},      {FieldKind::elementSet, "    ", false},
+      {FieldKind::elementSet, " 9 9", false},      {FieldKind::angle, " 51.6416", true},
+      {FieldKind::angle, "  5.6416", true},        {FieldKind::angle, "005.6416", true},
+      {FieldKind::angle, "  0.0100", true},        {FieldKind::angle, "000.1000", true},
+      {FieldKind::angle, "  0.0099", false},       {FieldKind::angle, "  0.0000", false},
+      {FieldKind::angle, "0 5.6416", false},       {FieldKind::angle, " 51.641 ", false},
+      {FieldKind::angle, "-51.6416", false},       {FieldKind::angle, "51.64160", false},
+      {FieldKind::eccentricity, "0006703", true},  {FieldKind::eccentricity, "0000001", true},
+      {FieldKind::eccentricity, "9999999", true},  {FieldKind::eccentricity, "0000000", false},
+      {FieldKind::eccentricity, " 006703", false}, {FieldKind::motion, "15.72125391", true},
+      {FieldKind::motion, " 1.00270000", true},    {FieldKind::motion, "01.00270000", true},
+      {FieldKind::motion, " 0.01000000", true},    {FieldKind::motion, " 0.00999999", false},
+      {FieldKind::motion, "15.7212539 ", false},   {FieldKind::motion, "157.2125391", false},
+      {FieldKind::revolution, "56353", true},      {FieldKind::revolution, "    1", true},
+      {FieldKind::revolution, "00010", true},      {FieldKind::revolution, "00000", false},
+      {FieldKind::revolution, "     ", false},     {FieldKind::revolution, " 5 53", false},
+      {FieldKind::catalogue, "A0001", true},       {FieldKind::catalogue, " 1234", true},
+  };
+  for (const Case& c : cases) {
+    const LineWindow w = windowWith(c.kind, c.field);
+    StandardSet standard;
+    EXPECT_EQ(findStandardSet(w, standard), c.standard) << nameOf(c.kind) << " \"" << c.field << "\"";
+    BlockSum sum;
+    sum.startBlockSum(w.nameLine);
+    EXPECT_EQ(compareBlock(w, Text("NAME"), sum), "") << nameOf(c.kind) << " \"" << c.field << "\"";
+  }
+  // Lines of another length are never standard.
+  const LineWindow worked = windowWith(FieldKind::catalogue, "25544");
+  StandardSet standard;
+  EXPECT_TRUE(findStandardSet(worked, standard));
+  EXPECT_FALSE(findStandardSet({worked.nameLine, worked.line1, concat(worked.line2, Text(" "))}, standard));
+  EXPECT_FALSE(findStandardSet({worked.nameLine, leftChars(worked.line1, 68), worked.line2}, standard));
+}
+
+// Every byte value in every column of both lines of a standard set: the
+// block, composed straight from the lines or from the fields, is the block
+// of the rules.
+TEST(FastPathTest, EveryByteInEveryColumnOfAStandardSetGivesTheBlockOfTheRules) {
+  const LineWindow base = windowWith(FieldKind::catalogue, "25544");
+  int standard = 0;
+  for (int line = 1; line <= 2; ++line) {
+    for (int column = 1; column <= element_line::length; ++column) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text(line == 1 ? base.line1.view() : base.line2.view());
+        text[static_cast<std::size_t>(column - 1)] = static_cast<char>(byte);
+        const LineWindow w{base.nameLine, line == 1 ? Text(text) : base.line1, line == 2 ? Text(text) : base.line2};
+        StandardSet found;
+        standard += findStandardSet(w, found) ? 1 : 0;
+        BlockSum sum;
+        sum.startBlockSum(w.nameLine);
+        ASSERT_EQ(compareBlock(w, Text("NAME"), sum, FieldNumbers::asNeeded), "")
+            << "line " << line << ", column " << column << ", byte " << byte;
+      }
+    }
+  }
+  // Outside the fields any byte leaves the set standard; inside, digits do.
+  EXPECT_GT(standard, 2 * element_line::length * 10);
+}
+
 // Every set of every fixture file, found as the scanner finds them: a line
 // of 69 characters starting "1 " followed by one starting "2 ", named by
 // the line before (or by a flagged name, which only changes line 1).
 TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
-  int sets = 0;
+  int sets = 0, standardSets = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(TLE_FIXTURES)) {
     if (entry.path().extension() != ".tle") continue;
     std::ifstream in(entry.path(), std::ios::binary);
@@ -349,10 +427,13 @@ TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
       if (w.line1.length() == element_line::length && w.line2.length() == element_line::length) {
         EXPECT_EQ(compareExtraction(w), "") << entry.path();
       }
+      StandardSet standard;
+      standardSets += findStandardSet(w, standard) ? 1 : 0;
       ++sets;
     }
   }
-  EXPECT_GT(sets, 100);  // the catalogue sample alone holds several hundred
+  EXPECT_GT(sets, 100);               // the catalogue sample alone holds several hundred
+  EXPECT_GT(standardSets, sets / 2);  // real catalogues write nearly every set so
 }
 
 // The decay rate's text placed from its digits against the cut of its

@@ -386,6 +386,22 @@ inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, 
   } catch (const RaisedError& error) {
     referenceCode = error.code;
   }
+  // A standard set's block composed straight from its lines: the same
+  // block, with the field sums found beside the line checksums and without.
+  StandardSet standard;
+  if (findStandardSet(w, standard)) {
+    const int sums = lineDigitSums(w.line1.data(), line1FieldColumns).fields +
+                     lineDigitSums(w.line2.data(), line2FieldColumns).fields;
+    for (int fieldColumnSums : {sums, unknownFieldSums}) {
+      BlockSum sum = start;
+      BlockBytes bytes;
+      composeStandardBlock(satelliteName, standard, fieldColumnSums, sum, bytes);
+      if (referenceCode != 0 || bytes.view() != reference)
+        return "standard block of " + inQuotes(w.line1.view()) + " / " + inQuotes(w.line2.view()) + ": " +
+               inQuotes(std::string(bytes.view())) + ", by the rule code " + std::to_string(referenceCode) + " " +
+               inQuotes(reference);
+    }
+  }
   if (fast == reference && fastCode == referenceCode) return {};
   return "block of " + inQuotes(w.line1.view()) + " / " + inQuotes(w.line2.view()) + ": code " +
          std::to_string(fastCode) + " " + inQuotes(fast) + ", by the rule code " + std::to_string(referenceCode) + " " +
