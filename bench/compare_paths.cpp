@@ -1,4 +1,5 @@
 // compare_paths [FIELDS] [BLOCKS]
+// compare_paths --decay
 //
 // The conversion's short ways against the rules as they are stated
 // (tests/support/fast_paths.h), at length: FIELDS random fields of every
@@ -7,16 +8,56 @@
 // random fields of every kind. Prints one line per kind and exits 1 at the
 // first disagreement, after printing it.
 //
+// --decay instead reads every decay rate column of the standard form
+// (a blank or "-", a point, eight digits: 2 x 10^8 of them) both ways:
+// decayOfStandardColumns against the normalised text read by the rules
+// and stored in single precision (about a minute).
+//
 //   compare_paths 1000000 10000
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "conversion/element_fields.h"
 #include "support/fast_path_fields.h"
+
+namespace {
+
+int compareEveryDecayColumn() {
+  const auto start = std::chrono::steady_clock::now();
+  for (char sign : {' ', '-'}) {
+    char columns[11];
+    for (std::uint32_t n = 0; n < 100000000; ++n) {
+      std::snprintf(columns, sizeof columns, "%c.%08u", sign, n);
+      char normalised[11];
+      std::memcpy(normalised, columns, sizeof columns);
+      if (normalised[9] == '0') normalised[9] = '1';
+      const float rules = tle::storeSingle(tle::readNumberExact(normalised));
+      const float fast = tle::decayOfStandardColumns(columns);
+      if (std::bit_cast<std::uint32_t>(rules) != std::bit_cast<std::uint32_t>(fast)) {
+        std::printf("DIFFERENT  decay columns \"%s\": %a against %a\n", columns, static_cast<double>(fast),
+                    static_cast<double>(rules));
+        return 1;
+      }
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("same  every standard decay column, 200000000 of them  (%.1f s)\n", seconds);
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tle::fastpaths;
+  if (argc > 1 && std::string(argv[1]) == "--decay") {
+    tle::setArithmeticMode();
+    return compareEveryDecayColumn();
+  }
   const long fields = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10'000'000;
   const long blocks = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200'000;
   tle::setArithmeticMode();

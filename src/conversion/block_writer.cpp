@@ -355,8 +355,10 @@ void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int
   // divided by ten once per digit as extractFields divides it; its digits
   // for the checksum.
   const char* eccentricityText = field(line2, at::eccentricity);
-  double eccentricity = 0;
-  for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = eccentricity * 10 + (eccentricityText[i] - '0');
+  std::uint32_t digits = 0;
+  for (int i = 0; i < at::eccentricity.width; ++i)
+    digits = digits * 10 + static_cast<std::uint32_t>(eccentricityText[i] - '0');
+  double eccentricity = digits;
   for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = tenthOfStored(eccentricity);
   DecimalDigits eccentricityDigits;
   generateDigits(eccentricity, eccentricityDigits);  // finite: never fails
@@ -371,11 +373,7 @@ void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int
   if (motion[0] == '0') motion[0] = ' ';
   c.text(" deg\r\nMean motion:   "), c.bytes<at::motion.width>(motion);
 
-  // The decay rate's columns with a final "0" made "1", read as extractFields reads them.
-  char decayColumns[fieldNumberRoom] = {};
-  std::memcpy(decayColumns, field(line1, at::decay), at::decay.width);
-  if (decayColumns[at::decay.width - 1] == '0') decayColumns[at::decay.width - 1] = '1';
-  const FieldText decayRate = decayRateText(storeSingle(readFieldNumber(decayColumns, at::decay.width)));
+  const FieldText decayRate = decayRateText(decayOfStandardColumns(field(line1, at::decay)));
   c.text(" rev/day\r\nDecay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate);
 
   char revolution[at::revolution.width];

@@ -201,12 +201,15 @@ ElementFields extractFrom(const Lines& lines, FieldNumbers numbers, int fieldCol
 
 }  // namespace
 
-double tenthOfStored(double value) {
-#if FLT_EVAL_METHOD == 0
-  const double magnitude = std::fabs(value);
-  if (magnitude >= tenthInDoubleFrom && magnitude <= DBL_MAX) return value / 10.0;
-#endif
-  return storeDouble(static_cast<Extended>(value) / 10.0L);
+double tenthOfStoredExtended(double value) { return storeDouble(static_cast<Extended>(value) / 10.0L); }
+
+float decayOfStandardColumns(const char* columns) {
+  std::uint64_t digits;
+  std::memcpy(&digits, columns + 2, sizeof digits);
+  digits = eightDigits(digits & 0x0F0F0F0F0F0F0F0Fu);
+  if (digits % 10 == 0) ++digits;  // the final "0" made "1"
+  const Extended magnitude = static_cast<Extended>(digits) / 1e8L;
+  return storeSingle(columns[0] == '-' ? -magnitude : magnitude);
 }
 
 double fieldNumber(const FieldText& text) {

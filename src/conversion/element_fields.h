@@ -12,6 +12,8 @@
 // A number too large for its type raises 6 at its store.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -129,7 +131,23 @@ double fieldNumber(const FieldText& text);
 // argument does not cover: the extended division there, as for an infinity
 // (its store raises 6) and a NaN.
 inline constexpr double tenthInDoubleFrom = 0x1p-1000;
-double tenthOfStored(double value);
+double tenthOfStoredExtended(double value);  // the extended division alone
+inline double tenthOfStored(double value) {
+#if FLT_EVAL_METHOD == 0
+  const double magnitude = std::fabs(value);
+  if (magnitude >= tenthInDoubleFrom && magnitude <= DBL_MAX) return value / 10.0;
+#endif
+  return tenthOfStoredExtended(value);
+}
+
+// The decay rate of its columns in the form " .DDDDDDDD" or "-.DDDDDDDD"
+// (a blank or "-", a point, eight digits), normalised and stored in single
+// precision as extractFields does it: the same bits. readNumber of such a
+// text is the whole number N of its eight digits (the last "0" made "1")
+// divided by 10^8 in one rounded division, negated for "-": N and 10^8 are
+// exact in the extended format, so any way of reading it that divides
+// exactly once gives the one correctly rounded quotient.
+float decayOfStandardColumns(const char* columns);
 
 // The decay rate as the block shows it, from the string form s of the
 // single-precision decay: with an exponent, the part before the "E" cut to

@@ -63,6 +63,7 @@
 // result; setPicture keeps its own copy of the picture.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "textnum/extended.h"
@@ -120,7 +121,24 @@ int formatNumberInField(Extended value, const NumericField& field, char* out);
 // negative number, a field with decimal places or a number wider than the
 // field's integer places.
 //   numericField("#####"), 294 -> "  294"
-int formatWholeInField(int value, const NumericField& field, char* out);
+//
+// Why: a whole number below 2^52 has its digits exactly (generateDigits),
+// and a field without decimal places drops none of them: nothing rounds,
+// and the digits stand right-aligned behind blanks. (Inline, so that a
+// caller's constant field unrolls it.)
+inline int formatWholeInField(int value, const NumericField& field, char* out) {
+  constexpr std::uint64_t tens[11] = {1,       10,       100,       1000,       10000,      100000,
+                                      1000000, 10000000, 100000000, 1000000000, 10000000000};
+  if (value < 1 || field.decPlaces != 0 || field.fieldWidth != field.intPlaces || field.fieldWidth > 10) return -1;
+  if (static_cast<std::uint64_t>(value) >= tens[field.fieldWidth]) return -1;  // more digits than places
+  // From the right: the digits, then a blank wherever nothing is left.
+  auto v = static_cast<unsigned>(value);
+  for (int at = field.fieldWidth - 1; at >= 0; --at) {
+    out[at] = v != 0 ? static_cast<char>('0' + v % 10) : ' ';
+    v /= 10;
+  }
+  return field.fieldWidth;
+}
 
 // The same from the value's digits (generateDigits of value), for a value
 // whose digits are wanted for its free-format text too.

@@ -184,17 +184,7 @@ Extended readNumber(std::string_view text) {
   return negative ? -r : r;
 }
 
-namespace {
-
-// Eight digit values (0 to 9, the first in the lowest byte) as the number
-// they write, by the usual pairwise steps.
-std::uint64_t eightDigits(std::uint64_t v) {
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;         // pairs, at most 99
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;       // fours, at most 9999
-  return (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFu;  // at most 99999999
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // A text of blanks and then digits with at most one point, all of it
 // (length L <= 16), is the decimal form without sign or exponent. With its

@@ -55,6 +55,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "textnum/extended.h"
@@ -99,6 +100,14 @@ inline float storeSingle(Extended value) {
 inline constexpr int fieldNumberRoom = 16;
 static_assert(fieldNumberRoom == fieldFormRoom);
 Extended readFieldNumber(const char* text, int length);
+
+// Eight digit values (0 to 9, the first in the lowest byte) as the number
+// they write, by the usual pairwise steps.
+inline std::uint64_t eightDigits(std::uint64_t v) {
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;         // pairs, at most 99
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;       // fours, at most 9999
+  return (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFu;  // at most 99999999
+}
 // The same with the text's form (fieldFormOf of the text and its length),
 // found before.
 Extended readFieldNumber(const char* text, const FieldForm& form);

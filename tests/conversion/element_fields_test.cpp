@@ -5,10 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/block_sum.h"
 #include "support/element_sets.h"
@@ -77,6 +79,34 @@ TEST(ElementFieldsTest, DecayFieldFinalZeroBecomesOne) {
     ElementFields f = extractFields(windowOf(withField(exampleLine1, 34, r.field), exampleLine2));
     EXPECT_EQ(f.decayText.str(), r.text) << r.field;
     EXPECT_EQ(decayRateText(f.decay).str(), r.rate) << r.field;
+  }
+}
+
+// The decay rate of standard columns, read in one division, against the
+// rules' reading of the normalised text and its store: the same bits for
+// both signs, at the edges and over random digits. (Every one of the
+// 2 x 10^8 columns was checked once by bench/compare_paths --decay.)
+TEST(ElementFieldsTest, StandardDecayColumnsReadAsTheRulesReadThem) {
+  auto byTheRules = [](std::string columns) {
+    if (columns.back() == '0') columns.back() = '1';
+    return storeSingle(readNumberExact(columns));
+  };
+  std::vector<std::string> digits = {"00000000", "00000001", "00000010", "99999999", "10000000",
+                                     "00012341", "00000036", "50000000", "00000005", "99999990"};
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    char eight[9];
+    std::snprintf(eight, sizeof eight, "%08u", static_cast<unsigned>((state >> 32) % 100000000u));
+    digits.emplace_back(eight);
+  }
+  for (const std::string& d : digits) {
+    for (char sign : {' ', '-'}) {
+      const std::string columns = std::string(1, sign) + "." + d;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(decayOfStandardColumns(columns.c_str())),
+                std::bit_cast<std::uint32_t>(byTheRules(columns)))
+          << columns;
+    }
   }
 }
 
