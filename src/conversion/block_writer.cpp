@@ -305,7 +305,9 @@ bool findStandardSet(const LineWindow& window, StandardSet& set) {
   const char* line2 = window.line2.data();
   const char decaySign = line1[at::decay.first - 1];
   if (decaySign != ' ' && decaySign != '-') return false;
-  const LineClasses c1 = classifyLine(line1);
+  // Of line 1 only the columns of the epoch, the decay rate and the element set.
+  static_assert(at::epoch.first > 16 && at::decay.last() <= 48 && at::elementSet.first > 64);
+  const LineClasses c1 = classifyLine<columns17to32 | columns33to48 | columnsFrom65>(line1);
   const LineClasses c2 = classifyLine(line2);
   if (!hasForms<line1Form>(c1) || !hasForms<line2Form>(c2)) return false;
   // The element set's printed form (blanks, then digits not all "0").
