@@ -147,6 +147,42 @@ void BlockSum::addStringForm(const DecimalDigits& d) {
   blockSum = static_cast<std::int16_t>(blockSum + added);
 }
 
+namespace {
+
+// The sum of the eight decimal digits of n (below 10^8), leading zeros
+// adding nothing: the digits formed in the bytes of one word (two fours
+// in the halves, two pairs in each half's 16-bit lanes, two digits in each
+// lane's bytes; x / 100 as x * 5243 >> 19 below 10^4, y / 10 as
+// y * 103 >> 10 below 100), then added up by one multiplication, the sum
+// (at most 72) landing in the top byte.
+int eightDigitSum(std::uint32_t n) {
+  const std::uint64_t fours = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+  const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007Fu;
+  const std::uint64_t pairs = ((fours - 100 * hundreds) << 16) | hundreds;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+  const std::uint64_t digits = ((pairs - 10 * tens) << 8) | tens;
+  return static_cast<int>((digits * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
+int wholeDigitSum(std::uint64_t n) {
+  const std::uint64_t high = n / 100000000;
+  return static_cast<int>(high / 100000000) + eightDigitSum(static_cast<std::uint32_t>(high % 100000000)) +
+         eightDigitSum(static_cast<std::uint32_t>(n % 100000000));
+}
+
+void BlockSum::addStringForm(const WholeDigits& d) {
+  int added = wholeDigitSum(d.whole);
+  if (d.sign == '-') added += blockSumValue('-');
+  if (inExponentForm(d)) {
+    const int x = shownExponent(d);
+    added += blockSumValue(x >= 0 ? '+' : '-');
+    for (int magnitude = x >= 0 ? x : -x; magnitude != 0; magnitude /= 10) added += magnitude % 10;
+  }
+  blockSum = static_cast<std::int16_t>(blockSum + added);
+}
+
 int checksumDigitSum(std::string_view line) {
 #if defined(TLE_WIDE_BYTES)
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());

@@ -49,6 +49,9 @@ struct BlockSum {
   // zeros that the layout trims add nothing, so the digits add their own
   // values, the sign and the exponent's sign and digits theirs.
   void addStringForm(const DecimalDigits& digits);
+  // The same from the digits' whole number (below 10^17), without writing
+  // them: its digit sum.
+  void addStringForm(const WholeDigits& digits);
   void addConstant(int value) { blockSum = static_cast<std::int16_t>(blockSum + value); }
 };
 
@@ -61,6 +64,9 @@ constexpr int blockSumValue(unsigned char byte) {
   if (byte >= '1' && byte <= '9') return byte - '0';
   return 0;
 }
+
+// The sum of the decimal digits of n, below 10^17.
+int wholeDigitSum(std::uint64_t n);
 
 // Columns 1 to 80 of a line, each kept (0xFF) or left out (0).
 struct LineColumns {

@@ -31,11 +31,15 @@ constexpr NumericField wholeField = numericField("#####");
 // memory after every piece.
 class Composer {
  public:
-  explicit Composer(BlockBytes& out) : out_(out), at_(out.bytes) {}
-  ~Composer() { out_.length = length(); }
+  explicit Composer(BlockBytes& out) : start_(out.bytes), length_(&out.length), at_(out.bytes) {}
+  // Into room of BlockBytes::capacity bytes elsewhere; length() tells how many were written.
+  explicit Composer(char* room) : start_(room), at_(room) {}
+  ~Composer() {
+    if (length_) *length_ = length();
+  }
   Composer(const Composer&) = delete;
   Composer& operator=(const Composer&) = delete;
-  int length() const { return static_cast<int>(at_ - out_.bytes); }
+  int length() const { return static_cast<int>(at_ - start_); }
   void text(std::string_view t) {
     copyBytes(at_, t.data(), t.size());
     at_ += t.size();
@@ -115,8 +119,9 @@ class Composer {
   }
 
  private:
-  BlockBytes& out_;
-  char* at_;  // where the next byte goes
+  char* start_;
+  int* length_ = nullptr;  // the block's, given its length at the end
+  char* at_;               // where the next byte goes
 };
 
 // The longest block: "Satellite: ", the name and a line end; twelve lines
@@ -331,17 +336,13 @@ bool findStandardSet(const LineWindow& window, StandardSet& set) {
 // the eccentricity behind "0.", the revolution with its leading zeros
 // blanked. The decay rate and the checksum are formed as composeBlock
 // forms them.
-void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int fieldColumnSums, BlockSum& sum,
-                          BlockBytes& out) {
+namespace {
+
+// The block of a standard set after "Satellite: " and the name.
+void composeStandardLines(Composer& c, const StandardSet& set, int fieldColumnSums, BlockSum& sum) {
   const char* line1 = set.line1;
   const char* line2 = set.line2;
   auto field = [](const char* line, at::Field f) { return line + f.first - 1; };
-  out.length = 0;
-  Composer c(out);
-  c.text("Satellite: ");
-  out.nameAt = c.length();
-  out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
-  if (!out.nameLeftOut) c.text(satelliteName);
   c.text("\r\nCatalog number: "), c.bytes<at::catalogue.width>(field(line1, at::catalogue));
   c.text("\r\nEpoch time:      "), c.byte(set.centuryAdded ? '1' : ' ');
   c.bytes<at::epoch.width>(field(line1, at::epoch));
@@ -362,8 +363,8 @@ void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int
     digits = digits * 10 + static_cast<std::uint32_t>(eccentricityText[i] - '0');
   double eccentricity = digits;
   for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = tenthOfStored(eccentricity);
-  DecimalDigits eccentricityDigits;
-  generateDigits(eccentricity, eccentricityDigits);  // finite: never fails
+  WholeDigits eccentricityDigits;
+  generateWholeDigits(eccentricity, eccentricityDigits);  // finite: never fails
   c.text(" deg\r\nEccentricity:    0."), c.bytes<at::eccentricity.width>(eccentricityText);
 
   angleText(field(line2, at::perigee), angle);
@@ -392,6 +393,19 @@ void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int
   sum.addStringForm(eccentricityDigits);
   sum.addShortText(decayRate.bytes, decayRate.length);
   c.text("\r\nChecksum:            "), c.whole(wholeField, sum.blockSum), c.text("\r\n\r\n");
+}
+
+}  // namespace
+
+void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int fieldColumnSums, BlockSum& sum,
+                          BlockBytes& out) {
+  out.length = 0;
+  Composer c(out);
+  c.text("Satellite: ");
+  out.nameAt = c.length();
+  out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
+  if (!out.nameLeftOut) c.text(satelliteName);
+  composeStandardLines(c, set, fieldColumnSums, sum);
 }
 
 // The block is gathered with the blocks before it and goes to the
@@ -443,8 +457,21 @@ void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, con
                      [&](BlockBytes& block) { composeBlock(satelliteName, fields, sum, block); });
 }
 
+// A standard set raises nothing while it is composed, so its block is
+// composed straight into the file's gathered bytes where the file gathers
+// (as if written in one piece and ended).
 void writeStandardBlock(FileTable& files, int fileNumber, const Text& satelliteName, const StandardSet& set,
                         int fieldColumnSums, BlockSum& sum) {
+  files.gather(fileNumber);
+  if (satelliteName.length() <= BlockBytes::maxComposedName) {
+    if (char* room = files.roomForBlock(fileNumber, BlockBytes::capacity)) {
+      Composer c(room);
+      c.text("Satellite: "), c.text(satelliteName);
+      composeStandardLines(c, set, fieldColumnSums, sum);
+      files.endComposedBlock(fileNumber, static_cast<std::size_t>(c.length()));
+      return;
+    }
+  }
   writeComposedBlock(files, fileNumber, satelliteName,
                      [&](BlockBytes& block) { composeStandardBlock(satelliteName, set, fieldColumnSums, sum, block); });
 }

@@ -253,28 +253,37 @@ FieldText decayRateTextOfLayout(float decay) {
 }
 
 // Every decay rate but the largest and zero is in the exponent form: its
-// text is then placed straight from the digits, without the whole layout
-// that is then cut. The layout writes the sign, the first digit, a point
-// and the other digits with the zeros that end them trimmed (the point too
-// when none is left), then the exponent; of the part before it the block
-// keeps 7 characters, so the point and at most four digits after it.
+// text is then placed straight from the digits' whole number W, without
+// the whole layout that is then cut, nor W written out. The layout writes
+// the sign, the first digit, a point and the other digits with the zeros
+// that end them trimmed (the point too when none is left), then the
+// exponent; of the part before it the block keeps 7 characters, so the
+// point and at most four digits after it: the first five digits of W,
+// and whether any digit after them is not "0".
 FieldText decayRateText(float decay) {
-  DecimalDigits digits;
-  if (!generateDigits(decay, digits)) raiseError(code::overflow);
-  if (!inExponentForm(digits)) return decayRateTextOfLayout(decay);
+  WholeDigits whole;
+  if (!generateWholeDigits(decay, whole)) raiseError(code::overflow);
+  if (!inExponentForm(whole) || whole.count < 16) return decayRateTextOfLayout(decay);
+  // The count is 16, or 17 when the rounding reached 10^16.
+  const std::uint64_t first = whole.count == 16 ? whole.whole / 100000000000u : whole.whole / 1000000000000u;
+  const bool moreAfter = whole.count == 16 ? whole.whole % 100000000000u != 0 : whole.whole % 1000000000000u != 0;
+  char digits[5];
+  auto five = static_cast<std::uint32_t>(first);
+  for (int i = 4; i >= 0; --i, five /= 10) digits[i] = static_cast<char>('0' + five % 10);
+  int last = 4;  // the last of the five that is not a trimmed zero
+  if (!moreAfter)
+    while (last >= 1 && digits[last] == '0') --last;
   FieldText kept;
-  int last = digits.count - 1;  // the last digit of the fraction that is not a trimmed zero
-  while (last >= 1 && digits.digits[last] == '0') --last;
-  static_assert(sizeof digits.digits >= 5 && FieldText::capacity >= 7 + 6);
-  kept.bytes[0] = digits.sign;
-  kept.bytes[1] = digits.digits[0];
+  static_assert(FieldText::capacity >= 7 + 6);
+  kept.bytes[0] = whole.sign;
+  kept.bytes[1] = digits[0];
   int length = 2;
   if (last >= 1) {
     kept.bytes[2] = '.';
-    std::memcpy(kept.bytes + 3, digits.digits + 1, 4);  // digits past the count are read, not kept
-    length = 3 + (last < 4 ? last : 4);
+    std::memcpy(kept.bytes + 3, digits + 1, 4);
+    length = 3 + last;
   }
-  const int x = shownExponent(digits);
+  const int x = shownExponent(whole);
   const int magnitude = x >= 0 ? x : -x;
   char* exponent = kept.bytes + length;
   exponent[0] = 'E';

@@ -115,6 +115,20 @@ void FileTable::endBlock(int fileNumber) {
   }
 }
 
+char* FileTable::roomForBlock(int fileNumber, std::size_t size) {
+  FileSlot& slot = outputSlot(fileNumber);
+  if (!slot.gathering || slot.device != Device::disk || size > blockRoom) return nullptr;
+  if (gatheredLength_ + size > gatherLimit_ + blockRoom) writeGathered(slot);
+  return gathered_.get() + gatheredLength_;
+}
+
+void FileTable::endComposedBlock(int fileNumber, std::size_t length) {
+  FileSlot& slot = outputSlot(fileNumber);
+  gatheredLength_ += length;
+  slot.position += static_cast<int>(length);
+  endBlock(fileNumber);
+}
+
 void FileTable::dropUnfinishedBlock(int fileNumber) {
   FileSlot* slot = find(fileNumber);
   if (!slot || !slot->gathering) return;

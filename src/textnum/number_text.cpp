@@ -66,11 +66,11 @@ int writeWhole(std::uint64_t n, char* digits) {
   return count;
 }
 
-void setZero(DecimalDigits& out) {
-  out.sign = ' ';
-  out.digits[0] = '0';
-  out.count = 1;
-  out.exponent = 0;
+// The count of decimal digits of n (1 for zero), as writeWhole finds it.
+int digitCount(std::uint64_t n) {
+  if (n >= wholePowersOfTen[15] && n < wholePowersOfTen[16]) return 16;
+  const int estimate = (static_cast<int>(std::bit_width(n | 1)) * 1233) >> 12;
+  return n == 0 ? 1 : estimate + (estimate < 20 && n >= wholePowersOfTen[estimate] ? 1 : 0);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ namespace {
 // The steps of number_text.h (1 to 5, some in parts) on a value given with
 // its extended encoding: the 64-bit significand with its explicit integer
 // bit, then the sign and the 15-bit biased exponent.
-bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndExponent, DecimalDigits& out) {
+bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndExponent, WholeDigits& out) {
   const int biasedExponent = signAndExponent & 0x7FFF;
 
   // 1. Classify. The all-ones exponent holds the infinities and NaNs (and
@@ -88,7 +88,7 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
   //    pseudo-denormal and unnormal encodings are written like zero.
   if (biasedExponent == 0x7FFF) return false;
   if (biasedExponent == 0 || (significand >> 63) == 0) {
-    setZero(out);
+    out = WholeDigits{};  // zero: the digit "0"
     return true;
   }
 
@@ -105,7 +105,8 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
   if (k >= 0 && k <= 15 && e >= 0) {
     const int fractionBits = 63 - e;
     if ((significand & ((std::uint64_t{1} << fractionBits) - 1)) == 0) {
-      out.count = writeWhole(significand >> fractionBits, out.digits);
+      out.whole = significand >> fractionBits;
+      out.count = digitCount(out.whole);
       out.exponent = 0;
       return true;
     }
@@ -137,8 +138,8 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
 
   // 9, 10. Round to a whole number, ties to even: 16 digits, or 17 when
   //        the rounding reaches 10^16.
-  const auto whole = static_cast<std::uint64_t>(roundToWhole(y));
-  out.count = writeWhole(whole, out.digits);
+  out.whole = static_cast<std::uint64_t>(roundToWhole(y));
+  out.count = digitCount(out.whole);
   out.exponent = exponent;
   return true;
 }
@@ -149,7 +150,7 @@ bool digitsOf(Extended value, std::uint64_t significand, std::uint16_t signAndEx
 // stays all ones. Read off the narrower encoding, the value never has to
 // be stored in the extended format and read back.
 template <typename Narrow, typename Bits, int fractionBits, int exponentBias>
-bool digitsOfNarrow(Narrow value, DecimalDigits& out) {
+bool digitsOfNarrow(Narrow value, WholeDigits& out) {
   const auto bits = std::bit_cast<Bits>(value);
   constexpr int width = 8 * sizeof(Bits);
   const auto sign = static_cast<std::uint16_t>((bits >> (width - 1)) << 15);
@@ -175,9 +176,34 @@ bool digitsOfNarrow(Narrow value, DecimalDigits& out) {
   return digitsOf(static_cast<Extended>(value), significand, static_cast<std::uint16_t>(sign | biased), out);
 }
 
+// The digits written out from their whole number.
+bool written(bool finite, const WholeDigits& whole, DecimalDigits& out) {
+  if (!finite) return false;
+  out.sign = whole.sign;
+  writeWhole(whole.whole, out.digits);
+  out.count = whole.count;
+  out.exponent = whole.exponent;
+  return true;
+}
+
 }  // namespace
 
 bool generateDigits(Extended value, DecimalDigits& out) {
+  WholeDigits whole;
+  return written(generateWholeDigits(value, whole), whole, out);
+}
+
+bool generateDigits(double value, DecimalDigits& out) {
+  WholeDigits whole;
+  return written(generateWholeDigits(value, whole), whole, out);
+}
+
+bool generateDigits(float value, DecimalDigits& out) {
+  WholeDigits whole;
+  return written(generateWholeDigits(value, whole), whole, out);
+}
+
+bool generateWholeDigits(Extended value, WholeDigits& out) {
   unsigned char raw[sizeof(Extended)];
   std::memcpy(raw, &value, sizeof value);
   std::uint64_t significand;
@@ -187,11 +213,11 @@ bool generateDigits(Extended value, DecimalDigits& out) {
   return digitsOf(value, significand, signAndExponent, out);
 }
 
-bool generateDigits(double value, DecimalDigits& out) {
+bool generateWholeDigits(double value, WholeDigits& out) {
   return digitsOfNarrow<double, std::uint64_t, 52, 1023>(value, out);
 }
 
-bool generateDigits(float value, DecimalDigits& out) {
+bool generateWholeDigits(float value, WholeDigits& out) {
   return digitsOfNarrow<float, std::uint32_t, 23, 127>(value, out);
 }
 

@@ -71,6 +71,7 @@
 // significand, round to nearest, ties to even).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "textnum/extended.h"
@@ -129,6 +130,19 @@ bool generateDigits(Extended value, DecimalDigits& out);
 bool generateDigits(double value, DecimalDigits& out);
 bool generateDigits(float value, DecimalDigits& out);
 
+// The same digits as their whole number: the value is sign, whole and
+// then exponent zeros (whole < 10^17 has count digits, 1 for zero). What
+// generateDigits writes out.
+struct WholeDigits {
+  char sign = ' ';
+  std::uint64_t whole = 0;
+  int count = 1;
+  int exponent = 0;
+};
+bool generateWholeDigits(Extended value, WholeDigits& out);
+bool generateWholeDigits(double value, WholeDigits& out);
+bool generateWholeDigits(float value, WholeDigits& out);
+
 // The free-format text of the digits generateDigits gave: formatFree is
 // generateDigits and then this layout.
 void layoutFree(const DecimalDigits& digits, FreeText& out);
@@ -137,5 +151,7 @@ void layoutFree(const DecimalDigits& digits, FreeText& out);
 // -E > 16), and the exponent it then shows (X, that of the first digit).
 constexpr bool inExponentForm(const DecimalDigits& d) { return d.exponent > 0 || -d.exponent > 16; }
 constexpr int shownExponent(const DecimalDigits& d) { return d.exponent + d.count - 1; }
+constexpr bool inExponentForm(const WholeDigits& d) { return d.exponent > 0 || -d.exponent > 16; }
+constexpr int shownExponent(const WholeDigits& d) { return d.exponent + d.count - 1; }
 
 }  // namespace tle
