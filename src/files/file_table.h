@@ -40,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/background_writer.h"
 #include "files/descriptor.h"
 #include "files/file_slot.h"
 #include "textnum/extended.h"
@@ -187,6 +188,8 @@ class FileTable {
   void writeOut(FileSlot& slot, const char* bytes, std::size_t count);
   void flushSlot(FileSlot& slot);
   void writeGathered(FileSlot& slot);
+  void writeGatheredBehind(FileSlot& slot);
+  void takeBackgroundOutcome();
   void handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                 std::size_t blocks);
   void lockForOutput(int fd, const struct stat& st);  // raises 75 when another holds it
@@ -216,6 +219,15 @@ class FileTable {
   std::size_t gatheredLength_ = 0;      // of the one slot that is gathering
   std::vector<std::size_t> blockEnds_;  // where each whole block gathered ends
   bool holding_ = false;                // the whole blocks are held for a signal (held_blocks.h)
+  // A full gathering of a regular file is written behind the conversion
+  // (background_writer.h) from the spare buffer, while the next is
+  // gathered; its outcome is taken at the next write of the gathered bytes.
+  std::unique_ptr<char[]> spare_;
+  std::vector<std::size_t> spareEnds_;
+  int backgroundFile_ = 0;             // whose blocks are out
+  std::uint64_t backgroundStart_ = 0;  // its transferred bytes when they went out
+  bool noBackground_ = false;          // no thread could be made: written here
+  BackgroundWriter background_;        // last, so that it ends before the buffers go
 };
 
 }  // namespace tle

@@ -107,8 +107,10 @@ void FileTable::endBlock(int fileNumber) {
     return;
   }
   blockEnds_.push_back(gatheredLength_);
-  if (!slot.regularFile || gatheredLength_ >= gatherLimit_ || blockEnds_.size() == blockEnds_.capacity()) {
+  if (!slot.regularFile) {
     writeGathered(slot);
+  } else if (gatheredLength_ >= gatherLimit_ || blockEnds_.size() == blockEnds_.capacity()) {
+    writeGatheredBehind(slot);
   } else {
     holdBlocks(slot.handle, gathered_.get(), gatheredLength_);
     holding_ = true;
@@ -157,6 +159,7 @@ void FileTable::flushSlot(FileSlot& slot) {
 }
 
 void FileTable::writeGathered(FileSlot& slot) {
+  takeBackgroundOutcome();
   if (gatheredLength_ == 0) return;
   std::optional<Handover> handover;
   if (holding_) {
@@ -173,6 +176,70 @@ void FileTable::writeGathered(FileSlot& slot) {
   handOver(slot, gathered_.get(), gatheredLength_, blockEnds_.data(), blockEnds_.size());
 }
 
+// The whole blocks gathered go to the background writer, and the
+// gathering goes on in the spare buffer; the outcome of the blocks it
+// wrote before is taken first. Where no thread can be made, they are
+// written here.
+void FileTable::writeGatheredBehind(FileSlot& slot) {
+  takeBackgroundOutcome();
+  if (noBackground_ || gatherLimit_ == 0) {
+    writeGathered(slot);
+    return;
+  }
+  if (!spare_) {
+    spare_ = std::make_unique_for_overwrite<char[]>(gatherLimit_ + blockRoom);
+    spareEnds_.reserve(blockEnds_.capacity());
+  }
+  bool begun;
+  {
+    Handover handover;  // no signal handler runs while the buffers change hands, and nothing is held
+    holding_ = false;
+    std::swap(gathered_, spare_);
+    std::swap(blockEnds_, spareEnds_);
+    backgroundFile_ = slot.fileNumber;
+    backgroundStart_ = slot.transferred;
+    const std::size_t length = gatheredLength_;
+    gatheredLength_ = 0;
+    blockEnds_.clear();
+    begun = background_.begin(slot.handle, spare_.get(), length, spareEnds_.data(), spareEnds_.size(),
+                              static_cast<long long>(slot.transferred), slot.wholeBlocksOnly);
+    if (!begun) {
+      std::swap(gathered_, spare_);
+      std::swap(blockEnds_, spareEnds_);
+      gatheredLength_ = length;
+    }
+  }
+  if (!begun) {
+    noBackground_ = true;
+    writeGathered(slot);
+  }
+}
+
+// The outcome of the blocks written behind, counted as if written just
+// now: a failure cuts the file back to whole blocks and is raised, and the
+// blocks gathered since, which would have come after the failed request,
+// are dropped.
+void FileTable::takeBackgroundOutcome() {
+  if (!background_.busy()) return;
+  const BlockRequests r = background_.finish();
+  FileSlot* slot = find(backgroundFile_);
+  if (!slot) return;
+  slot->transferred += r.done;
+  slot->fileSize += r.done;
+  slot->blocksWritten += r.whole;
+  if (r.whole > 0) slot->wholeLength = backgroundStart_ + spareEnds_[r.whole - 1];
+  if (r.complete()) return;
+  {
+    Handover handover;
+    holding_ = false;
+    gatheredLength_ = 0;
+    blockEnds_.clear();
+  }
+  cutBackToWholeBlocks(*slot);
+  if (r.failure != 0) raiseErrno(r.failure, slot->fileNumber);
+  raiseError(code::diskFull, Reason{.file = slot->fileNumber});
+}
+
 // The gathered bytes in as few requests as the file takes, failing where
 // the request of the block that holds the first byte not taken would have
 // failed: a request cut short inside a block is that block's short write
@@ -183,26 +250,19 @@ void FileTable::writeGathered(FileSlot& slot) {
 void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                          std::size_t blocks) {
   const std::uint64_t start = slot.transferred;
-  std::size_t done = 0;
-  std::size_t whole = 0;  // blocks among the bytes that reached the file
-  while (done < length) {
-    const ssize_t n = writeSome(slot.handle, bytes + done, length - done);
-    if (n < 0) {
-      const int failure = errno;
-      cutBackToWholeBlocks(slot);
-      raiseErrno(failure, slot.fileNumber);
-    }
-    slot.transferred += static_cast<std::uint64_t>(n);
-    slot.fileSize += static_cast<std::uint64_t>(n);
-    done += static_cast<std::size_t>(n);
-    const std::size_t before = whole;
-    while (whole < blocks && blockEnds[whole] <= done) ++whole;
-    slot.blocksWritten += whole - before;
-    if (whole > before) slot.wholeLength = start + blockEnds[whole - 1];
-    if (done < length && (n == 0 || whole == 0 || blockEnds[whole - 1] != done)) {
-      cutBackToWholeBlocks(slot);
-      raiseError(code::diskFull, Reason{.file = slot.fileNumber});
-    }
+  auto write = [&slot](const char* at, std::size_t count) { return writeSome(slot.handle, at, count); };
+  const BlockRequests r = writeBlockRequests(write, bytes, length, blockEnds, blocks);
+  slot.transferred += r.done;
+  slot.fileSize += r.done;
+  slot.blocksWritten += r.whole;
+  if (r.whole > 0) slot.wholeLength = start + blockEnds[r.whole - 1];
+  if (r.failure != 0) {
+    cutBackToWholeBlocks(slot);
+    raiseErrno(r.failure, slot.fileNumber);
+  }
+  if (r.cutShort) {
+    cutBackToWholeBlocks(slot);
+    raiseError(code::diskFull, Reason{.file = slot.fileNumber});
   }
 }
 

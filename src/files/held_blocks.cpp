@@ -1,6 +1,7 @@
 #include "files/held_blocks.h"
 
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,10 @@ namespace {
 std::atomic<int> heldFd{-1};
 std::atomic<const char*> heldBytes{nullptr};
 std::atomic<std::size_t> heldLength{0};
+
+// The background writer's hand-over: none, being written, or failed.
+enum InFlight : int { noneInFlight, beingWritten, failedInFlight };
+std::atomic<int> inFlight{noneInFlight};
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<const char*>::is_always_lock_free);
@@ -33,7 +38,22 @@ void holdBlocks(int fd, const char* bytes, std::size_t length) noexcept {
   heldLength.store(length, std::memory_order_relaxed);
 }
 
+void startInFlight() noexcept { inFlight.store(beingWritten, std::memory_order_seq_cst); }
+void inFlightEnded(bool failed) noexcept {
+  inFlight.store(failed ? failedInFlight : noneInFlight, std::memory_order_seq_cst);
+}
+void inFlightTaken() noexcept { inFlight.store(noneInFlight, std::memory_order_seq_cst); }
+
 void writeHeldBlocks() noexcept {
+  int handedOver;
+  while ((handedOver = inFlight.load(std::memory_order_seq_cst)) == beingWritten) {
+    const timespec pause{0, 100000};
+    nanosleep(&pause, nullptr);
+  }
+  if (handedOver == failedInFlight) {
+    heldLength.store(0, std::memory_order_relaxed);
+    return;
+  }
   std::size_t length = heldLength.exchange(0, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   const char* bytes = heldBytes.load(std::memory_order_relaxed);

@@ -27,8 +27,18 @@ namespace tle {
 void holdBlocks(int fd, const char* bytes, std::size_t length) noexcept;
 
 // Writes the held blocks to their file, once, and holds nothing after.
-// Async-signal-safe: only write(2) and lock-free atomics.
+// Blocks handed to the background writer go first: it waits until they are
+// written, and writes nothing when their writing failed (the run would
+// have ended there). Async-signal-safe: only write(2), nanosleep(2) and
+// lock-free atomics.
 void writeHeldBlocks() noexcept;
+
+// The background writer's hand-over (background_writer.h), for
+// writeHeldBlocks: begun (before the thread may write), ended by the
+// thread (failed or not), and its outcome taken by the file table.
+void startInFlight() noexcept;
+void inFlightEnded(bool failed) noexcept;
+void inFlightTaken() noexcept;
 
 // While it lives: every signal that can be blocked is blocked, and nothing
 // is held. The signals' mask is put back when it ends; a signal that came
