@@ -245,15 +245,18 @@ enum class Failure { fileSizeLimit, ioErrorOnWrite, ioErrorOnClose };
 
 struct FailureCase {
   Failure failure;
-  long block;  // the failure falls at the end of this block of the first file...
-  int offset;  // ...plus this many bytes
+  long block;     // the failure falls at the end of this block of the first file...
+  int offset;     // ...plus this many bytes
+  long sets = 6;  // the first file's sets: 3,000 make some 1.2 MB of blocks, written behind the
+                  // conversion 512 KiB at a time
 };
 
 std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
   const char* kind[] = {"FileSizeLimit", "IoErrorOnWrite", "IoErrorOnClose"};
   const FailureCase& c = info.param;
   return std::string(kind[static_cast<int>(c.failure)]) + "AfterBlock" + std::to_string(c.block) +
-         (c.offset < 0 ? "Less" : "Plus") + std::to_string(c.offset < 0 ? -c.offset : c.offset);
+         (c.offset < 0 ? "Less" : "Plus") + std::to_string(c.offset < 0 ? -c.offset : c.offset) +
+         (c.sets != 6 ? "Of" + std::to_string(c.sets) : "");
 }
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << caseName(::testing::TestParamInfo<FailureCase>(c, 0)); }
 
@@ -263,6 +266,9 @@ std::vector<FailureCase> failureCases() {
     for (long block : {0L, 1L, 4L})
       for (int offset : {-1, 0, 1})
         if (block > 0 || offset >= 0) cases.push_back({f, block, offset});
+  // In the second request of 512 KiB, written while the next blocks are gathered.
+  for (Failure f : {Failure::fileSizeLimit, Failure::ioErrorOnWrite})
+    for (int offset : {-1, 0, 1}) cases.push_back({f, 2000, offset, 3000});
   cases.push_back({Failure::ioErrorOnClose, 6, 0});
   return cases;
 }
@@ -275,7 +281,7 @@ class FailureAtABlockEndTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FailureAtABlockEndTest, LeavesWholeBlocksThatTheCountsTell) {
   const FailureCase& c = GetParam();
   TempDir dir;
-  const std::string first = catalogue(6), second = catalogue(3, 500);
+  const std::string first = catalogue(c.sets), second = catalogue(3, 5000);
   dir.write("a.tle", first);
   dir.write("b.tle", second);
   const std::string a = blocksOf(first), b = blocksOf(second);
@@ -324,7 +330,7 @@ TEST_P(FailureAtABlockEndTest, LeavesWholeBlocksThatTheCountsTell) {
       break;
     case Failure::ioErrorOnClose:
       // The blocks are there, but the run says the file may not be.
-      EXPECT_EQ(counts[0], 6);
+      EXPECT_EQ(counts[0], c.sets);
       EXPECT_EQ(counts[1], 3);
       break;
   }
