@@ -31,15 +31,11 @@ constexpr NumericField wholeField = numericField("#####");
 // memory after every piece.
 class Composer {
  public:
-  explicit Composer(BlockBytes& out) : start_(out.bytes), length_(&out.length), at_(out.bytes) {}
-  // Into room of BlockBytes::capacity bytes elsewhere; length() tells how many were written.
-  explicit Composer(char* room) : start_(room), at_(room) {}
-  ~Composer() {
-    if (length_) *length_ = length();
-  }
+  explicit Composer(BlockBytes& out) : out_(out), at_(out.bytes) {}
+  ~Composer() { out_.length = length(); }
   Composer(const Composer&) = delete;
   Composer& operator=(const Composer&) = delete;
-  int length() const { return static_cast<int>(at_ - start_); }
+  int length() const { return static_cast<int>(at_ - out_.bytes); }
   void text(std::string_view t) {
     copyBytes(at_, t.data(), t.size());
     at_ += t.size();
@@ -50,13 +46,6 @@ class Composer {
     std::memcpy(at_, literal, size - 1);
     at_ += size - 1;
   }
-  // n bytes (a constant) as they stand.
-  template <int n>
-  void bytes(const char* from) {
-    std::memcpy(at_, from, n);
-    at_ += n;
-  }
-  void byte(char b) { *at_++ = b; }
   void blanks(int n) {
     std::memset(at_, ' ', static_cast<std::size_t>(n));
     at_ += n;
@@ -119,9 +108,8 @@ class Composer {
   }
 
  private:
-  char* start_;
-  int* length_ = nullptr;  // the block's, given its length at the end
-  char* at_;               // where the next byte goes
+  BlockBytes& out_;
+  char* at_;  // where the next byte goes
 };
 
 // The longest block: "Satellite: ", the name and a line end; twelve lines
@@ -329,35 +317,79 @@ bool findStandardSet(const LineWindow& window, StandardSet& set) {
   return true;
 }
 
+namespace {
+
+// The lines of a standard block after "Satellite: " and the name, as two
+// runs of constant bytes with places ("@") for the values: the first up to
+// the element set, whose printed form varies in length, the second after
+// it. Each is copied whole, and each value written over its places.
+constexpr char standardMiddle[] = "\r\nCatalog number: @@@@@\r\nEpoch time:      @@@@@@@@@@@@@@@\r\nElement set:    ";
+constexpr char standardTail[] =
+    "\r\nInclination:    @@@@@@@@@@ deg\r\nRA of node:     @@@@@@@@@@ deg\r\nEccentricity:    0.@@@@@@@"
+    "\r\nArg of perigee: @@@@@@@@@@ deg\r\nMean anomaly:   @@@@@@@@@@ deg\r\nMean motion:   @@@@@@@@@@@ rev/day"
+    "\r\nDecay rate:@@@@@@@@@@@@@@@ rev/day^2\r\nEpoch rev:           @@@@@\r\nChecksum:            @@@@@\r\n\r\n";
+
+// Where the k-th run of places starts, and that it is `width` long.
+constexpr int placesAt(const char* lines, int k, int width) {
+  int i = 0;
+  for (int run = 0;; ++run) {
+    while (lines[i] != '@') ++i;
+    int end = i;
+    while (lines[end] == '@') ++end;
+    if (run == k) return end - i == width ? i : -1;
+    i = end;
+  }
+}
+
+constexpr int catalogueAt = placesAt(standardMiddle, 0, at::catalogue.width);
+constexpr int epochAt = placesAt(standardMiddle, 1, at::epoch.width + 1);
+constexpr int inclinationAt = placesAt(standardTail, 0, 10);
+constexpr int nodeAt = placesAt(standardTail, 1, 10);
+constexpr int eccentricityAt = placesAt(standardTail, 2, at::eccentricity.width);
+constexpr int perigeeAt = placesAt(standardTail, 3, 10);
+constexpr int anomalyAt = placesAt(standardTail, 4, 10);
+constexpr int motionAt = placesAt(standardTail, 5, at::motion.width);
+constexpr int decayAt = placesAt(standardTail, 6, 15);
+constexpr int revolutionAt = placesAt(standardTail, 7, at::revolution.width);
+constexpr int checksumAt = placesAt(standardTail, 8, 5);
+static_assert(catalogueAt >= 0 && epochAt >= 0 && inclinationAt >= 0 && nodeAt >= 0 && eccentricityAt >= 0 &&
+              perigeeAt >= 0 && anomalyAt >= 0 && motionAt >= 0 && decayAt >= 0 && revolutionAt >= 0 &&
+              checksumAt >= 0);
+constexpr int middleLength = sizeof standardMiddle - 1;
+constexpr int tailLength = sizeof standardTail - 1;
+
 // The lines in composeBlock's order, each field's bytes placed as its
 // picture from its text places them (see the forms above): the epoch
 // behind its century digit or a blank, the angles and the mean motion
 // right-aligned with the zeros before their last integer digit blanked,
 // the eccentricity behind "0.", the revolution with its leading zeros
 // blanked. The decay rate and the checksum are formed as composeBlock
-// forms them.
-namespace {
-
-// The block of a standard set after "Satellite: " and the name.
-void composeStandardLines(Composer& c, const StandardSet& set, int fieldColumnSums, BlockSum& sum) {
+// forms them. Returns the count of bytes written at `out`, which has room
+// for BlockBytes::capacity.
+int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums, BlockSum& sum) {
   const char* line1 = set.line1;
   const char* line2 = set.line2;
   auto field = [](const char* line, at::Field f) { return line + f.first - 1; };
-  c.text("\r\nCatalog number: "), c.bytes<at::catalogue.width>(field(line1, at::catalogue));
-  c.text("\r\nEpoch time:      "), c.byte(set.centuryAdded ? '1' : ' ');
-  c.bytes<at::epoch.width>(field(line1, at::epoch));
-  c.text("\r\nElement set:    "),
-      c.text(std::string_view(set.elementSet, static_cast<std::size_t>(set.elementSetLength)));
-  char angle[10];
-  angleText(field(line2, at::inclination), angle);
-  c.text("\r\nInclination:    "), c.bytes<10>(angle);
-  angleText(field(line2, at::node), angle);
-  c.text(" deg\r\nRA of node:     "), c.bytes<10>(angle);
+
+  std::memcpy(out, standardMiddle, middleLength);
+  std::memcpy(out + catalogueAt, field(line1, at::catalogue), at::catalogue.width);
+  out[epochAt] = set.centuryAdded ? '1' : ' ';
+  std::memcpy(out + epochAt + 1, field(line1, at::epoch), at::epoch.width);
+  char* const elementSet = out + middleLength;
+  std::memcpy(elementSet, set.elementSet, sizeof set.elementSet);  // the form's length counts
+  char* const tail = elementSet + set.elementSetLength;
+
+  std::memcpy(tail, standardTail, tailLength);
+  angleText(field(line2, at::inclination), tail + inclinationAt);
+  angleText(field(line2, at::node), tail + nodeAt);
+  angleText(field(line2, at::perigee), tail + perigeeAt);
+  angleText(field(line2, at::anomaly), tail + anomalyAt);
 
   // The eccentricity: its seven digits a whole number, exact in a double,
   // divided by ten once per digit as extractFields divides it; its digits
   // for the checksum.
   const char* eccentricityText = field(line2, at::eccentricity);
+  std::memcpy(tail + eccentricityAt, eccentricityText, at::eccentricity.width);
   std::uint32_t digits = 0;
   for (int i = 0; i < at::eccentricity.width; ++i)
     digits = digits * 10 + static_cast<std::uint32_t>(eccentricityText[i] - '0');
@@ -365,25 +397,20 @@ void composeStandardLines(Composer& c, const StandardSet& set, int fieldColumnSu
   for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = tenthOfStored(eccentricity);
   WholeDigits eccentricityDigits;
   generateWholeDigits(eccentricity, eccentricityDigits);  // finite: never fails
-  c.text(" deg\r\nEccentricity:    0."), c.bytes<at::eccentricity.width>(eccentricityText);
 
-  angleText(field(line2, at::perigee), angle);
-  c.text("\r\nArg of perigee: "), c.bytes<10>(angle);
-  angleText(field(line2, at::anomaly), angle);
-  c.text(" deg\r\nMean anomaly:   "), c.bytes<10>(angle);
-  char motion[at::motion.width];
-  std::memcpy(motion, field(line2, at::motion), sizeof motion);
+  char* const motion = tail + motionAt;
+  std::memcpy(motion, field(line2, at::motion), at::motion.width);
   if (motion[0] == '0') motion[0] = ' ';
-  c.text(" deg\r\nMean motion:   "), c.bytes<at::motion.width>(motion);
 
+  // The decay rate right-aligned in its 15 places, as "&" after blanks gives it.
   const FieldText decayRate = decayRateText(decayOfStandardColumns(field(line1, at::decay)));
-  c.text(" rev/day\r\nDecay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate);
+  std::memcpy(tail + decayAt, "               ", 15);
+  copyBytes(tail + decayAt + 15 - decayRate.length, decayRate.bytes, decayRate.length);
 
-  char revolution[at::revolution.width];
-  std::memcpy(revolution, field(line2, at::revolution), sizeof revolution);
+  char* const revolution = tail + revolutionAt;
+  std::memcpy(revolution, field(line2, at::revolution), at::revolution.width);
   for (int i = 0; i < at::revolution.width - 1 && (revolution[i] == '0' || revolution[i] == ' '); ++i)
     revolution[i] = ' ';
-  c.text(" rev/day^2\r\nEpoch rev:           "), c.bytes<at::revolution.width>(revolution);
 
   const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums
                                                            : lineDigitSums(line1, line1FieldColumns).fields +
@@ -392,20 +419,28 @@ void composeStandardLines(Composer& c, const StandardSet& set, int fieldColumnSu
   sum.addConstant(lineSums + (set.centuryAdded ? 1 : 0));
   sum.addStringForm(eccentricityDigits);
   sum.addShortText(decayRate.bytes, decayRate.length);
-  c.text("\r\nChecksum:            "), c.whole(wholeField, sum.blockSum), c.text("\r\n\r\n");
+  // The checksum from its digits where they give its picture; else its
+  // picture, formed in room of its own and put in its places.
+  if (formatWholeInField(sum.blockSum, wholeField, tail + checksumAt) < 0) {
+    char picture[numberInFieldRoom(wholeField)];
+    const int length = formatNumberInField(static_cast<Extended>(sum.blockSum), wholeField, picture);
+    std::memcpy(tail + checksumAt, picture, static_cast<std::size_t>(length));
+    std::memcpy(tail + checksumAt + length, "\r\n\r\n", 4);
+    return static_cast<int>(tail - out) + checksumAt + length + 4;
+  }
+  return static_cast<int>(tail - out) + tailLength;
 }
 
 }  // namespace
 
 void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int fieldColumnSums, BlockSum& sum,
                           BlockBytes& out) {
-  out.length = 0;
-  Composer c(out);
-  c.text("Satellite: ");
-  out.nameAt = c.length();
+  std::memcpy(out.bytes, "Satellite: ", 11);
+  out.nameAt = 11;
   out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
-  if (!out.nameLeftOut) c.text(satelliteName);
-  composeStandardLines(c, set, fieldColumnSums, sum);
+  const int name = out.nameLeftOut ? 0 : satelliteName.length();
+  copyBytes(out.bytes + 11, satelliteName.data(), static_cast<std::size_t>(name));
+  out.length = 11 + name + composeStandardLines(out.bytes + 11 + name, set, fieldColumnSums, sum);
 }
 
 // The block is gathered with the blocks before it and goes to the
@@ -465,10 +500,11 @@ void writeStandardBlock(FileTable& files, int fileNumber, const Text& satelliteN
   files.gather(fileNumber);
   if (satelliteName.length() <= BlockBytes::maxComposedName) {
     if (char* room = files.roomForBlock(fileNumber, BlockBytes::capacity)) {
-      Composer c(room);
-      c.text("Satellite: "), c.text(satelliteName);
-      composeStandardLines(c, set, fieldColumnSums, sum);
-      files.endComposedBlock(fileNumber, static_cast<std::size_t>(c.length()));
+      std::memcpy(room, "Satellite: ", 11);
+      copyBytes(room + 11, satelliteName.data(), static_cast<std::size_t>(satelliteName.length()));
+      const int name = 11 + satelliteName.length();
+      const int length = name + composeStandardLines(room + name, set, fieldColumnSums, sum);
+      files.endComposedBlock(fileNumber, static_cast<std::size_t>(length));
       return;
     }
   }
