@@ -43,11 +43,12 @@ Screen::Screen(int width, int startRow, int startColumn) : width_(width) {
   state_.cursorColumn = std::clamp(startColumn, 1, width);
 }
 
-// A row all blank is told in one pass without an early exit over the
-// cells as 64-bit words, two cells each, which the compiler does several
-// words at a time (some 4,000 instructions fewer at every end of a run than
-// cell by cell); only a row with something shown is then walked back from
-// its end. The words' masks are made of cells, whatever the byte order.
+// A row that only the start, a clear or a scroll filled is blank without
+// a look (most rows at the end of a run are). Any other row is told all
+// blank in one pass without an early exit over its cells as 64-bit words,
+// two cells each, which the compiler does several words at a time; only a
+// row with something shown is then walked back from its end. The words'
+// masks are made of cells, whatever the byte order.
 int Screen::lastShownColumn(int row, bool glyphs) const {
   static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>, "two cells to a 64-bit word");
   if ((writtenRows_ >> (row - 1) & 1) == 0) return 0;
