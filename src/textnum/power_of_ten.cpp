@@ -20,13 +20,18 @@ Extended twoToPowerMinusOne(Extended h) {
 
 PowerOfTen computedPowerOfTen(int p) {
   Extended t = static_cast<Extended>(p) * log2OfTen;
-  Extended whole = std::floor(t);
+  // floor(t) in integer steps, exact for every int p (|t| < 2^33): clang
+  // calls the math library's floorl for std::floor, and the converter
+  // loads no math library (textnum/extended.h).
+  auto truncated = static_cast<long long>(t);
+  if (static_cast<Extended>(truncated) > t) --truncated;
+  Extended whole = static_cast<Extended>(truncated);
   Extended f = t - whole;
   Extended h = f / 2;
   Extended g = twoToPowerMinusOne(h);
   Extended u = g + 1;
   Extended m = u * u;
-  return {m, static_cast<int>(whole)};
+  return {m, static_cast<int>(truncated)};
 }
 
 namespace {
