@@ -1,5 +1,8 @@
 #include "console/cp437.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace tle {
 
 namespace {
@@ -41,8 +44,34 @@ constexpr std::string_view glyphs[256] = {
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",  // 248-255
 };
 // clang-format on
+
+// The glyphs above laid end to end, with where each starts: a table of
+// 256 pointers would be 256 addresses for the loader to fix up at every
+// start (the program is position-independent), this one none.
+constexpr std::size_t glyphBytes() {
+  std::size_t total = 0;
+  for (std::string_view glyph : glyphs) total += glyph.size();
+  return total;
+}
+
+struct PackedGlyphs {
+  char bytes[glyphBytes()] = {};
+  std::uint16_t starts[257] = {};
+  constexpr PackedGlyphs() {
+    std::size_t at = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+      starts[byte] = static_cast<std::uint16_t>(at);
+      for (char b : glyphs[byte]) bytes[at++] = b;
+    }
+    starts[256] = static_cast<std::uint16_t>(at);
+  }
+};
+constexpr PackedGlyphs packed;
+
 }  // namespace
 
-std::string_view cp437Glyph(unsigned char byte) { return glyphs[byte]; }
+std::string_view cp437Glyph(unsigned char byte) {
+  return {packed.bytes + packed.starts[byte], static_cast<std::size_t>(packed.starts[byte + 1] - packed.starts[byte])};
+}
 
 }  // namespace tle

@@ -2,14 +2,18 @@
 
 namespace tle {
 
-std::string transcriptRow(const Screen& screen, int row) {
-  return screen.rowText(row, {.glyphs = true, .trailingBlanks = false});
-}
+namespace {
+// Glyphs for the bytes outside 32..126, trailing blanks removed.
+constexpr RowTextForm transcriptForm{.glyphs = true, .trailingBlanks = false};
+}  // namespace
+
+std::string transcriptRow(const Screen& screen, int row) { return screen.rowText(row, transcriptForm); }
 
 void PlainTranscript::writeRows(const Screen& screen, int lastRow) {
   std::string text;
+  text.reserve(static_cast<std::size_t>(lastRow) * 64);
   for (int r = 1; r <= lastRow; ++r) {
-    text += transcriptRow(screen, r);
+    screen.appendRowText(text, r, transcriptForm);
     text += '\n';
   }
   out_.write(text);
@@ -22,7 +26,7 @@ void PlainTranscript::rowScrollingOff(const Screen& screen) {
 namespace {
 int lastNonBlankRow(const Screen& screen) {
   for (int r = Screen::rows; r >= 1; --r)
-    if (!transcriptRow(screen, r).empty()) return r;
+    if (screen.lastShownColumn(r, transcriptForm.glyphs) > 0) return r;
   return 0;
 }
 }  // namespace

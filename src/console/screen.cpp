@@ -1,37 +1,117 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "console/cp437.h"
 #include "trap/error_trap.h"
 
 namespace tle {
 
-Screen::Screen(int width, int startRow, int startColumn)
-    : width_(width), cells_(static_cast<std::size_t>(rows * width)) {
+namespace {
+
+// A standard screen of blank cells, to copy from: filling 2,000 cells one
+// by one cost some 12,000 instructions of every run's start; one copy of
+// these bytes costs a few hundred.
+struct BlankCells {
+  Cell cells[Screen::rows * Screen::standardWidth];
+};
+constexpr BlankCells blankScreen{};
+
+// The bytes that writeByte shows in a cell rather than acting on: all but
+// 7, 9 to 13 and 28 to 31.
+constexpr std::uint32_t actingBytes = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 11) | (1u << 12) | (1u << 13) |
+                                      (1u << 28) | (1u << 29) | (1u << 30) | (1u << 31);
+constexpr bool takesCell(unsigned char byte) { return byte >= 32 || ((actingBytes >> byte) & 1) == 0; }
+
+// A cell shows as a blank when it holds " ", or 0 where the glyphs are
+// shown (byte 0's glyph is a blank); no other glyph ends in one.
+constexpr unsigned char blankMask(bool glyphs) { return glyphs ? 0xDF : 0xFF; }
+constexpr bool showsBlank(unsigned char byte, unsigned char mask) { return ((byte ^ ' ') & mask) == 0; }
+
+}  // namespace
+
+Screen::Screen(int width, int startRow, int startColumn) : width_(width) {
+  const auto count = static_cast<std::size_t>(rows * width);
+  if (width <= standardWidth) {
+    cells_.assign(blankScreen.cells, blankScreen.cells + count);
+  } else {
+    cells_.resize(count);
+  }
   state_.cursorRow = std::clamp(startRow, 1, rows);
   state_.cursorColumn = std::clamp(startColumn, 1, width);
 }
 
-// The end of the row is found first, so that a blank row or a blank tail
-// costs no string work: a cell shows as a blank when it holds " ", or 0
-// where the glyphs are shown (byte 0's glyph is a blank); no other glyph
-// ends in one.
-std::string Screen::rowText(int row, RowTextForm form) const {
+// A row that only the start, a clear or a scroll filled is blank without
+// a look (most rows at the end of a run are). Any other row is told all
+// blank in one pass without an early exit over its cells as 64-bit words,
+// two cells each, which the compiler does several words at a time; only a
+// row with something shown is then walked back from its end. The words'
+// masks are made of cells, whatever the byte order.
+int Screen::lastShownColumn(int row, bool glyphs) const {
+  static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>, "two cells to a 64-bit word");
+  if ((writtenRows_ >> (row - 1) & 1) == 0) return 0;
+  const Cell* cells = &cells_[index(row, 1)];
+  const unsigned char mask = blankMask(glyphs);
+  auto pairWord = [](unsigned char character) {
+    const Cell pair[2] = {{character, 0, 0, false}, {character, 0, 0, false}};
+    std::uint64_t word;
+    std::memcpy(&word, pair, sizeof word);
+    return word;
+  };
+  const std::uint64_t blanks = pairWord(' ');
+  const std::uint64_t masks = pairWord(mask);
+  const auto pairs = static_cast<std::size_t>(width_ / 2);
+  std::uint64_t shown = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, cells + 2 * i, sizeof word);
+    shown |= (word ^ blanks) & masks;
+  }
+  if (width_ % 2 != 0) shown |= static_cast<unsigned>(!showsBlank(cells[width_ - 1].character, mask));
+  if (shown == 0) return 0;
   int end = width_;
-  if (!form.trailingBlanks) {
-    auto blank = [&](unsigned char byte) { return byte == ' ' || (form.glyphs && byte == 0); };
-    while (end > 0 && blank(cell(row, end).character)) --end;
+  while (showsBlank(cells[end - 1].character, mask)) --end;
+  return end;
+}
+
+// The end of the row is found first, so that a blank row or a blank tail
+// costs no string work; the bytes then go through a buffer on the stack
+// into one append.
+void Screen::appendRowText(std::string& text, int row, RowTextForm form) const {
+  const int end = form.trailingBlanks ? width_ : lastShownColumn(row, form.glyphs);
+  if (end == 0) return;
+  const Cell* cells = &cells_[index(row, 1)];
+  if (!form.glyphs) {
+    const std::size_t at = text.size();
+    text.resize(at + static_cast<std::size_t>(end));
+    for (int c = 0; c < end; ++c) text[at + static_cast<std::size_t>(c)] = static_cast<char>(cells[c].character);
+    return;
   }
+  // A glyph takes at most 3 bytes of UTF-8; a row goes out in pieces of
+  // this buffer.
+  constexpr int piece = 64;
+  char buffer[piece * 3];
+  for (int from = 0; from < end; from += piece) {
+    const int to = std::min(end, from + piece);
+    std::size_t length = 0;
+    for (int c = from; c < to; ++c) {
+      const unsigned char byte = cells[c].character;
+      if (byte >= 32 && byte <= 126) {
+        buffer[length++] = static_cast<char>(byte);
+      } else {
+        const std::string_view glyph = cp437Glyph(byte);
+        for (char b : glyph) buffer[length++] = b;
+      }
+    }
+    text.append(buffer, length);
+  }
+}
+
+std::string Screen::rowText(int row, RowTextForm form) const {
   std::string text;
-  text.reserve(static_cast<std::size_t>(end));
-  for (int c = 1; c <= end; ++c) {
-    unsigned char byte = cell(row, c).character;
-    if (!form.glyphs || (byte >= 32 && byte <= 126))
-      text += static_cast<char>(byte);
-    else
-      text += cp437Glyph(byte);
-  }
+  appendRowText(text, row, form);
   return text;
 }
 
@@ -40,9 +120,32 @@ Cell Screen::blankCell() const {
               state_.blink};
 }
 
+// The bytes that only take cells go in as runs along the row, all in the
+// same colours, instead of one putCharacter each; the cursor, the marked
+// row and the line end at the last column come out as putCharacter's.
 void Screen::writeText(std::string_view text, bool fitRule) {
   if (fitRule && state_.cursorColumn - 1 + static_cast<long>(text.size()) > width_) lineEnd();
-  for (char byte : text) writeByte(static_cast<unsigned char>(byte));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (!takesCell(bytes[i])) {
+      writeByte(bytes[i++]);
+      continue;
+    }
+    Cell pen = blankCell();
+    Cell* at = &cell(state_.cursorRow, state_.cursorColumn);
+    const std::size_t room = static_cast<std::size_t>(width_ - state_.cursorColumn + 1);
+    std::size_t n = 0;
+    for (; n < room && i < size && takesCell(bytes[i]); ++n, ++i) {
+      pen.character = bytes[i];
+      at[n] = pen;
+    }
+    markRow(state_.cursorRow);
+    markWritten(state_.cursorRow);
+    state_.cursorColumn += static_cast<int>(n);
+    if (state_.cursorColumn > width_) lineEnd();
+  }
 }
 
 void Screen::putCharacter(unsigned char byte) {
@@ -106,6 +209,9 @@ void Screen::scrollWindow() {
   std::copy(rowStart(2), rowStart(windowBottom + 1), rowStart(1));
   std::fill(rowStart(windowBottom), rowStart(windowBottom + 1), blankCell());
   dirtyRows_ |= (std::uint32_t{1} << windowBottom) - 1;  // rows 1 to 24
+  // Rows 2 to 24 move up one, row 24 is blank, row 25 stays.
+  const std::uint32_t window = (std::uint32_t{1} << windowBottom) - 1;
+  writtenRows_ = ((writtenRows_ & window) >> 1) | (writtenRows_ & ~window);
   ++scrollCount_;
 }
 
@@ -123,6 +229,7 @@ void Screen::clear() {
   if (observer_) observer_->screenClearing(*this);
   std::fill(cells_.begin(), cells_.end(), blankCell());
   dirtyRows_ = (std::uint32_t{1} << rows) - 1;
+  writtenRows_ = 0;
   ++clearCount_;
   state_.cursorRow = 1;
   state_.cursorColumn = 1;

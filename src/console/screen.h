@@ -85,10 +85,19 @@ class Screen {
   const ConsoleState& state() const { return state_; }
   ConsoleState& state() { return state_; }
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
-  Cell& cell(int row, int column) { return cells_[index(row, column)]; }
+  Cell& cell(int row, int column) {
+    markWritten(row);
+    return cells_[index(row, column)];
+  }
 
   // The text of a row in the form asked for (see RowTextForm).
   std::string rowText(int row, RowTextForm form = {}) const;
+  // The same text put at the end of `text`, which needs no string of its
+  // own per row: a transcript gathers its rows into one piece this way.
+  void appendRowText(std::string& text, int row, RowTextForm form = {}) const;
+  // The last column of a row whose cell does not show as a blank (byte 32,
+  // or with glyphs also byte 0), 0 when the whole row does.
+  int lastShownColumn(int row, bool glyphs) const;
 
   // -- Writing ---------------------------------------------------------
   // The text's bytes in turn, control bytes acting. With the fit rule a
@@ -138,6 +147,7 @@ class Screen {
   std::size_t index(int row, int column) const { return static_cast<std::size_t>((row - 1) * width_ + (column - 1)); }
   Cell blankCell() const;
   void markRow(int row) { dirtyRows_ |= std::uint32_t{1} << (row - 1); }
+  void markWritten(int row) { writtenRows_ |= std::uint32_t{1} << (row - 1); }
   void scrollWindow();
 
   int width_;
@@ -145,6 +155,10 @@ class Screen {
   std::vector<Cell> cells_;
   bool cursorVisible_ = false;
   std::uint32_t dirtyRows_ = 0;
+  // Bit r-1 is clear while row r holds only the blanks that the start, a
+  // clear or a scroll put there: the end of a run and every clear ask for
+  // the last row that shows something, and most rows are such blanks.
+  std::uint32_t writtenRows_ = 0;
   std::uint64_t clearCount_ = 0;
   std::uint64_t beepCount_ = 0;
   std::uint64_t scrollCount_ = 0;

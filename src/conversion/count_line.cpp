@@ -1,9 +1,9 @@
 #include "conversion/count_line.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "conversion/messages.h"
+#include "textnum/extended.h"
 
 namespace tle {
 
@@ -17,7 +17,7 @@ void CountLine::placeAtCursor() {
 }
 
 int CountLine::currentRow() const {
-  const auto recorded = static_cast<long long>(std::lround(countRow_));
+  const auto recorded = roundHalfAway(countRow_);
   if (recorded > Screen::windowBottom) return static_cast<int>(recorded);  // outside the window: never scrolls
   const auto scrolled = static_cast<long long>(console_.screen().scrollCount() - scrollsAtPlace_);
   const long long row = recorded - scrolled;
@@ -33,7 +33,7 @@ void CountLine::draw(float count) {
   }
   const int column = console_.cursorColumnNow();
   const int row = console_.cursorRowNow();
-  console_.placeCursor(currentRow(), static_cast<int>(std::lround(countColumn_)));
+  console_.placeCursor(currentRow(), static_cast<int>(roundHalfAway(countColumn_)));
   console_.printNumber(static_cast<Extended>(count));
   console_.placeCursor(row, column);
 }

@@ -18,15 +18,41 @@ static_assert(std::numeric_limits<Extended>::digits == 64, "the extended format 
 // precision with rounding to nearest, ties to even, and no pending
 // exception. Set at start and again after every raised error, by the
 // driver where it catches it.
+//
+// On x86 the two units' registers are set directly: the same effect as
+// feclearexcept(FE_ALL_EXCEPT) and fesetround(FE_TONEAREST), without the
+// math library, which the program then need not load at its start (some
+// 27,000 instructions of a short run).
 inline void setArithmeticMode() {
+#if defined(__x86_64__) || defined(__i386__)
+  // The x87 unit: its exception flags cleared, then precision control 11
+  // (64-bit significand), rounding control 00 (to nearest), every exception
+  // masked.
+  unsigned short controlWord = 0x037F;
+  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
+#if defined(__SSE__)
+  // The SSE unit: its exception flags (bits 0 to 5) and rounding control
+  // (bits 13 and 14) cleared, its masks and the rest kept.
+  unsigned int status;
+  __asm__ volatile("stmxcsr %0" : "=m"(status));
+  status &= ~(0x3Fu | 0x6000u);
+  __asm__ volatile("ldmxcsr %0" : : "m"(status));
+#endif
+#else
   std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);
-#if defined(__x86_64__) || defined(__i386__)
-  // Precision control 11 (64-bit significand), rounding control 00 (to
-  // nearest), every exception masked.
-  unsigned short controlWord = 0x037F;
-  __asm__ volatile("fldcw %0" : : "m"(controlWord));
 #endif
+}
+
+// x rounded to the nearest whole number, halves away from zero, as
+// std::lround does, for |x| below 2^63 (every screen place); in integer
+// steps, so that the program needs no math library for it.
+inline long long roundHalfAway(double x) {
+  const auto whole = static_cast<long long>(x);        // toward zero, exact
+  const double rest = x - static_cast<double>(whole);  // exact; 0 from 2^52 up
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
 }
 
 // 2^n as an extended number, exactly, for -16382 <= n <= 16383: the

@@ -18,50 +18,56 @@ Extended twoToPowerMinusOne(Extended h) {
 #endif
 }
 
-namespace {
-
-PowerOfTen computedPower(int p) {
+PowerOfTen computedPowerOfTen(int p) {
   Extended t = static_cast<Extended>(p) * log2OfTen;
-  Extended whole = std::floor(t);
+  // floor(t) in integer steps, exact for every int p (|t| < 2^33): clang
+  // calls the math library's floorl for std::floor, and the converter
+  // loads no math library (textnum/extended.h).
+  auto truncated = static_cast<long long>(t);
+  if (static_cast<Extended>(truncated) > t) --truncated;
+  Extended whole = static_cast<Extended>(truncated);
   Extended f = t - whole;
   Extended h = f / 2;
   Extended g = twoToPowerMinusOne(h);
   Extended u = g + 1;
   Extended m = u * u;
-  return {m, static_cast<int>(whole)};
+  return {m, static_cast<int>(truncated)};
 }
 
-// The computed powers that doubles and singles need (|p| up to about 340,
-// texts up to 324 + 18), worked out once: each is a pure function of p.
-constexpr int rememberedLimit = 400;
+namespace {
 
-struct RememberedPowers {
-  PowerOfTen powers[2 * rememberedLimit + 1];
-  PowerOfTen exact[exactPowerLimit + 1];
-  RememberedPowers() {
-    setArithmeticMode();  // the powers are worked out in the system's mode
-    for (int p = -rememberedLimit; p <= rememberedLimit; ++p) powers[p + rememberedLimit] = computedPower(p);
+// 10^0 .. 10^18 as m * 2^q: each power is exact in the extended format and
+// the division by 2^q is exact too, so the compiler works them out.
+struct ExactPowers {
+  PowerOfTen powers[exactPowerLimit + 1];
+  constexpr ExactPowers() : powers{} {
     for (int p = 0; p <= exactPowerLimit; ++p) {
-      std::uint64_t power = wholePowersOfTen[p];
-      int q = static_cast<int>(std::bit_width(power)) - 1;
-      // The power is exact in a double, hence in the extended format, and
-      // the scaling by a power of two is exact.
-      exact[p] = {static_cast<Extended>(power) * powerOfTwo(-q), q};
+      const std::uint64_t power = wholePowersOfTen[p];
+      const int q = static_cast<int>(std::bit_width(power)) - 1;
+      powers[p] = {static_cast<Extended>(power) / static_cast<Extended>(std::uint64_t{1} << q), q};
     }
   }
 };
+constexpr ExactPowers exactPowers;
 
-const RememberedPowers& remembered() {
-  static const RememberedPowers powers;
-  return powers;
-}
+// The computed powers that doubles and singles need (|p| up to about 340,
+// texts up to 324 + 18), as computedPowerOfTen gives them in the system's
+// arithmetic mode. F2XM1 cannot run in a constant expression, and no other
+// way of working out 2^h - 1 promises its last bit, so the table holds the
+// results written out (tests/textnum/print_power_table prints it, and
+// power_of_ten_test holds every entry to computedPowerOfTen). Being data, it
+// costs a run nothing: working the 801 powers out at the first use took
+// some 24,000 instructions, more than converting ten sets.
+constexpr PowerOfTen computedPowers[2 * computedTableLimit + 1] = {
+#include "textnum/power_of_ten_table.inc"
+};
 
 }  // namespace
 
 PowerOfTen powerOfTen(int p) {
-  if (p >= 0 && p <= exactPowerLimit) return remembered().exact[p];
-  if (p >= -rememberedLimit && p <= rememberedLimit) return remembered().powers[p + rememberedLimit];
-  return computedPower(p);
+  if (p >= 0 && p <= exactPowerLimit) return exactPowers.powers[p];
+  if (p >= -computedTableLimit && p <= computedTableLimit) return computedPowers[p + computedTableLimit];
+  return computedPowerOfTen(p);
 }
 
 }  // namespace tle

@@ -17,7 +17,9 @@
 //                                             powerOfTen(-1) -> m ~ 1.6, q = -4
 //
 // Everything here is pure, allocates nothing, and assumes the system's
-// arithmetic mode (64-bit significand, round to nearest).
+// arithmetic mode (64-bit significand, round to nearest). The powers up
+// to 10^400 either way are constant tables: looking one up costs no
+// arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,14 @@ struct PowerOfTen {
 };
 
 PowerOfTen powerOfTen(int p);
+
+// 10^p by the sequence of roundings above, whatever p: what powerOfTen
+// gives outside the exact table, from a table of its results for |p| up to
+// 400 and by this computation beyond. In the system's arithmetic mode.
+PowerOfTen computedPowerOfTen(int p);
+
+// The bounds of that table.
+inline constexpr int computedTableLimit = 400;
 
 // 2^h - 1 for 0 <= h < 0.5, within one unit in the 64th significant bit of
 // the exact value. On the x87 unit this is its F2XM1 instruction, whose

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 
 #include "exact_arithmetic.h"
@@ -22,6 +25,29 @@ TEST(PowerOfTenTest, TheTableIsExact) {
   EXPECT_EQ(powerOfTen(0).q, 0);
   EXPECT_EQ(powerOfTen(3).m, 1.953125L);
   EXPECT_EQ(powerOfTen(3).q, 9);
+}
+
+// The table of computed powers is the computation's results written out:
+// every entry, bit for bit, against the computation run here and now, and
+// the exact powers against the whole numbers scaled at run time.
+bool sameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+TEST(PowerOfTenTest, TheTablesHoldExactlyWhatTheComputationGives) {
+  setArithmeticMode();
+  for (int p = -computedTableLimit - 20; p <= computedTableLimit + 20; ++p) {
+    const PowerOfTen looked = powerOfTen(p);
+    if (p >= 0 && p <= exactPowerLimit) {
+      const std::uint64_t power = wholePowersOfTen[p];
+      const int q = static_cast<int>(std::bit_width(power)) - 1;
+      EXPECT_TRUE(sameBits(looked.m, static_cast<Extended>(power) * powerOfTwo(-q))) << p;
+      EXPECT_EQ(looked.q, q) << p;
+      continue;
+    }
+    const PowerOfTen computed = computedPowerOfTen(p);
+    EXPECT_TRUE(sameBits(looked.m, computed.m))
+        << p << ": " << static_cast<double>(looked.m) << " against " << static_cast<double>(computed.m);
+    EXPECT_EQ(looked.q, computed.q) << p;
+  }
 }
 
 TEST(PowerOfTenTest, TheConstantsAreRoundedTo64Bits) {
