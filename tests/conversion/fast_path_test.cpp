@@ -286,6 +286,9 @@ TEST(FastPathTest, BlocksOverRandomFieldsOfEveryKindAreTheBlocksOfTheRules) {
   for (FieldKind kind : allFieldKinds) {
     for (int i = 0; i < 2000; ++i) {
       const LineWindow w = windowWith(kind, randomField(kind, r));
+      ASSERT_EQ(hasStandardForms(w.line1.data(), w.line2.data()),
+                hasStandardFormsByClasses(w.line1.data(), w.line2.data()))
+          << w.line1.view() << " / " << w.line2.view();
       BlockSum sum;
       sum.startBlockSum(w.nameLine);
       ASSERT_EQ(compareBlock(w, Text("NAME"), sum), "") << nameOf(kind);
@@ -384,6 +387,9 @@ TEST(FastPathTest, EveryByteInEveryColumnOfAStandardSetGivesTheBlockOfTheRules) 
         const LineWindow w{base.nameLine, line == 1 ? Text(text) : base.line1, line == 2 ? Text(text) : base.line2};
         StandardSet found;
         standard += findStandardSet(w, found) ? 1 : 0;
+        ASSERT_EQ(hasStandardForms(w.line1.data(), w.line2.data()),
+                  hasStandardFormsByClasses(w.line1.data(), w.line2.data()))
+            << "line " << line << ", column " << column << ", byte " << byte;
         BlockSum sum;
         sum.startBlockSum(w.nameLine);
         ASSERT_EQ(compareBlock(w, Text("NAME"), sum, FieldNumbers::asNeeded), "")

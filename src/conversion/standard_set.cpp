@@ -1,0 +1,453 @@
+#include "conversion/standard_set.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "conversion/element_fields.h"
+#include "conversion/line_classes.h"
+#include "elements/line_layout.h"
+#include "textnum/copy_bytes.h"
+#include "textnum/number_text.h"
+#include "textnum/picture.h"
+#include "textnum/wide_bytes.h"
+
+namespace tle {
+
+namespace {
+
+namespace at = element_line;
+
+// The bits of a line's columns, column c as bit c - 1 of words[0] for
+// columns 1 to 64, bit c - 65 of words[1] after them (as LineClasses
+// holds them).
+struct LineBits {
+  std::uint64_t words[2] = {};
+  constexpr void set(int column) { words[column <= 64 ? 0 : 1] |= std::uint64_t{1} << ((column - 1) % 64); }
+};
+
+// The fields of one element line that a standard set needs in a form,
+// each as a pattern laid over its columns: "#" a digit, "." the point, "b"
+// a digit or a blank, the blanks only in front.
+struct FieldPattern {
+  at::Field field;
+  const char* pattern;
+  // The value needs a digit other than "0": anywhere in the field
+  // (anyNonZero), or, when its integer places hold only blanks and "0", in
+  // one of its first two decimals (its value is then at least 0.01).
+  enum Need { nothing, anyNonZero, atLeastHundredth } need = nothing;
+};
+
+struct LineForm {
+  LineBits inFields, digits, points, blanks, runStarts;
+  // For each field with a need: where a digit other than "0" must stand,
+  // and the integer places whose blanks and "0" call for it (none: it
+  // must be there in any case).
+  struct Need {
+    LineBits places, integer;
+  };
+  Need needs[8];
+  int needCount = 0;
+};
+
+template <std::size_t n>
+constexpr LineForm lineFormOf(const FieldPattern (&fields)[n]) {
+  LineForm form;
+  for (const FieldPattern& f : fields) {
+    LineForm::Need need;
+    bool beforePoint = true;
+    int decimals = 0;
+    for (int i = 0; f.pattern[i] != '\0'; ++i) {
+      const int column = f.field.first + i;
+      const char c = f.pattern[i];
+      form.inFields.set(column);
+      if (c == '#') form.digits.set(column);
+      if (c == '.') form.points.set(column), beforePoint = false;
+      if (c == 'b') form.blanks.set(column);
+      if (c == 'b' && i == 0) form.runStarts.set(column);
+      if (f.need == FieldPattern::anyNonZero) need.places.set(column);
+      if (f.need == FieldPattern::atLeastHundredth) {
+        if (beforePoint) need.integer.set(column);
+        if (!beforePoint && c == '#' && decimals++ < 2) need.places.set(column);
+      }
+    }
+    if (f.need != FieldPattern::nothing) form.needs[form.needCount++] = need;
+  }
+  return form;
+}
+
+constexpr FieldPattern line1Fields[] = {
+    {at::epoch, "#####.########"},
+    {{1, at::decay.first + 1, at::decay.width - 1}, ".########"},  // after the sign: a blank or "-"
+    {at::elementSet, "bbbb", FieldPattern::anyNonZero},
+};
+constexpr FieldPattern line2Fields[] = {
+    {at::inclination, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::node, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::eccentricity, "#######", FieldPattern::anyNonZero},
+    {at::perigee, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::anomaly, "bb#.####", FieldPattern::atLeastHundredth},
+    {at::motion, "b#.########", FieldPattern::atLeastHundredth},
+    {at::revolution, "bbbbb", FieldPattern::anyNonZero},
+};
+constexpr LineForm line1Form = lineFormOf(line1Fields);
+constexpr LineForm line2Form = lineFormOf(line2Fields);
+
+// The line's fields have the forms; the classes are those of the whole
+// line. (The form a constant, so that its masks and loops fold away.)
+template <const LineForm& form>
+bool hasForms(const LineClasses& c) {
+  const std::uint64_t digits[2] = {c.low[LineClasses::digit], c.high[LineClasses::digit]};
+  const std::uint64_t zeros[2] = {c.low[LineClasses::zero], c.high[LineClasses::zero]};
+  const std::uint64_t points[2] = {c.low[LineClasses::point], c.high[LineClasses::point]};
+  const std::uint64_t blanks[2] = {c.low[LineClasses::blank] & form.blanks.words[0],
+                                   c.high[LineClasses::blank] & form.blanks.words[1]};
+  // A blank of a "b" place whose column before it holds no blank starts the field.
+  const std::uint64_t blankBefore[2] = {blanks[0] << 1, (blanks[1] << 1) | (blanks[0] >> 63)};
+  bool ok = true;
+  for (int w = 0; w < 2; ++w) {
+    ok &= (digits[w] & form.digits.words[w]) == form.digits.words[w];
+    ok &= (points[w] & form.inFields.words[w]) == form.points.words[w];
+    ok &= ((digits[w] | blanks[w]) & form.blanks.words[w]) == form.blanks.words[w];
+    ok &= (blanks[w] & ~blankBefore[w] & ~form.runStarts.words[w]) == 0;
+  }
+  for (int k = 0; k < form.needCount; ++k) {
+    const LineForm::Need& need = form.needs[k];
+    bool called = true, met = false;
+    for (int w = 0; w < 2; ++w) {
+      called &= ((zeros[w] | blanks[w]) & need.integer.words[w]) == need.integer.words[w];
+      met |= (digits[w] & ~zeros[w] & need.places.words[w]) != 0;
+    }
+    ok &= !called || met;
+  }
+  return ok;
+}
+
+// An angle's block line: two blanks, then its text with the zeros in
+// front of its last integer digit blanked ("005.1234" -> "    5.1234").
+void angleText(const char* field, char* out) {
+  std::memcpy(out, "  ", 2);
+  std::memcpy(out + 2, field, 8);
+  if (out[2] == '0') out[2] = ' ';
+  if (out[2] == ' ' && out[3] == '0') out[3] = ' ';
+}
+
+}  // namespace
+
+#if defined(TLE_WIDE_BYTES)
+namespace {
+
+// The forms of a line as the classes of bytes each column may hold, for
+// the sixteen-byte checks: 0xFF where a digit, a blank or the point may
+// stand, where any byte may (outside the fields), and where a blank needs
+// a blank before it (inside a run of "b" places).
+struct ByteForms {
+  alignas(16) unsigned char digit[80] = {};
+  alignas(16) unsigned char blank[80] = {};
+  alignas(16) unsigned char point[80] = {};
+  alignas(16) unsigned char any[80] = {};
+  alignas(16) unsigned char blankAfterBlank[80] = {};
+};
+
+template <std::size_t n>
+constexpr ByteForms byteFormsOf(const FieldPattern (&fields)[n]) {
+  ByteForms forms;
+  for (int i = 0; i < 80; ++i) forms.any[i] = 0xFF;
+  for (const FieldPattern& f : fields) {
+    for (int i = 0; f.pattern[i] != '\0'; ++i) {
+      const int at = f.field.first - 1 + i;
+      const char c = f.pattern[i];
+      forms.any[at] = 0;
+      if (c == '#' || c == 'b') forms.digit[at] = 0xFF;
+      if (c == 'b') forms.blank[at] = 0xFF;
+      if (c == '.') forms.point[at] = 0xFF;
+      if (c == 'b' && i > 0) forms.blankAfterBlank[at] = 0xFF;
+    }
+  }
+  return forms;
+}
+
+constexpr ByteForms line1Bytes = byteFormsOf(line1Fields);
+constexpr ByteForms line2Bytes = byteFormsOf(line2Fields);
+
+// The sixteen bytes from `at` hold only what their columns may hold; 0
+// when they do, else the bits of those that do not.
+inline unsigned wrongBytes(const char* line, const ByteForms& forms, int at) {
+  auto form = [at](const unsigned char* column) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(column + at));
+  };
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const __m128i isBlank = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+  const __m128i isPoint = _mm_cmpeq_epi8(x, _mm_set1_epi8('.'));
+  const __m128i ok =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(isDigit, form(forms.digit)), _mm_and_si128(isBlank, form(forms.blank))),
+                   _mm_or_si128(_mm_and_si128(isPoint, form(forms.point)), form(forms.any)));
+  // A blank that needs one before it, with none there.
+  const __m128i lone =
+      _mm_andnot_si128(_mm_slli_si128(isBlank, 1), _mm_and_si128(isBlank, form(forms.blankAfterBlank)));
+  return (static_cast<unsigned>(_mm_movemask_epi8(ok)) ^ 0xFFFFu) | static_cast<unsigned>(_mm_movemask_epi8(lone));
+}
+
+// No run of "b" places starts at the first byte of a piece after the first,
+// where the byte before it is not in the piece.
+constexpr bool runsInsidePieces(const ByteForms& forms, std::initializer_list<int> pieces) {
+  for (int at : pieces)
+    if (forms.blankAfterBlank[at]) return false;
+  return true;
+}
+constexpr int tailPiece = at::length - 16;
+static_assert(runsInsidePieces(line1Bytes, {16, 32, tailPiece}) &&
+              runsInsidePieces(line2Bytes, {0, 16, 32, 48, tailPiece}));
+
+// The first eight bytes of a field of at most eight, those past it
+// cleared; no byte past the line is read.
+inline std::uint64_t fieldWord(const char* line, at::Field field) {
+  const int from = field.first - 1;
+  std::uint64_t word;
+  if (from + 8 <= at::length) {
+    std::memcpy(&word, line + from, 8);
+  } else {
+    std::memcpy(&word, line + at::length - 8, 8);
+    word >>= 8 * (from + 8 - at::length);
+  }
+  return field.width >= 8 ? word : word & ((std::uint64_t{1} << (8 * field.width)) - 1);
+}
+
+// The field's first `count` bytes are all blanks or "0" ("0" and " " are
+// the only bytes that the bit 0x10 turns into "0").
+bool zerosOrBlanks(std::uint64_t word, int count) {
+  const std::uint64_t kept = count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+  return ((word | 0x1010101010101010u) & kept) == (0x3030303030303030u & kept);
+}
+
+// The needs of a line's fields (FieldPattern::Need) as constants: the
+// field, and for a value that must be at least 0.01 the count of its
+// integer places (0 for a field that needs a digit other than "0").
+struct FieldNeed {
+  at::Field field;
+  int integerPlaces;
+};
+struct LineNeeds {
+  FieldNeed needs[8];
+  int count = 0;
+};
+
+template <std::size_t n>
+constexpr LineNeeds needsOf(const FieldPattern (&fields)[n]) {
+  LineNeeds line;
+  for (const FieldPattern& f : fields) {
+    if (f.need == FieldPattern::nothing) continue;
+    int integer = 0;
+    if (f.need == FieldPattern::atLeastHundredth)
+      while (f.pattern[integer] != '.') ++integer;
+    line.needs[line.count++] = {f.field, integer};
+  }
+  return line;
+}
+
+constexpr LineNeeds line1Needs = needsOf(line1Fields);
+constexpr LineNeeds line2Needs = needsOf(line2Fields);
+
+// One need, its field a constant, so that its shifts and masks fold away.
+template <const FieldNeed& need>
+bool needMet(const char* text) {
+  const std::uint64_t word = fieldWord(text, need.field);
+  if constexpr (need.integerPlaces == 0) {
+    return !zerosOrBlanks(word, need.field.width);
+  } else {
+    const char* hundredths = text + need.field.first + need.integerPlaces;
+    return !zerosOrBlanks(word, need.integerPlaces) || hundredths[0] != '0' || hundredths[1] != '0';
+  }
+}
+
+template <const LineNeeds& line, std::size_t... k>
+bool needsMet(const char* text, std::index_sequence<k...>) {
+  return (needMet<line.needs[k]>(text) & ...);
+}
+
+template <const LineNeeds& line>
+bool needsMet(const char* text) {
+  return needsMet<line>(text, std::make_index_sequence<static_cast<std::size_t>(line.count)>());
+}
+
+}  // namespace
+#endif
+
+bool hasStandardFormsByClasses(const char* line1, const char* line2) {
+  const char decaySign = line1[at::decay.first - 1];
+  if (decaySign != ' ' && decaySign != '-') return false;
+  const LineClasses c1 = classifyLineOneByOne(line1);
+  const LineClasses c2 = classifyLineOneByOne(line2);
+  return hasForms<line1Form>(c1) && hasForms<line2Form>(c2);
+}
+
+bool hasStandardForms(const char* line1, const char* line2) {
+#if defined(TLE_WIDE_BYTES)
+  const char decaySign = line1[at::decay.first - 1];
+  if (decaySign != ' ' && decaySign != '-') return false;
+  // Of line 1 only the pieces of the epoch, the decay rate and the element set.
+  static_assert(at::epoch.first > 16 && at::decay.last() <= 48 && at::elementSet.first > 64);
+  const unsigned wrong = wrongBytes(line1, line1Bytes, 16) | wrongBytes(line1, line1Bytes, 32) |
+                         wrongBytes(line1, line1Bytes, tailPiece) | wrongBytes(line2, line2Bytes, 0) |
+                         wrongBytes(line2, line2Bytes, 16) | wrongBytes(line2, line2Bytes, 32) |
+                         wrongBytes(line2, line2Bytes, 48) | wrongBytes(line2, line2Bytes, tailPiece);
+  return wrong == 0 && needsMet<line1Needs>(line1) && needsMet<line2Needs>(line2);
+#else
+  return hasStandardFormsByClasses(line1, line2);
+#endif
+}
+
+bool findStandardSet(const LineWindow& window, StandardSet& set) {
+  if (window.line1.length() != at::length || window.line2.length() != at::length) return false;
+  const char* line1 = window.line1.data();
+  const char* line2 = window.line2.data();
+  if (!hasStandardForms(line1, line2)) return false;
+  // The element set's printed form: a blank, its digits after the leading
+  // blanks and zeros (not all of them: its form says so), a blank.
+  // The field between two blanks, the blank in front put over the last of
+  // the leading blanks and zeros: the form starts there.
+  const char* elementSet = line1 + at::elementSet.first - 1;
+  int first = 0;
+  while (elementSet[first] == ' ' || elementSet[first] == '0') ++first;
+  std::memcpy(set.elementSet + 1, elementSet, at::elementSet.width);
+  set.elementSet[1 + at::elementSet.width] = ' ';
+  set.elementSet[first] = ' ';
+  set.elementSetFirst = first;
+  set.elementSetLength = at::elementSet.width + 2 - first;
+  set.line1 = line1;
+  set.line2 = line2;
+  const char* year = line1 + at::epoch.first - 1;
+  set.centuryAdded = (year[0] - '0') * 10 + (year[1] - '0') <= 57;
+  return true;
+}
+
+namespace {
+
+// The lines of a standard block after "Satellite: " and the name, as two
+// runs of constant bytes with places ("@") for the values: the first up to
+// the element set, whose printed form varies in length, the second after
+// it. Each is copied whole, and each value written over its places.
+constexpr char standardMiddle[] = "\r\nCatalog number: @@@@@\r\nEpoch time:      @@@@@@@@@@@@@@@\r\nElement set:    ";
+constexpr char standardTail[] =
+    "\r\nInclination:    @@@@@@@@@@ deg\r\nRA of node:     @@@@@@@@@@ deg\r\nEccentricity:    0.@@@@@@@"
+    "\r\nArg of perigee: @@@@@@@@@@ deg\r\nMean anomaly:   @@@@@@@@@@ deg\r\nMean motion:   @@@@@@@@@@@ rev/day"
+    "\r\nDecay rate:@@@@@@@@@@@@@@@ rev/day^2\r\nEpoch rev:           @@@@@\r\nChecksum:            @@@@@\r\n\r\n";
+
+// Where the k-th run of places starts, and that it is `width` long.
+constexpr int placesAt(const char* lines, int k, int width) {
+  int i = 0;
+  for (int run = 0;; ++run) {
+    while (lines[i] != '@') ++i;
+    int end = i;
+    while (lines[end] == '@') ++end;
+    if (run == k) return end - i == width ? i : -1;
+    i = end;
+  }
+}
+
+constexpr int catalogueAt = placesAt(standardMiddle, 0, at::catalogue.width);
+constexpr int epochAt = placesAt(standardMiddle, 1, at::epoch.width + 1);
+constexpr int inclinationAt = placesAt(standardTail, 0, 10);
+constexpr int nodeAt = placesAt(standardTail, 1, 10);
+constexpr int eccentricityAt = placesAt(standardTail, 2, at::eccentricity.width);
+constexpr int perigeeAt = placesAt(standardTail, 3, 10);
+constexpr int anomalyAt = placesAt(standardTail, 4, 10);
+constexpr int motionAt = placesAt(standardTail, 5, at::motion.width);
+constexpr int decayAt = placesAt(standardTail, 6, 15);
+constexpr int revolutionAt = placesAt(standardTail, 7, at::revolution.width);
+constexpr int checksumAt = placesAt(standardTail, 8, 5);
+static_assert(catalogueAt >= 0 && epochAt >= 0 && inclinationAt >= 0 && nodeAt >= 0 && eccentricityAt >= 0 &&
+              perigeeAt >= 0 && anomalyAt >= 0 && motionAt >= 0 && decayAt >= 0 && revolutionAt >= 0 &&
+              checksumAt >= 0);
+constexpr int middleLength = sizeof standardMiddle - 1;
+constexpr int tailLength = sizeof standardTail - 1;
+
+}  // namespace
+
+// The lines in composeBlock's order, each field's bytes placed as its
+// picture from its text places them (see the forms above): the epoch
+// behind its century digit or a blank, the angles and the mean motion
+// right-aligned with the zeros before their last integer digit blanked,
+// the eccentricity behind "0.", the revolution with its leading zeros
+// blanked. The decay rate and the checksum are formed as composeBlock
+// forms them. Returns the count of bytes written at `out`, which has room
+// for BlockBytes::capacity.
+int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums, BlockSum& sum) {
+  const char* line1 = set.line1;
+  const char* line2 = set.line2;
+  auto field = [](const char* line, at::Field f) { return line + f.first - 1; };
+
+  std::memcpy(out, standardMiddle, middleLength);
+  std::memcpy(out + catalogueAt, field(line1, at::catalogue), at::catalogue.width);
+  out[epochAt] = set.centuryAdded ? '1' : ' ';
+  std::memcpy(out + epochAt + 1, field(line1, at::epoch), at::epoch.width);
+  char* const elementSet = out + middleLength;
+  std::memcpy(elementSet, set.elementSet + set.elementSetFirst, 8);  // the form's length counts
+  char* const tail = elementSet + set.elementSetLength;
+
+  std::memcpy(tail, standardTail, tailLength);
+  angleText(field(line2, at::inclination), tail + inclinationAt);
+  angleText(field(line2, at::node), tail + nodeAt);
+  angleText(field(line2, at::perigee), tail + perigeeAt);
+  angleText(field(line2, at::anomaly), tail + anomalyAt);
+
+  // The eccentricity: its seven digits a whole number, exact in a double,
+  // divided by ten once per digit as extractFields divides it; its digits
+  // for the checksum.
+  const char* eccentricityText = field(line2, at::eccentricity);
+  std::memcpy(tail + eccentricityAt, eccentricityText, at::eccentricity.width);
+  std::uint32_t digits = 0;
+  for (int i = 0; i < at::eccentricity.width; ++i)
+    digits = digits * 10 + static_cast<std::uint32_t>(eccentricityText[i] - '0');
+  double eccentricity = digits;
+  for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = tenthOfStored(eccentricity);
+  WholeDigits eccentricityDigits;
+  generateWholeDigits(eccentricity, eccentricityDigits);  // finite: never fails
+
+  char* const motion = tail + motionAt;
+  std::memcpy(motion, field(line2, at::motion), at::motion.width);
+  if (motion[0] == '0') motion[0] = ' ';
+
+  // The decay rate right-aligned in its 15 places, as "&" after blanks gives it.
+  const FieldText decayRate = decayRateText(decayOfStandardColumns(field(line1, at::decay)));
+  std::memcpy(tail + decayAt, "               ", 15);
+  copyBytes(tail + decayAt + 15 - decayRate.length, decayRate.bytes, decayRate.length);
+
+  char* const revolution = tail + revolutionAt;
+  std::memcpy(revolution, field(line2, at::revolution), at::revolution.width);
+  for (int i = 0; i < at::revolution.width - 1 && (revolution[i] == '0' || revolution[i] == ' '); ++i)
+    revolution[i] = ' ';
+
+  const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums
+                                                           : lineDigitSums(line1, line1FieldColumns).fields +
+                                                                 lineDigitSums(line2, line2FieldColumns).fields;
+  sum.addConstant(2);
+  sum.addConstant(lineSums + (set.centuryAdded ? 1 : 0));
+  sum.addStringForm(eccentricityDigits);
+  sum.addShortText(decayRate.bytes, decayRate.length);
+  // The checksum from its digits where they give its picture; else its
+  // picture, formed in room of its own and put in its places.
+  if (formatWholeInField(sum.blockSum, block_picture::whole, tail + checksumAt) < 0) {
+    char picture[numberInFieldRoom(block_picture::whole)];
+    const int length = formatNumberInField(static_cast<Extended>(sum.blockSum), block_picture::whole, picture);
+    std::memcpy(tail + checksumAt, picture, static_cast<std::size_t>(length));
+    std::memcpy(tail + checksumAt + length, "\r\n\r\n", 4);
+    return static_cast<int>(tail - out) + checksumAt + length + 4;
+  }
+  return static_cast<int>(tail - out) + tailLength;
+}
+
+void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int fieldColumnSums, BlockSum& sum,
+                          BlockBytes& out) {
+  std::memcpy(out.bytes, "Satellite: ", 11);
+  out.nameAt = 11;
+  out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
+  const int name = out.nameLeftOut ? 0 : satelliteName.length();
+  copyBytes(out.bytes + 11, satelliteName.data(), static_cast<std::size_t>(name));
+  out.length = 11 + name + composeStandardLines(out.bytes + 11 + name, set, fieldColumnSums, sum);
+}
+
+}  // namespace tle
