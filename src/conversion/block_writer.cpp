@@ -226,7 +226,6 @@ void writeBlock(FileTable& files, int fileNumber, const Text& satelliteName, con
 // (as if written in one piece and ended).
 void writeStandardBlock(FileTable& files, int fileNumber, const Text& satelliteName, const StandardSet& set,
                         int fieldColumnSums, BlockSum& sum) {
-  files.gather(fileNumber);
   if (satelliteName.length() <= BlockBytes::maxComposedName) {
     if (char* room = files.roomForBlock(fileNumber, BlockBytes::capacity)) {
       std::memcpy(room, "Satellite: ", 11);

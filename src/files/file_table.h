@@ -117,12 +117,12 @@ class FileTable {
   // a failure can be shown for the block whose request it would have been.
   void gather(int fileNumber);
   void endBlock(int fileNumber);
-  // A whole block composed straight into the gathered bytes of a file that
-  // gathers: room for `size` bytes (at most blockRoom) after those kept,
-  // the kept ones written first when they would not leave it; nullptr for
-  // a file that does not gather on a disk, whose pieces go through
-  // writeText. endComposedBlock then takes the `length` bytes composed
-  // there as writeText of them and endBlock() would.
+  // A whole block composed straight into the gathered bytes of a file,
+  // which from then on gathers (gather()): room for `size` bytes (at most
+  // blockRoom) after those kept, the kept ones written first when they
+  // would not leave it; nullptr for a file that is not on a disk, whose
+  // pieces go through writeText. endComposedBlock then takes the `length`
+  // bytes composed there as writeText of them and endBlock() would.
   char* roomForBlock(int fileNumber, std::size_t size);
   void endComposedBlock(int fileNumber, std::size_t length);
   void flush(int fileNumber);  // and stops gathering for the file
@@ -187,6 +187,7 @@ class FileTable {
 
   void writeOut(FileSlot& slot, const char* bytes, std::size_t count);
   void flushSlot(FileSlot& slot);
+  void endGatheredBlock(FileSlot& slot);
   void writeGathered(FileSlot& slot);
   void writeGatheredBehind(FileSlot& slot);
   void takeBackgroundOutcome();

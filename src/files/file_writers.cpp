@@ -106,6 +106,10 @@ void FileTable::endBlock(int fileNumber) {
     slot.wholeLength = slot.transferred;
     return;
   }
+  endGatheredBlock(slot);
+}
+
+void FileTable::endGatheredBlock(FileSlot& slot) {
   blockEnds_.push_back(gatheredLength_);
   if (!slot.regularFile) {
     writeGathered(slot);
@@ -119,7 +123,8 @@ void FileTable::endBlock(int fileNumber) {
 
 char* FileTable::roomForBlock(int fileNumber, std::size_t size) {
   FileSlot& slot = outputSlot(fileNumber);
-  if (!slot.gathering || slot.device != Device::disk || size > blockRoom) return nullptr;
+  if (!slot.gathering) gather(fileNumber);
+  if (slot.device != Device::disk || size > blockRoom) return nullptr;
   if (gatheredLength_ + size > gatherLimit_ + blockRoom) writeGathered(slot);
   return gathered_.get() + gatheredLength_;
 }
@@ -128,7 +133,7 @@ void FileTable::endComposedBlock(int fileNumber, std::size_t length) {
   FileSlot& slot = outputSlot(fileNumber);
   gatheredLength_ += length;
   slot.position += static_cast<int>(length);
-  endBlock(fileNumber);
+  endGatheredBlock(slot);
 }
 
 void FileTable::dropUnfinishedBlock(int fileNumber) {
