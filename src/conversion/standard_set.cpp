@@ -139,29 +139,25 @@ void angleText(const char* field, char* out) {
 namespace {
 
 // The forms of a line as the classes of bytes each column may hold, for
-// the sixteen-byte checks: 0xFF where a digit, a blank or the point may
-// stand, where any byte may (outside the fields), and where a blank needs
-// a blank before it (inside a run of "b" places).
+// the sixteen-byte checks: per column the bits of the classes allowed
+// there (a digit, a blank, the point, or any byte at all outside the
+// fields), and 0xFF where a blank needs a blank before it (inside a run of
+// "b" places).
+enum ByteClass : unsigned char { digitByte = 1, blankByte = 2, pointByte = 4, anyByte = 8 };
 struct ByteForms {
-  alignas(16) unsigned char digit[80] = {};
-  alignas(16) unsigned char blank[80] = {};
-  alignas(16) unsigned char point[80] = {};
-  alignas(16) unsigned char any[80] = {};
+  alignas(16) unsigned char allowed[80] = {};
   alignas(16) unsigned char blankAfterBlank[80] = {};
 };
 
 template <std::size_t n>
 constexpr ByteForms byteFormsOf(const FieldPattern (&fields)[n]) {
   ByteForms forms;
-  for (int i = 0; i < 80; ++i) forms.any[i] = 0xFF;
+  for (int i = 0; i < 80; ++i) forms.allowed[i] = anyByte;
   for (const FieldPattern& f : fields) {
     for (int i = 0; f.pattern[i] != '\0'; ++i) {
       const int at = f.field.first - 1 + i;
       const char c = f.pattern[i];
-      forms.any[at] = 0;
-      if (c == '#' || c == 'b') forms.digit[at] = 0xFF;
-      if (c == 'b') forms.blank[at] = 0xFF;
-      if (c == '.') forms.point[at] = 0xFF;
+      forms.allowed[at] = c == '#' ? digitByte : c == 'b' ? digitByte | blankByte : pointByte;
       if (c == 'b' && i > 0) forms.blankAfterBlank[at] = 0xFF;
     }
   }
@@ -172,7 +168,9 @@ constexpr ByteForms line1Bytes = byteFormsOf(line1Fields);
 constexpr ByteForms line2Bytes = byteFormsOf(line2Fields);
 
 // The sixteen bytes from `at` hold only what their columns may hold; 0
-// when they do, else the bits of those that do not.
+// when they do, else the bits of those that do not. Each byte's class is
+// one bit, with anyByte always set, so that a column allows a byte where
+// the two have a bit in common.
 inline unsigned wrongBytes(const char* line, const ByteForms& forms, int at) {
   auto form = [at](const unsigned char* column) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(column + at));
@@ -182,13 +180,14 @@ inline unsigned wrongBytes(const char* line, const ByteForms& forms, int at) {
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
   const __m128i isBlank = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
   const __m128i isPoint = _mm_cmpeq_epi8(x, _mm_set1_epi8('.'));
-  const __m128i ok =
-      _mm_or_si128(_mm_or_si128(_mm_and_si128(isDigit, form(forms.digit)), _mm_and_si128(isBlank, form(forms.blank))),
-                   _mm_or_si128(_mm_and_si128(isPoint, form(forms.point)), form(forms.any)));
+  const __m128i classes = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(isDigit, _mm_set1_epi8(digitByte)), _mm_and_si128(isBlank, _mm_set1_epi8(blankByte))),
+      _mm_or_si128(_mm_and_si128(isPoint, _mm_set1_epi8(pointByte)), _mm_set1_epi8(anyByte)));
+  const __m128i refused = _mm_cmpeq_epi8(_mm_and_si128(classes, form(forms.allowed)), _mm_setzero_si128());
   // A blank that needs one before it, with none there.
   const __m128i lone =
       _mm_andnot_si128(_mm_slli_si128(isBlank, 1), _mm_and_si128(isBlank, form(forms.blankAfterBlank)));
-  return (static_cast<unsigned>(_mm_movemask_epi8(ok)) ^ 0xFFFFu) | static_cast<unsigned>(_mm_movemask_epi8(lone));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(refused, lone)));
 }
 
 // No run of "b" places starts at the first byte of a piece after the first,
