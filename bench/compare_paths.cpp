@@ -11,7 +11,8 @@
 // --decay instead reads every decay rate column of the standard form
 // (a blank or "-", a point, eight digits: 2 x 10^8 of them) both ways:
 // decayOfStandardColumns against the normalised text read by the rules
-// and stored in single precision (about a minute).
+// and stored in single precision, and the block's decay text of each
+// against the cut of its whole layout (about two minutes).
 //
 //   compare_paths 1000000 10000
 #include <bit>
@@ -43,10 +44,14 @@ int compareEveryDecayColumn() {
                     static_cast<double>(rules));
         return 1;
       }
+      if (tle::decayRateText(fast).view() != tle::decayRateTextOfLayout(rules).view()) {
+        std::printf("DIFFERENT  decay text of \"%s\"\n", columns);
+        return 1;
+      }
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("same  every standard decay column, 200000000 of them  (%.1f s)\n", seconds);
+  std::printf("same  every standard decay column and its text, 200000000 of them  (%.1f s)\n", seconds);
   return 0;
 }
 

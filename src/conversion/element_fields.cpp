@@ -268,8 +268,10 @@ FieldText decayRateText(float decay) {
   const std::uint64_t first = whole.count == 16 ? whole.whole / 100000000000u : whole.whole / 1000000000000u;
   const bool moreAfter = whole.count == 16 ? whole.whole % 100000000000u != 0 : whole.whole % 1000000000000u != 0;
   char digits[5];
-  auto five = static_cast<std::uint32_t>(first);
-  for (int i = 4; i >= 0; --i, five /= 10) digits[i] = static_cast<char>('0' + five % 10);
+  const auto five = static_cast<std::uint32_t>(first);  // 10000 to 99999
+  digits[0] = static_cast<char>('0' + five / 10000);
+  std::memcpy(digits + 1, digitPairs + 2 * (five / 100 % 100), 2);
+  std::memcpy(digits + 3, digitPairs + 2 * (five % 100), 2);
   int last = 4;  // the last of the five that is not a trimmed zero
   if (!moreAfter)
     while (last >= 1 && digits[last] == '0') --last;
@@ -288,12 +290,12 @@ FieldText decayRateText(float decay) {
   char* exponent = kept.bytes + length;
   exponent[0] = 'E';
   exponent[1] = x >= 0 ? '+' : '-';
-  int at = 2;
-  if (magnitude >= 1000) exponent[at++] = static_cast<char>('0' + magnitude / 1000);
-  exponent[at++] = static_cast<char>('0' + magnitude / 100 % 10);
-  exponent[at++] = static_cast<char>('0' + magnitude / 10 % 10);
-  exponent[at++] = static_cast<char>('0' + magnitude % 10);
-  kept.length = static_cast<std::uint8_t>(length + at);
+  // Three digits: a single's exponent, subnormals included (at most
+  // FLT_MANT_DIG decades below the smallest normal), is below 100.
+  static_assert(FLT_MAX_10_EXP < 100 && FLT_MIN_10_EXP - FLT_MANT_DIG > -99);
+  exponent[2] = '0';
+  std::memcpy(exponent + 3, digitPairs + 2 * magnitude, 2);
+  kept.length = static_cast<std::uint8_t>(length + 5);
   return kept;
 }
 

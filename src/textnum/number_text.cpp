@@ -16,11 +16,6 @@ namespace {
 constexpr Extended lowerBound = 1e15L;  // y is brought into [10^15, 10^16]
 constexpr Extended upperBound = 1e16L;
 
-constexpr char digitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Writes exactly eight digits of n (below 10^8), leading zeros included.
 inline void writeEight(std::uint32_t n, char* at) {
   const std::uint32_t high = n / 10000;

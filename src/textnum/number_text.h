@@ -130,6 +130,12 @@ bool generateDigits(Extended value, DecimalDigits& out);
 bool generateDigits(double value, DecimalDigits& out);
 bool generateDigits(float value, DecimalDigits& out);
 
+// The two digits of each number below 100, "00" to "99".
+inline constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The same digits as their whole number: the value is sign, whole and
 // then exponent zeros (whole < 10^17 has count digits, 1 for zero). What
 // generateDigits writes out.
