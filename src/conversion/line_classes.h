@@ -27,24 +27,11 @@ struct LineClasses {
   }
 };
 
-// The line's columns in the pieces a classification may take: columns 1
-// to 16, 17 to 32, 33 to 48, 49 to 64, and 65 to element_line::length.
-enum LinePieces : unsigned {
-  columns1to16 = 1u << 0,
-  columns17to32 = 1u << 1,
-  columns33to48 = 1u << 2,
-  columns49to64 = 1u << 3,
-  columnsFrom65 = 1u << 4,
-  wholeLine = 0x1Fu,
-};
-
 // One byte at a time: the reference, and the classes where the wide paths
-// are left out. Only the columns of `pieces` are classified; the bits of
-// the others stay clear.
-inline LineClasses classifyLineOneByOne(const char* line, unsigned pieces = wholeLine) {
+// are left out.
+inline LineClasses classifyLineOneByOne(const char* line) {
   LineClasses classes;
   for (int i = 0; i < element_line::length; ++i) {
-    if ((pieces & (1u << (i < 64 ? i / 16 : 4))) == 0) continue;
     const char c = line[i];
     const bool is[4] = {c >= '0' && c <= '9', c == '0', c == '.', c == ' '};
     for (int k = 0; k < 4; ++k) {
@@ -59,9 +46,8 @@ inline LineClasses classifyLineOneByOne(const char* line, unsigned pieces = whol
   return classes;
 }
 
-// The classes of the columns of `pieces` of the element_line::length
-// bytes at `line`; no byte after them is read.
-template <unsigned pieces = wholeLine>
+// The classes of the element_line::length bytes at `line`; no byte after
+// them is read.
 inline LineClasses classifyLine(const char* line) {
 #if defined(TLE_WIDE_BYTES)
   // Columns 1 to 64 in four pieces, then the sixteen bytes that end the
@@ -79,17 +65,14 @@ inline LineClasses classifyLine(const char* line) {
   };
   unsigned m[4];
   for (int at = 0; at < 64; at += 16) {
-    if ((pieces & (1u << (at / 16))) == 0) continue;
     masks(line + at, m);
     for (int k = 0; k < 4; ++k) classes.low[k] |= std::uint64_t{m[k]} << at;
   }
-  if (pieces & columnsFrom65) {
-    masks(line + tailFrom, m);
-    for (int k = 0; k < 4; ++k) classes.high[k] = m[k] >> (64 - tailFrom);
-  }
+  masks(line + tailFrom, m);
+  for (int k = 0; k < 4; ++k) classes.high[k] = m[k] >> (64 - tailFrom);
   return classes;
 #else
-  return classifyLineOneByOne(line, pieces);
+  return classifyLineOneByOne(line);
 #endif
 }
 
