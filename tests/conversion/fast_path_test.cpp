@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/line_classes.h"
 #include "elements/line_layout.h"
 #include "support/fast_path_fields.h"
 #include "textnum/field_form.h"
@@ -390,6 +391,11 @@ TEST(FastPathTest, EveryByteInEveryColumnOfAStandardSetGivesTheBlockOfTheRules) 
         ASSERT_EQ(hasStandardForms(w.line1.data(), w.line2.data()),
                   hasStandardFormsByClasses(w.line1.data(), w.line2.data()))
             << "line " << line << ", column " << column << ", byte " << byte;
+        const LineClasses wide = classifyLine(text.data()), oneByOne = classifyLineOneByOne(text.data());
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_EQ(wide.low[k], oneByOne.low[k]) << "line " << line << ", column " << column << ", byte " << byte;
+          ASSERT_EQ(wide.high[k], oneByOne.high[k]) << "line " << line << ", column " << column << ", byte " << byte;
+        }
         BlockSum sum;
         sum.startBlockSum(w.nameLine);
         ASSERT_EQ(compareBlock(w, Text("NAME"), sum, FieldNumbers::asNeeded), "")
