@@ -130,6 +130,23 @@ void BlockSum::addText(std::string_view text) {
   blockSum = static_cast<std::int16_t>(blockSum + added);
 }
 
+namespace {
+
+// What the string form adds besides its digits: the sign, and in the
+// exponent form the exponent's sign and digits (the "E" adds nothing).
+int signsAndExponentSum(char sign, int exponent, int count) {
+  int added = sign == '-' ? blockSumValue('-') : 0;
+  const WholeDigits d{.sign = sign, .count = count, .exponent = exponent};
+  if (inExponentForm(d)) {
+    const int x = shownExponent(d);
+    added += blockSumValue(x >= 0 ? '+' : '-');
+    for (int magnitude = x >= 0 ? x : -x; magnitude != 0; magnitude /= 10) added += magnitude % 10;
+  }
+  return added;
+}
+
+}  // namespace
+
 void BlockSum::addStringForm(const DecimalDigits& d) {
   static_assert(sizeof d.digits >= 16);
   int added = 0;
@@ -138,13 +155,7 @@ void BlockSum::addStringForm(const DecimalDigits& d) {
   } else {
     added = sumBytes(reinterpret_cast<const unsigned char*>(d.digits), static_cast<std::size_t>(d.count), nullptr, 2);
   }
-  if (d.sign == '-') added += blockSumValue('-');
-  if (inExponentForm(d)) {
-    const int x = shownExponent(d);
-    added += blockSumValue(x >= 0 ? '+' : '-');
-    for (int magnitude = x >= 0 ? x : -x; magnitude != 0; magnitude /= 10) added += magnitude % 10;
-  }
-  blockSum = static_cast<std::int16_t>(blockSum + added);
+  blockSum = static_cast<std::int16_t>(blockSum + added + signsAndExponentSum(d.sign, d.exponent, d.count));
 }
 
 namespace {
@@ -173,14 +184,8 @@ int wholeDigitSum(std::uint64_t n) {
 }
 
 void BlockSum::addStringForm(const WholeDigits& d) {
-  int added = wholeDigitSum(d.whole);
-  if (d.sign == '-') added += blockSumValue('-');
-  if (inExponentForm(d)) {
-    const int x = shownExponent(d);
-    added += blockSumValue(x >= 0 ? '+' : '-');
-    for (int magnitude = x >= 0 ? x : -x; magnitude != 0; magnitude /= 10) added += magnitude % 10;
-  }
-  blockSum = static_cast<std::int16_t>(blockSum + added);
+  blockSum =
+      static_cast<std::int16_t>(blockSum + wholeDigitSum(d.whole) + signsAndExponentSum(d.sign, d.exponent, d.count));
 }
 
 int checksumDigitSum(std::string_view line) {
