@@ -13,8 +13,9 @@
 //     the conversion runs (a frame goes out only when the model changes).
 // So whenever the model is shown or changed by anything else, it holds
 // the last noted count, exactly as drawing after every set leaves it. The
-// first drawOneByOne sets of a file are drawn one by one all the same: a
-// short file shows every count as it grows, and costs next to nothing.
+// first drawOneByOne sets of a file are drawn one by one all the same, so
+// that the first counts show as they grow; a source that keeps the program
+// waiting has its count drawn before each wait (FileTable::setBeforeWaiting).
 //
 // A message never continues the running line: beforeMessage() ends it
 // first, so the message starts on a row of its own and a wider count has
@@ -48,7 +49,7 @@ namespace tle {
 class CountLine {
  public:
   static constexpr int drawEvery = 1024;
-  static constexpr int drawOneByOne = 1024;
+  static constexpr int drawOneByOne = 16;
 
   explicit CountLine(Console& console) : console_(console) {}
 
