@@ -64,7 +64,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "textnum/extended.h"
@@ -132,12 +131,12 @@ inline int formatWholeInField(int value, const NumericField& field, char* out) {
                                       1000000, 10000000, 100000000, 1000000000, 10000000000};
   if (value < 1 || field.decPlaces != 0 || field.fieldWidth != field.intPlaces || field.fieldWidth > 10) return -1;
   if (static_cast<std::uint64_t>(value) >= tens[field.fieldWidth]) return -1;  // more digits than places
-  // From the right, two digits at a time, then a blank wherever nothing is left.
+  // From the right: the digits, then a blank wherever nothing is left.
   auto v = static_cast<unsigned>(value);
-  int at = field.fieldWidth;
-  for (; v >= 10 && at >= 2; v /= 100, at -= 2) std::memcpy(out + at - 2, digitPairs + 2 * (v % 100), 2);
-  if (v != 0) out[--at] = static_cast<char>('0' + v);  // the first digit alone (below 10 here)
-  while (at > 0) out[--at] = ' ';
+  for (int at = field.fieldWidth - 1; at >= 0; --at) {
+    out[at] = v != 0 ? static_cast<char>('0' + v % 10) : ' ';
+    v /= 10;
+  }
   return field.fieldWidth;
 }
 
