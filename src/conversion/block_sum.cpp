@@ -171,29 +171,40 @@ int checksumDigitSumOneByOne(std::string_view line) {
 
 LineDigitSums lineDigitSums(const char* line, const LineColumns& fields) {
 #if defined(TLE_WIDE_BYTES)
-  // Each byte's value once ("+" apart), then kept by either mask: the
-  // summed columns for the checksum, the fields' columns with "+" worth 2
-  // for the block. Four pieces, then the sixteen bytes that end the line
-  // with those already counted left out: no byte past the line is read.
+  // Each byte's value once ("+" apart), then kept by either mask: every
+  // byte of the first 64 columns and the last summed ones for the
+  // checksum, the fields' columns with "+" worth 2 for the block. Four
+  // pieces, then the sixteen bytes that end the line with those already
+  // counted left out: no byte past the line is read. A byte adds at most 9
+  // in each of the five pieces, so the kept values are added up bytewise
+  // (at most 45 in a byte, no carry) and summed across only once at the end.
   const auto* bytes = reinterpret_cast<const unsigned char*>(line);
   constexpr std::size_t whole = 64;
   constexpr std::size_t tailFrom = static_cast<std::size_t>(element_line::length) - 16;
-  static_assert(element_line::length > static_cast<int>(whole) && tailFrom < whole);
-  __m128i checksum = _mm_setzero_si128(), block = _mm_setzero_si128();
-  const __m128i none = _mm_setzero_si128(), two = _mm_set1_epi8(2);
-  auto add = [&](std::size_t at, __m128i inChecksum, __m128i inFields) {
+  static_assert(element_line::length > static_cast<int>(whole) && tailFrom < whole && summed >= whole);
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi8(2);
+  __m128i checksum = zero, block = zero;
+  auto add = [&](std::size_t at, __m128i inFields) {
     const SixteenBytes b = sixteenBytes(bytes + at);
-    checksum = _mm_add_epi64(checksum, keptSum(b, inChecksum, none));
-    block = _mm_add_epi64(block, keptSum(b, inFields, two));
+    checksum = _mm_add_epi8(checksum, b.values);
+    block = _mm_add_epi8(block, _mm_and_si128(_mm_add_epi8(b.values, _mm_and_si128(b.pluses, two)), inFields));
   };
-  for (std::size_t i = 0; i < whole; i += 16)
-    add(i, _mm_load_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + i)),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i)));
+  for (std::size_t i = 0; i < whole; i += 16) add(i, _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i)));
   const __m128i uncounted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 16 - (whole - tailFrom)));
-  add(tailFrom,
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + tailFrom)), uncounted),
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.keep + tailFrom)), uncounted));
-  return {halvesSum(checksum), halvesSum(block)};
+  const SixteenBytes tail = sixteenBytes(bytes + tailFrom);
+  checksum = _mm_add_epi8(
+      checksum,
+      _mm_and_si128(
+          tail.values,
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + tailFrom)), uncounted)));
+  block = _mm_add_epi8(
+      block, _mm_and_si128(
+                 _mm_add_epi8(tail.values, _mm_and_si128(tail.pluses, two)),
+                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.keep + tailFrom)), uncounted)));
+  // Both sums' halves side by side, then the halves added.
+  const __m128i c = _mm_sad_epu8(checksum, zero), f = _mm_sad_epu8(block, zero);
+  const __m128i both = _mm_add_epi64(_mm_unpacklo_epi64(c, f), _mm_unpackhi_epi64(c, f));
+  return {_mm_cvtsi128_si32(both), _mm_cvtsi128_si32(_mm_unpackhi_epi64(both, both))};
 #else
   return lineDigitSumsOneByOne(line, fields);
 #endif

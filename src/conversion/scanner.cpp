@@ -44,24 +44,10 @@ void dropNameMark(Text& nameLine) {
 
 }  // namespace
 
-bool catalogueFieldOk(const Text& line) {
+bool catalogueFieldRead(const Text& line) {
   const std::string_view whole = line.view();
   constexpr auto first = static_cast<std::size_t>(element_line::catalogue.first - 1);
   constexpr auto last = static_cast<std::size_t>(element_line::catalogue.last());
-  // Five digits read as a number other than zero exactly when one of them
-  // is not "0"; any other field is read. The five bytes are taken as one
-  // word (eight bytes from the field's first: a text's readable bytes
-  // reach past it, Text::readableBytes): each is a digit when its high
-  // half is 3 and adding 6 leaves it there.
-  static_assert(Text::readableBytes >= static_cast<int>(first) + 8);
-  if (whole.size() >= last) {
-    std::uint64_t field;
-    std::memcpy(&field, whole.data() + first, sizeof field);
-    constexpr std::uint64_t fiveBytes = 0xFF'FFFF'FFFFu, highHalves = 0xF0'F0F0'F0F0u, threes = 0x30'3030'3030u;
-    field &= fiveBytes;
-    const bool digits = (field & highHalves) == threes && ((field + 0x06'0606'0606u) & highHalves) == threes;
-    if (digits) return (field & 0x0F'0F0F'0F0Fu) != 0;
-  }
   const std::string_view field = whole.size() > first ? whole.substr(first, last - first) : std::string_view();
   return readNumber(field) != 0 || isAlpha5(field);
 }

@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/terminal_restore.h"
 #include "files/errno_codes.h"
+#include "files/field_end_scan.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -196,24 +197,58 @@ void readByteByByte(FileSlot& slot, Console* console, FieldBytes& field) {
   }
 }
 
+// Where a reading in place stands in readAhead: the next byte, the start of
+// the block it is in, and the bytes of the blocks it has entered since it
+// began (what the slot's `transferred` has yet to count).
+struct InPlace {
+  std::size_t at;
+  std::size_t blockStart;
+  std::uint64_t entered = 0;
+};
+
+// The end test of a disk slot (endOfData) at where a reading in place stands.
+inline bool endOfDataAt(const FileSlot& slot, const unsigned char* ahead, const InPlace& s) {
+  if (s.at - s.blockStart < static_cast<std::size_t>(inputBlock)) return ahead[s.at] == endMark;
+  return slot.transferred + s.entered >= slot.fileSize;
+}
+
+// The slot standing where a reading in place has come to.
+inline void standAt(FileSlot& slot, const unsigned char* ahead, const InPlace& s) {
+  if (s.entered != 0) {
+    slot.blockStart = s.blockStart;
+    slot.aheadNext = s.blockStart + inputBlock;
+    slot.block = ahead + s.blockStart;
+    slot.transferred += s.entered;
+  }
+  slot.position = static_cast<int>(s.at - s.blockStart);
+}
+
 // A plain field of an input file taken from the bytes in readAhead, when it
 // and its line end lie wholly in the bytes that the byte-by-byte reading
-// would look at without asking the operating system (slot.scanEnd: those
-// of the whole blocks read ahead, or up to the end mark of a short block).
-// The slot then stands where that reading leaves it: every block it would
-// have entered to look at a byte is entered and counted. False, with the
-// slot untouched, for anything else: a quoted field, the end of the data
-// inside the field, a field or line end that reaches past those bytes.
-[[gnu::always_inline]] inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
-  const unsigned char* ahead = slot.readAhead.get();
-  const std::size_t end = slot.scanEnd;
-  std::size_t at = slot.blockStart + static_cast<std::size_t>(slot.position);
+// would look at without asking the operating system (slot.scanEnd, given
+// as `end`: those of the whole blocks read ahead, or up to the end mark of
+// a short block). `s` then stands where that reading leaves the slot:
+// every block it would have entered to look at a byte is entered and
+// counted. False, with `s` untouched, for anything else: a quoted field,
+// the end of the data inside the field, a field or line end that reaches
+// past those bytes.
+//
+// `Scan` finds a plain field's end as findFieldEnd does; the reading of
+// several fields gives it the scan of one width, compiled into its loop.
+struct DispatchedScan {
+  int find(const unsigned char* bytes, int count) const { return findFieldEnd(bytes, count); }
+};
+
+template <typename Scan>
+[[gnu::always_inline]] inline bool takeInPlace(const unsigned char* ahead, std::size_t end, InPlace& s,
+                                               std::string_view& field, const Scan& scan) {
+  std::size_t at = s.at;
   while (at < end && ahead[at] == ' ') ++at;
   if (at >= end || ahead[at] == '"' || ahead[at] == endMark) return false;
 
   const std::size_t first = at;
-  const std::size_t stop = at + static_cast<std::size_t>(findFieldEnd(
-                                    ahead + at, static_cast<int>(std::min<std::size_t>(end - at, maxField))));
+  const std::size_t stop =
+      at + static_cast<std::size_t>(scan.find(ahead + at, static_cast<int>(std::min<std::size_t>(end - at, maxField))));
   std::size_t next;  // the first byte not taken
   std::size_t last;  // the last byte looked at
   if (stop - first == static_cast<std::size_t>(maxField)) {
@@ -239,15 +274,22 @@ void readByteByByte(FileSlot& slot, Console* console, FieldBytes& field) {
 
   // A short block ends before its end mark, which is inside it: only whole
   // blocks are entered here.
-  if (last >= slot.blockStart + inputBlock) {
-    const std::size_t entered = (last - slot.blockStart) / inputBlock;
-    slot.blockStart += entered * inputBlock;
-    slot.aheadNext = slot.blockStart + inputBlock;
-    slot.block = ahead + slot.blockStart;
-    slot.transferred += entered * inputBlock;
+  if (last >= s.blockStart + inputBlock) {
+    const std::size_t entered = (last - s.blockStart) / inputBlock * inputBlock;
+    s.blockStart += entered;
+    s.entered += entered;
   }
-  slot.position = static_cast<int>(next - slot.blockStart);
+  s.at = next;
   field = {reinterpret_cast<const char*>(ahead + first), stop - first};
+  return true;
+}
+
+// takeInPlace from where the slot stands, which then stands after the field.
+inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
+  const unsigned char* ahead = slot.readAhead.get();
+  InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
+  if (!takeInPlace(ahead, slot.scanEnd, s, field, DispatchedScan{})) return false;
+  standAt(slot, ahead, s);
   return true;
 }
 
@@ -276,15 +318,51 @@ void readFieldInto(FileSlot& slot, Console* console, Text& into) {
   }
 }
 
-void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+namespace {
+
+// The fields one after the other, each after the end test: in place where
+// they can be, otherwise byte by byte. `Scan` finds the ends of the fields
+// taken in place.
+template <typename Scan>
+[[gnu::always_inline]] inline void readInputFieldsWith(FileSlot& slot, Console* console, Text* const* into, int count,
+                                                       int& read) {
+  const Scan scan;
   for (; read < count && !endOfData(slot); ++read) {
     std::string_view field;
-    if (takeFieldInPlace(slot, field)) {
+    const unsigned char* ahead = slot.readAhead.get();
+    InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
+    if (takeInPlace(ahead, slot.scanEnd, s, field, scan)) {
+      standAt(slot, ahead, s);
       into[read]->replaceWith(field);
     } else {
       readIntoByteByByte(slot, console, *into[read]);
     }
   }
+}
+
+void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  readInputFieldsWith<field_end::By16>(slot, console, into, count, read);
+}
+
+#if defined(TLE_AVX2_SCAN)
+// The same loop with the thirty-two-byte scan inside it: compiled for AVX2,
+// and taken only where field_end_scan::wide says the processor has it.
+[[gnu::target("avx2"), gnu::flatten]] void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into,
+                                                               int count, int& read) {
+  readInputFieldsWith<field_end::By32>(slot, console, into, count, read);
+}
+#endif
+
+}  // namespace
+
+void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+#if defined(TLE_AVX2_SCAN)
+  if (field_end_scan::wide) {
+    readInputFieldsBy32(slot, console, into, count, read);
+    return;
+  }
+#endif
+  readInputFieldsBy16(slot, console, into, count, read);
 }
 
 Text readFieldByteByByte(FileSlot& slot, Console* console) {
