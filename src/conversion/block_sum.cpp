@@ -5,6 +5,11 @@
 
 #include "textnum/wide_bytes.h"
 
+#if defined(TLE_WIDE_BYTES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TLE_AVX2_SUMS 1
+#endif
+
 namespace tle {
 
 namespace {
@@ -95,6 +100,15 @@ int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* kee
 }
 
 constexpr auto summed = static_cast<std::size_t>(element_line::summedColumns);
+#if defined(TLE_AVX2_SUMS)
+// Sixty-four zeros, then 32 0xFF: loaded from 64 - k, the first k of 32
+// bytes are left out and the rest kept.
+constexpr auto lastFrom64 = [] {
+  std::array<unsigned char, 96> keep{};
+  for (std::size_t i = 64; i < keep.size(); ++i) keep[i] = 0xFF;
+  return keep;
+}();
+#endif
 #if defined(TLE_WIDE_BYTES)
 // The checksum's columns as a mask, for the wide line sums.
 constexpr LineColumns summedColumns = [] {
@@ -169,7 +183,7 @@ int checksumDigitSumOneByOne(std::string_view line) {
   return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(line.data()), summed, nullptr, 0);
 }
 
-LineDigitSums lineDigitSums(const char* line, const LineColumns& fields) {
+LineDigitSums lineDigitSumsBy16(const char* line, const LineColumns& fields) {
 #if defined(TLE_WIDE_BYTES)
   // Each byte's value once ("+" apart), then kept by either mask: every
   // byte of the first 64 columns and the last summed ones for the
@@ -209,6 +223,78 @@ LineDigitSums lineDigitSums(const char* line, const LineColumns& fields) {
   return lineDigitSumsOneByOne(line, fields);
 #endif
 }
+
+#if defined(TLE_AVX2_SUMS)
+
+bool wideLineSums() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+}
+
+// Thirty-two bytes at once: the first 64 columns in two pieces, then the
+// 32 bytes that end the line with the 27 already counted left out (no byte
+// past the line is read). As in lineDigitSumsBy16 the kept values are added
+// bytewise (at most 27 in a byte) and summed across once; the two sums go
+// side by side in each 64-bit lane, the checksum's in its low half and the
+// fields' in its high one (each lane's sum is below 2^11).
+// The values of 32 bytes (as sixteenBytes gives them), kept by the two
+// masks and added bytewise into the two sums.
+struct ThirtyTwoSums {
+  __m256i checksum;
+  __m256i block;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline void addThirtyTwo(ThirtyTwoSums& sums, const unsigned char* bytes,
+                                                                     const unsigned char* inChecksum,
+                                                                     const unsigned char* inFields, int leftOut) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+  const __m256i digits = _mm256_and_si256(d, _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d));
+  const __m256i values =
+      _mm256_add_epi8(digits, _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')), _mm256_set1_epi8(1)));
+  const __m256i pluses = _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')), _mm256_set1_epi8(2));
+  const __m256i counted = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lastFrom64.data() + 64 - leftOut));
+  const __m256i c = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(inChecksum)), counted);
+  const __m256i f = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(inFields)), counted);
+  sums.checksum = _mm256_add_epi8(sums.checksum, _mm256_and_si256(values, c));
+  sums.block = _mm256_add_epi8(sums.block, _mm256_and_si256(_mm256_add_epi8(values, pluses), f));
+}
+
+// Thirty-two bytes at once: the first 64 columns in two pieces, then the
+// 32 bytes that end the line with the 27 already counted left out (no byte
+// past the line is read). As in lineDigitSumsBy16 the kept values are added
+// bytewise (at most 27 in a byte) and summed across once; the two sums go
+// side by side in each 64-bit lane, the checksum's in its low half and the
+// fields' in its high one (each lane's sum is below 2^11).
+[[gnu::target("avx2")]] LineDigitSums lineDigitSumsBy32(const char* line, const LineColumns& fields) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  constexpr int tailFrom = element_line::length - 32;
+  static_assert(tailFrom < 64 && tailFrom + 32 <= LineColumns::width);
+  ThirtyTwoSums sums{_mm256_setzero_si256(), _mm256_setzero_si256()};
+  addThirtyTwo(sums, bytes, summedColumns.keep, fields.keep, 0);
+  addThirtyTwo(sums, bytes + 32, summedColumns.keep + 32, fields.keep + 32, 0);
+  addThirtyTwo(sums, bytes + tailFrom, summedColumns.keep + tailFrom, fields.keep + tailFrom, 64 - tailFrom);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes =
+      _mm256_or_si256(_mm256_sad_epu8(sums.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(sums.block, zero), 32));
+  __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  halves = _mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves));
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves));
+  return {static_cast<int>(both & 0xFFFF'FFFFu), static_cast<int>(both >> 32)};
+}
+
+#else
+
+bool wideLineSums() { return false; }
+LineDigitSums lineDigitSumsBy32(const char* line, const LineColumns& fields) { return lineDigitSumsBy16(line, fields); }
+
+#endif
+
+// Until this is set at the start, lineDigitSums takes the sixteen-byte
+// sums, which give the same answers.
+const bool line_sums::wide = wideLineSums();
 
 LineDigitSums lineDigitSumsOneByOne(const char* line, const LineColumns& fields) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(line);

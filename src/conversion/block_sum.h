@@ -110,7 +110,22 @@ struct LineDigitSums {
   int checksum = 0;
   int fields = 0;
 };
-LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields);
+inline LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields);
+// The two wide sums lineDigitSums picks from (sixteen bytes at a time, and
+// thirty-two where the processor has AVX2), for the tests; both are
+// lineDigitSumsOneByOne in a portable build. lineDigitSumsBy32 may only be
+// called when wideLineSums() is true.
+LineDigitSums lineDigitSumsBy16(const char* bytes, const LineColumns& fields);
+LineDigitSums lineDigitSumsBy32(const char* bytes, const LineColumns& fields);
+bool wideLineSums();
+
+namespace line_sums {
+extern const bool wide;  // wideLineSums(), found once at the start
+}
+
+LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields) {
+  return line_sums::wide ? lineDigitSumsBy32(bytes, fields) : lineDigitSumsBy16(bytes, fields);
+}
 
 // The line checksum's digit sum ("+" 0) of the summed columns of a line of
 // at least element_line::length bytes: columnDigitSum of those columns, in

@@ -285,7 +285,9 @@ TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
       std::memcpy(padded, text.data(), lineLength);
       for (const LineColumns* fields : {&line1FieldColumns, &line2FieldColumns}) {
         for (const LineDigitSums sums :
-             {lineDigitSums(line.get(), *fields), lineDigitSumsOneByOne(line.get(), *fields)}) {
+             {lineDigitSums(line.get(), *fields), lineDigitSumsBy16(line.get(), *fields),
+              wideLineSums() ? lineDigitSumsBy32(line.get(), *fields) : lineDigitSumsOneByOne(line.get(), *fields),
+              lineDigitSumsOneByOne(line.get(), *fields)}) {
           ASSERT_EQ(sums.checksum, columnDigitSum(text, checked, 0)) << text;
           ASSERT_EQ(sums.fields, columnDigitSum(std::string_view(padded, lineLength), *fields, 2)) << text;
         }
