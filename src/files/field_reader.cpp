@@ -284,6 +284,48 @@ template <typename Scan>
   return true;
 }
 
+// takeInPlace for the fields a source of sets is made of, in fewer steps:
+// a field that starts with neither a blank nor a double quote, with at
+// least a whole field and its line end between it and `end` (so that no
+// step needs to ask whether a byte lies before it), ended by a comma, a
+// CR LF or a bare LF before a byte that is neither. Any other field, and a
+// field cut short by the end mark or filled up, goes to takeInPlace, which
+// gives the same for these.
+template <typename Scan>
+[[gnu::always_inline]] inline bool takeUsualInPlace(const unsigned char* ahead, std::size_t end, InPlace& s,
+                                                    std::string_view& field, const Scan& scan) {
+  const std::size_t at = s.at;
+  constexpr std::size_t room = static_cast<std::size_t>(maxField) + 3;  // a whole field, CR LF and the byte after
+  if (end - at >= room && ahead[at] != ' ' && ahead[at] != '"') {
+    const auto length = static_cast<std::size_t>(scan.find(ahead + at, maxField));
+    const std::size_t stop = at + length;
+    const unsigned char ended = ahead[stop];
+    std::size_t next = stop + 1;
+    bool usual = length < static_cast<std::size_t>(maxField);
+    std::size_t last = stop;  // a comma: the last byte looked at
+    if (ended == cr) {
+      usual = usual && ahead[next] == lf && ahead[next + 1] != lf;
+      last = ++next;
+    } else if (ended == lf) {
+      usual = usual && ahead[next] != cr && ahead[next] != lf;
+      last = next;
+    } else {
+      usual = usual && ended == ',';
+    }
+    if (usual) {
+      if (last >= s.blockStart + inputBlock) {
+        const std::size_t entered = (last - s.blockStart) / inputBlock * inputBlock;
+        s.blockStart += entered;
+        s.entered += entered;
+      }
+      s.at = next;
+      field = {reinterpret_cast<const char*>(ahead + at), length};
+      return true;
+    }
+  }
+  return takeInPlace(ahead, end, s, field, scan);
+}
+
 // takeInPlace from where the slot stands, which then stands after the field.
 inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
   const unsigned char* ahead = slot.readAhead.get();
@@ -324,20 +366,61 @@ namespace {
 // they can be, otherwise byte by byte. `Scan` finds the ends of the fields
 // taken in place.
 template <typename Scan>
-[[gnu::always_inline]] inline void readInputFieldsWith(FileSlot& slot, Console* console, Text* const* into, int count,
-                                                       int& read) {
-  const Scan scan;
+[[gnu::always_inline]] inline void readFieldsOneByOne(FileSlot& slot, Console* console, Text* const* into, int count,
+                                                      int& read, const Scan& scan) {
   for (; read < count && !endOfData(slot); ++read) {
     std::string_view field;
     const unsigned char* ahead = slot.readAhead.get();
     InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
-    if (takeInPlace(ahead, slot.scanEnd, s, field, scan)) {
+    if (takeUsualInPlace(ahead, slot.scanEnd, s, field, scan)) {
       standAt(slot, ahead, s);
       into[read]->replaceWith(field);
     } else {
       readIntoByteByByte(slot, console, *into[read]);
     }
   }
+}
+
+// Three fields (a window's lines) at once, when they lie in the bytes read
+// ahead and the data does not end before them: each is found in place
+// after the end test, with where the reading stands kept apart from the
+// slot, which takes it once at the end. Their texts take them only when
+// each is held inline and the string store has room for all three
+// together, so that no replacement can raise a code: the slot and the
+// texts end as the fields one by one leave them. False, with nothing
+// changed, for anything else.
+template <typename Scan>
+[[gnu::always_inline]] inline bool takeThreeInPlace(FileSlot& slot, Text* const* into, const Scan& scan) {
+  const unsigned char* const ahead = slot.readAhead.get();
+  Text& name = *into[0];
+  Text& first = *into[1];
+  Text& second = *into[2];
+  if (ahead == nullptr || name.heldOnHeap() || first.heldOnHeap() || second.heldOnHeap()) return false;
+  const std::size_t end = slot.scanEnd;
+  InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
+  std::string_view fields[3];
+  for (std::string_view& field : fields)
+    if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, field, scan)) return false;
+  if (text_store::used + StringStore::costOf(fields[0].size()) + StringStore::costOf(fields[1].size()) +
+          StringStore::costOf(fields[2].size()) >
+      StringStore::capacity)
+    return false;
+  standAt(slot, ahead, s);
+  name.replaceHavingRoom(fields[0]);
+  first.replaceHavingRoom(fields[1]);
+  second.replaceHavingRoom(fields[2]);
+  return true;
+}
+
+template <typename Scan>
+[[gnu::always_inline]] inline void readInputFieldsWith(FileSlot& slot, Console* console, Text* const* into, int count,
+                                                       int& read) {
+  const Scan scan;
+  if (count - read == 3 && takeThreeInPlace(slot, into + read, scan)) {
+    read = count;
+    return;
+  }
+  readFieldsOneByOne(slot, console, into, count, read, scan);
 }
 
 void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {

@@ -128,4 +128,45 @@ inline Readings compareSlotReadings(const std::string& path, std::size_t size, s
   return r;
 }
 
+// Reads the file at `path` in windows, as the scanner does: readInputFields
+// of three fields at a time (of two or one now and then), against the
+// same fields read byte by byte each after the end test, comparing the
+// fields, the count read, the code raised and the slots after every window.
+inline Readings compareWindowReadings(const std::string& path, std::size_t size, std::size_t aheadSize) {
+  Readings r;
+  OpenSlot fast(path, aheadSize);
+  OpenSlot plain(path, aheadSize);
+  Text lines[3] = {"an earlier line", "", "x"};
+  Text* const places[3] = {&lines[0], &lines[1], &lines[2]};
+  for (std::size_t window = 0; r.difference.empty() && window <= size + 1 && !atEnd(plain.slot); ++window) {
+    const int want = window % 7 == 3 ? 2 : window % 11 == 5 ? 1 : 3;
+    int read = 0;
+    std::string inPlace = outcome([&] {
+      readInputFields(fast.slot, nullptr, places, want, read);
+      return Text("read");
+    });
+    inPlace += " " + std::to_string(read) + ":";
+    for (int i = 0; i < read; ++i) inPlace += " [" + lines[i].str() + "]";
+    int plainRead = 0;
+    Text plainLines[3];
+    std::string byBytes = outcome([&] {
+      for (; plainRead < want && !atEnd(plain.slot); ++plainRead)
+        plainLines[plainRead] = readFieldByteByByte(plain.slot, nullptr);
+      return Text("read");
+    });
+    byBytes += " " + std::to_string(plainRead) + ":";
+    for (int i = 0; i < plainRead; ++i) byBytes += " [" + plainLines[i].str() + "]";
+    r.fields += plainRead;
+    if (inPlace != byBytes) {
+      r.difference = "window " + std::to_string(window) + ": " + inPlace + " instead of " + byBytes;
+    } else if (standing(fast.slot) != standing(plain.slot)) {
+      r.difference = "after window " + std::to_string(window) + ": " + standing(fast.slot) + "\n instead of " +
+                     standing(plain.slot);
+    } else if (byBytes.starts_with("code")) {
+      break;
+    }
+  }
+  return r;
+}
+
 }  // namespace tle::testing
