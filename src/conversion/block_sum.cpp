@@ -285,16 +285,52 @@ struct ThirtyTwoSums {
   return {static_cast<int>(both & 0xFFFF'FFFFu), static_cast<int>(both >> 32)};
 }
 
+// Both lines of a set in one pass of six pieces, the constants and the
+// reduction shared.
+[[gnu::target("avx2")]] SetLineSums setLineSumsBy32(const char* line1, const char* line2) {
+  constexpr int tailFrom = element_line::length - 32;
+  const auto* first = reinterpret_cast<const unsigned char*>(line1);
+  const auto* second = reinterpret_cast<const unsigned char*>(line2);
+  ThirtyTwoSums a{_mm256_setzero_si256(), _mm256_setzero_si256()};
+  ThirtyTwoSums b = a;
+  const unsigned char* const summedKeep = summedColumns.keep;
+  addThirtyTwo(a, first, summedKeep, line1FieldColumns.keep, 0);
+  addThirtyTwo(b, second, summedKeep, line2FieldColumns.keep, 0);
+  addThirtyTwo(a, first + 32, summedKeep + 32, line1FieldColumns.keep + 32, 0);
+  addThirtyTwo(b, second + 32, summedKeep + 32, line2FieldColumns.keep + 32, 0);
+  addThirtyTwo(a, first + tailFrom, summedKeep + tailFrom, line1FieldColumns.keep + tailFrom, 64 - tailFrom);
+  addThirtyTwo(b, second + tailFrom, summedKeep + tailFrom, line2FieldColumns.keep + tailFrom, 64 - tailFrom);
+  const __m256i zero = _mm256_setzero_si256();
+  // Each line's two sums side by side in its lanes, then the lanes of the
+  // first line and of the second added apart: the first line's in the low
+  // 64 bits, the second's in the high.
+  const __m256i lanesA =
+      _mm256_or_si256(_mm256_sad_epu8(a.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(a.block, zero), 32));
+  const __m256i lanesB =
+      _mm256_or_si256(_mm256_sad_epu8(b.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(b.block, zero), 32));
+  const __m256i paired = _mm256_add_epi64(_mm256_unpacklo_epi64(lanesA, lanesB), _mm256_unpackhi_epi64(lanesA, lanesB));
+  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(paired), _mm256_extracti128_si256(paired, 1));
+  const auto sums1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
+  const auto sums2 = static_cast<std::uint64_t>(_mm_extract_epi64(both, 1));
+  return {{static_cast<int>(sums1 & 0xFFFF'FFFFu), static_cast<int>(sums1 >> 32)},
+          {static_cast<int>(sums2 & 0xFFFF'FFFFu), static_cast<int>(sums2 >> 32)}};
+}
+
 #else
 
 bool wideLineSums() { return false; }
 LineDigitSums lineDigitSumsBy32(const char* line, const LineColumns& fields) { return lineDigitSumsBy16(line, fields); }
+SetLineSums setLineSumsBy32(const char* line1, const char* line2) { return setLineSumsBy16(line1, line2); }
 
 #endif
 
 // Until this is set at the start, lineDigitSums takes the sixteen-byte
 // sums, which give the same answers.
 const bool line_sums::wide = wideLineSums();
+
+SetLineSums setLineSumsBy16(const char* line1, const char* line2) {
+  return {lineDigitSumsBy16(line1, line1FieldColumns), lineDigitSumsBy16(line2, line2FieldColumns)};
+}
 
 LineDigitSums lineDigitSumsOneByOne(const char* line, const LineColumns& fields) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(line);

@@ -123,8 +123,24 @@ namespace line_sums {
 extern const bool wide;  // wideLineSums(), found once at the start
 }
 
+// lineDigitSums of both element lines of a set, each with its fields'
+// columns (line1FieldColumns, line2FieldColumns), in one pass where the
+// processor has AVX2.
+struct SetLineSums {
+  LineDigitSums line1;
+  LineDigitSums line2;
+};
+inline SetLineSums setLineSums(const char* line1, const char* line2);
+// Its two wide forms, as lineDigitSumsBy16 and lineDigitSumsBy32.
+SetLineSums setLineSumsBy16(const char* line1, const char* line2);
+SetLineSums setLineSumsBy32(const char* line1, const char* line2);
+
 LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields) {
   return line_sums::wide ? lineDigitSumsBy32(bytes, fields) : lineDigitSumsBy16(bytes, fields);
+}
+
+SetLineSums setLineSums(const char* line1, const char* line2) {
+  return line_sums::wide ? setLineSumsBy32(line1, line2) : setLineSumsBy16(line1, line2);
 }
 
 // The line checksum's digit sum ("+" 0) of the summed columns of a line of

@@ -149,8 +149,7 @@ bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   satelliteCount_ = satelliteCount_ + 1.0f;
   // Both lines' sums in one pass each: the checksums', and the fields' for
   // the block.
-  const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
-  const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
+  const auto [sums1, sums2] = setLineSums(w.line1.data(), w.line2.data());
   sums.fieldColumns = sums1.fields + sums2.fields;
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, shownNameLength));
