@@ -24,7 +24,17 @@ bool isAlpha5(std::string_view field) {
   return true;
 }
 
+// Both lines' first eight bytes as words where the lines hold the
+// catalogue field: their starts and the fields are tested from those, in
+// the same order.
 bool qualifies(const Text& line1, const Text& line2) {
+  constexpr int fieldEnd = element_line::catalogue.last();
+  if (line1.length() >= fieldEnd && line2.length() >= fieldEnd) {
+    const std::uint64_t first = firstEightBytes(line1), second = firstEightBytes(line2);
+    constexpr std::uint64_t twoBytes = 0xFFFF, line1Start = '1' | ' ' << 8, line2Start = '2' | ' ' << 8;
+    return (first & twoBytes) == line1Start && (second & twoBytes) == line2Start &&
+           catalogueWordOk(first >> 16, line1) && catalogueWordOk(second >> 16, line2);
+  }
   return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
 
@@ -37,7 +47,7 @@ bool checksumCharacterOk(std::string_view line, int sum) {
 // Space-Track's three-line form writes "0 " before each name: a name line
 // that begins "0 " and a non-blank is the name that follows. Every other
 // name line stays as it was read.
-void dropNameMark(Text& nameLine) {
+inline void dropNameMark(Text& nameLine) {
   const std::string_view line = nameLine.view();
   if (line.size() >= 3 && line[0] == '0' && line[1] == ' ' && line[2] != ' ') nameLine = Text(line.substr(2));
 }

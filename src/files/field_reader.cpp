@@ -423,30 +423,24 @@ template <typename Scan>
   readFieldsOneByOne(slot, console, into, count, read, scan);
 }
 
+}  // namespace
+
 void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
   readInputFieldsWith<field_end::By16>(slot, console, into, count, read);
 }
 
 #if defined(TLE_AVX2_SCAN)
-// The same loop with the thirty-two-byte scan inside it: compiled for AVX2,
-// and taken only where field_end_scan::wide says the processor has it.
+// The same with the thirty-two-byte scan inside it: compiled for AVX2, and
+// taken only where field_end_scan::wide says the processor has it.
 [[gnu::target("avx2"), gnu::flatten]] void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into,
                                                                int count, int& read) {
   readInputFieldsWith<field_end::By32>(slot, console, into, count, read);
 }
-#endif
-
-}  // namespace
-
-void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
-#if defined(TLE_AVX2_SCAN)
-  if (field_end_scan::wide) {
-    readInputFieldsBy32(slot, console, into, count, read);
-    return;
-  }
-#endif
+#else
+void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
   readInputFieldsBy16(slot, console, into, count, read);
 }
+#endif
 
 Text readFieldByteByByte(FileSlot& slot, Console* console) {
   FieldBytes field;

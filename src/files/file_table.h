@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "files/descriptor.h"
+#include "files/field_reader.h"
 #include "files/file_slot.h"
 #include "textnum/extended.h"
 #include "textnum/text.h"
@@ -85,7 +86,7 @@ class FileTable {
   // each after an atEndOfFile that is false, as those calls one after the
   // other would read them, with the same codes: it stops at the end of the
   // data. `read` counts the fields read, also when a code is raised.
-  void readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read);
+  inline void readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read);
   // Each writer hands its bytes to the operating system before it returns,
   // unless the file gathers them (gather below).
   void writeText(int fileNumber, std::string_view text);
@@ -172,6 +173,7 @@ class FileTable {
  private:
   FileSlot* find(int fileNumber);
   const FileSlot* find(int fileNumber) const;
+  void readFieldsFindingSlot(int fileNumber, Text* const* into, int count, int& read);
   FileSlot& inputSlot(int fileNumber);
   FileSlot& outputSlot(int fileNumber);
   void writeBytes(FileSlot& slot, const char* bytes, std::size_t count);
@@ -209,5 +211,15 @@ class FileTable {
   std::vector<std::size_t> blockEnds_;  // where each whole block gathered ends
   bool holding_ = false;                // the whole blocks are held for a signal (held_blocks.h)
 };
+
+// The scanner reads every line of the source here: the slot found last,
+// a disk file opened for input, is taken without a search.
+void FileTable::readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read) {
+  if (lastInput_ != nullptr && lastInput_->fileNumber == fileNumber) {
+    readInputFields(*lastInput_, console_, into, count, read);
+  } else {
+    readFieldsFindingSlot(fileNumber, into, count, read);
+  }
+}
 
 }  // namespace tle
