@@ -398,17 +398,20 @@ template <typename Scan>
   if (ahead == nullptr || name.heldOnHeap() || first.heldOnHeap() || second.heldOnHeap()) return false;
   const std::size_t end = slot.scanEnd;
   InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
-  std::string_view fields[3];
-  for (std::string_view& field : fields)
-    if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, field, scan)) return false;
-  if (text_store::used + StringStore::costOf(fields[0].size()) + StringStore::costOf(fields[1].size()) +
-          StringStore::costOf(fields[2].size()) >
+  // The three one after the other, written out so that the compiler keeps
+  // each field's place in registers.
+  std::string_view nameField, firstField, secondField;
+  if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, nameField, scan)) return false;
+  if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, firstField, scan)) return false;
+  if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, secondField, scan)) return false;
+  if (text_store::used + StringStore::costOf(nameField.size()) + StringStore::costOf(firstField.size()) +
+          StringStore::costOf(secondField.size()) >
       StringStore::capacity)
     return false;
   standAt(slot, ahead, s);
-  name.replaceHavingRoom(fields[0]);
-  first.replaceHavingRoom(fields[1]);
-  second.replaceHavingRoom(fields[2]);
+  name.replaceHavingRoom(nameField);
+  first.replaceHavingRoom(firstField);
+  second.replaceHavingRoom(secondField);
   return true;
 }
 
