@@ -82,7 +82,8 @@ inline int by16(const unsigned char* bytes, int count) {
 #endif
 
 // The same scans with their constants set up once, for a loop over many
-// fields: find() gives what by16 and by32 give.
+// fields: find() gives what by16 and by32 give. By32 is built only into
+// functions compiled for AVX2.
 struct By16 {
 #if defined(TLE_WIDE_BYTES)
   __m128i comma = _mm_set1_epi8(','), crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'),
@@ -107,12 +108,12 @@ struct By16 {
 #if defined(TLE_AVX2_SCAN)
 struct By32 {
   __m256i comma, crs, lfs, mark;
-  [[gnu::target("avx2")]] By32()
+  [[gnu::target("avx2"), gnu::always_inline]] By32()
       : comma(_mm256_set1_epi8(',')),
         crs(_mm256_set1_epi8('\r')),
         lfs(_mm256_set1_epi8('\n')),
         mark(_mm256_set1_epi8(static_cast<char>(endMark))) {}
-  [[gnu::target("avx2")]] int find(const unsigned char* bytes, int count) const {
+  [[gnu::target("avx2"), gnu::always_inline]] int find(const unsigned char* bytes, int count) const {
     int taken = 0;
     while (taken + 32 <= count) {
       const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + taken));
@@ -125,7 +126,7 @@ struct By32 {
     }
     return taken + By16Tail(bytes + taken, count - taken);
   }
-  [[gnu::target("avx2")]] int By16Tail(const unsigned char* bytes, int count) const {
+  [[gnu::target("avx2"), gnu::always_inline]] int By16Tail(const unsigned char* bytes, int count) const {
     int taken = 0;
     if (taken + 16 <= count) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));

@@ -291,38 +291,48 @@ template <typename Scan>
 // CR LF or a bare LF before a byte that is neither. Any other field, and a
 // field cut short by the end mark or filled up, goes to takeInPlace, which
 // gives the same for these.
+[[gnu::always_inline]] inline bool mayBeUsual(const unsigned char* ahead, std::size_t end, std::size_t at) {
+  constexpr std::size_t room = static_cast<std::size_t>(maxField) + 3;  // a whole field, CR LF and the byte after
+  return end - at >= room && ahead[at] != ' ' && ahead[at] != '"';
+}
+
+// The rest of a field that mayBeUsual, given what the scan for its end
+// over maxField bytes from s.at found: true, and `s` after it, when it is
+// a usual one.
+[[gnu::always_inline]] inline bool takeUsual(const unsigned char* ahead, InPlace& s, std::size_t length,
+                                             std::string_view& field) {
+  const std::size_t at = s.at;
+  const std::size_t stop = at + length;
+  const unsigned char ended = ahead[stop];
+  std::size_t next = stop + 1;
+  bool usual = length < static_cast<std::size_t>(maxField);
+  std::size_t last = stop;  // a comma: the last byte looked at
+  if (ended == cr) {
+    usual = usual && ahead[next] == lf && ahead[next + 1] != lf;
+    last = ++next;
+  } else if (ended == lf) {
+    usual = usual && ahead[next] != cr && ahead[next] != lf;
+    last = next;
+  } else {
+    usual = usual && ended == ',';
+  }
+  if (!usual) return false;
+  if (last >= s.blockStart + inputBlock) {
+    const std::size_t entered = (last - s.blockStart) / inputBlock * inputBlock;
+    s.blockStart += entered;
+    s.entered += entered;
+  }
+  s.at = next;
+  field = {reinterpret_cast<const char*>(ahead + at), length};
+  return true;
+}
+
 template <typename Scan>
 [[gnu::always_inline]] inline bool takeUsualInPlace(const unsigned char* ahead, std::size_t end, InPlace& s,
                                                     std::string_view& field, const Scan& scan) {
-  const std::size_t at = s.at;
-  constexpr std::size_t room = static_cast<std::size_t>(maxField) + 3;  // a whole field, CR LF and the byte after
-  if (end - at >= room && ahead[at] != ' ' && ahead[at] != '"') {
-    const auto length = static_cast<std::size_t>(scan.find(ahead + at, maxField));
-    const std::size_t stop = at + length;
-    const unsigned char ended = ahead[stop];
-    std::size_t next = stop + 1;
-    bool usual = length < static_cast<std::size_t>(maxField);
-    std::size_t last = stop;  // a comma: the last byte looked at
-    if (ended == cr) {
-      usual = usual && ahead[next] == lf && ahead[next + 1] != lf;
-      last = ++next;
-    } else if (ended == lf) {
-      usual = usual && ahead[next] != cr && ahead[next] != lf;
-      last = next;
-    } else {
-      usual = usual && ended == ',';
-    }
-    if (usual) {
-      if (last >= s.blockStart + inputBlock) {
-        const std::size_t entered = (last - s.blockStart) / inputBlock * inputBlock;
-        s.blockStart += entered;
-        s.entered += entered;
-      }
-      s.at = next;
-      field = {reinterpret_cast<const char*>(ahead + at), length};
-      return true;
-    }
-  }
+  if (mayBeUsual(ahead, end, s.at) &&
+      takeUsual(ahead, s, static_cast<std::size_t>(scan.find(ahead + s.at, maxField)), field))
+    return true;
   return takeInPlace(ahead, end, s, field, scan);
 }
 
@@ -387,38 +397,52 @@ template <typename Scan>
 // slot, which takes it once at the end. Their texts take them only when
 // each is held inline and the string store has room for all three
 // together, so that no replacement can raise a code: the slot and the
-// texts end as the fields one by one leave them. False, with nothing
-// changed, for anything else.
-template <typename Scan>
-[[gnu::always_inline]] inline bool takeThreeInPlace(FileSlot& slot, Text* const* into, const Scan& scan) {
-  const unsigned char* const ahead = slot.readAhead.get();
-  Text& name = *into[0];
-  Text& first = *into[1];
-  Text& second = *into[2];
-  if (ahead == nullptr || name.heldOnHeap() || first.heldOnHeap() || second.heldOnHeap()) return false;
-  const std::size_t end = slot.scanEnd;
-  InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
-  // The three one after the other, written out so that the compiler keeps
-  // each field's place in registers.
-  std::string_view nameField, firstField, secondField;
-  if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, nameField, scan)) return false;
-  if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, firstField, scan)) return false;
-  if (endOfDataAt(slot, ahead, s) || !takeUsualInPlace(ahead, end, s, secondField, scan)) return false;
-  if (text_store::used + StringStore::costOf(nameField.size()) + StringStore::costOf(firstField.size()) +
-          StringStore::costOf(secondField.size()) >
+// texts end as the fields one by one leave them. Nothing changes when any
+// of that does not hold.
+struct WindowInPlace {
+  const unsigned char* ahead;
+  std::size_t end;
+  InPlace s;
+  std::string_view fields[3];
+};
+
+// Where a window's reading starts; false when it cannot be taken at once.
+[[gnu::always_inline]] inline bool beginWindow(const FileSlot& slot, Text* const* into, WindowInPlace& w) {
+  w.ahead = slot.readAhead.get();
+  w.end = slot.scanEnd;
+  w.s = {slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
+  return w.ahead != nullptr && !into[0]->heldOnHeap() && !into[1]->heldOnHeap() && !into[2]->heldOnHeap();
+}
+
+// The three fields found: into their texts and the slot after them, unless
+// the store has no room for them together (false, nothing changed).
+[[gnu::always_inline]] inline bool endWindow(FileSlot& slot, Text* const* into, const WindowInPlace& w) {
+  if (text_store::used + StringStore::costOf(w.fields[0].size()) + StringStore::costOf(w.fields[1].size()) +
+          StringStore::costOf(w.fields[2].size()) >
       StringStore::capacity)
     return false;
-  standAt(slot, ahead, s);
-  name.replaceHavingRoom(nameField);
-  first.replaceHavingRoom(firstField);
-  second.replaceHavingRoom(secondField);
+  standAt(slot, w.ahead, w.s);
+  into[0]->replaceHavingRoom(w.fields[0]);
+  into[1]->replaceHavingRoom(w.fields[1]);
+  into[2]->replaceHavingRoom(w.fields[2]);
   return true;
 }
 
+// The three one after the other, written out so that the compiler keeps
+// each field's place in registers.
 template <typename Scan>
-[[gnu::always_inline]] inline void readInputFieldsWith(FileSlot& slot, Console* console, Text* const* into, int count,
-                                                       int& read) {
-  const Scan scan;
+[[gnu::always_inline]] inline bool takeThreeInPlace(FileSlot& slot, Text* const* into, const Scan& scan) {
+  WindowInPlace w;
+  return beginWindow(slot, into, w) && !endOfDataAt(slot, w.ahead, w.s) &&
+         takeUsualInPlace(w.ahead, w.end, w.s, w.fields[0], scan) && !endOfDataAt(slot, w.ahead, w.s) &&
+         takeUsualInPlace(w.ahead, w.end, w.s, w.fields[1], scan) && !endOfDataAt(slot, w.ahead, w.s) &&
+         takeUsualInPlace(w.ahead, w.end, w.s, w.fields[2], scan) && endWindow(slot, into, w);
+}
+
+}  // namespace
+
+void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  const field_end::By16 scan;
   if (count - read == 3 && takeThreeInPlace(slot, into + read, scan)) {
     read = count;
     return;
@@ -426,23 +450,48 @@ template <typename Scan>
   readFieldsOneByOne(slot, console, into, count, read, scan);
 }
 
+#if defined(TLE_AVX2_SCAN)
+
+namespace {
+
+// takeUsualInPlace with the thirty-two-byte scan compiled into it; the
+// fields that are not usual ones go to the scan findFieldEnd picks. It and
+// the window's reading below are written out for AVX2 as they stand, since
+// a function compiled for AVX2 can only be built into one that is too.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool takeUsualBy32(const field_end::By32& scan, WindowInPlace& w,
+                                                                      std::string_view& field) {
+  if (mayBeUsual(w.ahead, w.end, w.s.at) &&
+      takeUsual(w.ahead, w.s, static_cast<std::size_t>(scan.find(w.ahead + w.s.at, maxField)), field))
+    return true;
+  return takeInPlace(w.ahead, w.end, w.s, field, DispatchedScan{});
+}
+
 }  // namespace
 
-void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
-  readInputFieldsWith<field_end::By16>(slot, console, into, count, read);
+// readInputFieldsBy16 with the thirty-two-byte scan: compiled for AVX2,
+// and taken only where field_end_scan::wide says the processor has it.
+[[gnu::target("avx2")]] void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into, int count,
+                                                 int& read) {
+  if (count - read == 3) {
+    const field_end::By32 scan;
+    WindowInPlace w;
+    Text* const* const window = into + read;
+    if (beginWindow(slot, window, w) && !endOfDataAt(slot, w.ahead, w.s) && takeUsualBy32(scan, w, w.fields[0]) &&
+        !endOfDataAt(slot, w.ahead, w.s) && takeUsualBy32(scan, w, w.fields[1]) && !endOfDataAt(slot, w.ahead, w.s) &&
+        takeUsualBy32(scan, w, w.fields[2]) && endWindow(slot, window, w)) {
+      read = count;
+      return;
+    }
+  }
+  readFieldsOneByOne(slot, console, into, count, read, DispatchedScan{});
 }
 
-#if defined(TLE_AVX2_SCAN)
-// The same with the thirty-two-byte scan inside it: compiled for AVX2, and
-// taken only where field_end_scan::wide says the processor has it.
-[[gnu::target("avx2"), gnu::flatten]] void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into,
-                                                               int count, int& read) {
-  readInputFieldsWith<field_end::By32>(slot, console, into, count, read);
-}
 #else
+
 void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
   readInputFieldsBy16(slot, console, into, count, read);
 }
+
 #endif
 
 Text readFieldByteByByte(FileSlot& slot, Console* console) {

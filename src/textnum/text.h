@@ -55,7 +55,7 @@ class Text {
   // that the store has room for what they cost (StringStore::costOf)
   // beside everything it holds: the same text and the same count in the
   // store, with no check and no code to raise.
-  inline void replaceHavingRoom(std::string_view bytes);
+  [[gnu::always_inline]] inline void replaceHavingRoom(std::string_view bytes);
   // This text holds `bytes` from now on. The store counts as when a new
   // string is made before the old one goes: 14 when the new one finds no
   // room beside the old, and then nothing changes.
@@ -78,7 +78,7 @@ class Text {
   // Copies n (at most 96) bytes from a range apart from `to`: an element
   // line (69 bytes) as three overlapping pieces of 32, a name line as two
   // of 16, where copyBytes would take a loop of sixteens.
-  static void copyShort(char* to, const char* from, std::size_t n) {
+  [[gnu::always_inline]] static void copyShort(char* to, const char* from, std::size_t n) {
     if (n >= 32) {
       std::memcpy(to, from, 32);
       if (n > 64) std::memcpy(to + 32, from + 32, 32);

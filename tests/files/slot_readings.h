@@ -94,7 +94,11 @@ inline Readings compareSlotReadings(const std::string& path, std::size_t size, s
       Text* const places[3] = {&lines[0], &lines[1], &lines[2]};
       int read = 0;
       inPlace = outcome([&] {
-        readInputFields(fast.slot, nullptr, places, want, read);
+        if (field % 2) {
+          readInputFieldsBy16(fast.slot, nullptr, places, want, read);
+        } else {
+          readInputFields(fast.slot, nullptr, places, want, read);
+        }
         return Text("read");
       });
       inPlace += " after " + std::to_string(read) + ":";
@@ -141,8 +145,14 @@ inline Readings compareWindowReadings(const std::string& path, std::size_t size,
   for (std::size_t window = 0; r.difference.empty() && window <= size + 1 && !atEnd(plain.slot); ++window) {
     const int want = window % 7 == 3 ? 2 : window % 11 == 5 ? 1 : 3;
     int read = 0;
+    // The width the processor picks, and every other window the sixteen-byte
+    // form, which a processor with AVX2 would not take otherwise.
     std::string inPlace = outcome([&] {
-      readInputFields(fast.slot, nullptr, places, want, read);
+      if (window % 2) {
+        readInputFieldsBy16(fast.slot, nullptr, places, want, read);
+      } else {
+        readInputFields(fast.slot, nullptr, places, want, read);
+      }
       return Text("read");
     });
     inPlace += " " + std::to_string(read) + ":";
