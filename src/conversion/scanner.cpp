@@ -1,5 +1,6 @@
 #include "conversion/scanner.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -27,7 +28,7 @@ bool isAlpha5(std::string_view field) {
 // Both lines' first eight bytes as words where the lines hold the
 // catalogue field: their starts and the fields are tested from those, in
 // the same order.
-bool qualifies(const Text& line1, const Text& line2) {
+[[gnu::always_inline]] inline bool qualifies(const Text& line1, const Text& line2) {
   constexpr int fieldEnd = element_line::catalogue.last();
   if (line1.length() >= fieldEnd && line2.length() >= fieldEnd) {
     const std::uint64_t first = firstEightBytes(line1), second = firstEightBytes(line2);
@@ -38,10 +39,22 @@ bool qualifies(const Text& line1, const Text& line2) {
   return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
 
+// The checksum digit of every sum the summed columns can give (each adds
+// at most 9), looked up rather than divided out.
+constexpr int largestSum = element_line::summedColumns * 9;
+constexpr auto checksumDigits = [] {
+  std::array<char, largestSum + 1> digits{};
+  for (int sum = 0; sum <= largestSum; ++sum) digits[static_cast<std::size_t>(sum)] = element_line::checksumDigit(sum);
+  return digits;
+}();
+
 // The checksum column of a whole element line holds the last digit of the
 // digit sum of the columns before it.
 bool checksumCharacterOk(std::string_view line, int sum) {
-  return line[element_line::checksumColumn - 1] == element_line::checksumDigit(sum);
+  const char digit = static_cast<unsigned>(sum) <= static_cast<unsigned>(largestSum)
+                         ? checksumDigits[static_cast<std::size_t>(sum)]
+                         : element_line::checksumDigit(sum);
+  return line[element_line::checksumColumn - 1] == digit;
 }
 
 // Space-Track's three-line form writes "0 " before each name: a name line
@@ -80,7 +93,7 @@ void Scanner::fillWindow() {
 // lines of a named set belong: true when they are one. Otherwise, and when
 // a read raises a code, the lines read go to the scanner's own window, as
 // if read there.
-bool Scanner::readNamedSet(AcceptedSet& set) {
+[[gnu::always_inline]] inline bool Scanner::readNamedSet(AcceptedSet& set) {
   Text* const places[3] = {&set.window.nameLine, &set.window.line1, &set.window.line2};
   int count = 0;
   auto keepInWindow = [&] {
