@@ -328,6 +328,10 @@ SetLineSums setLineSumsBy32(const char* line1, const char* line2) { return setLi
 // sums, which give the same answers.
 const bool line_sums::wide = wideLineSums();
 
+LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields) {
+  return line_sums::wide ? lineDigitSumsBy32(bytes, fields) : lineDigitSumsBy16(bytes, fields);
+}
+
 SetLineSums setLineSumsBy16(const char* line1, const char* line2) {
   return {lineDigitSumsBy16(line1, line1FieldColumns), lineDigitSumsBy16(line2, line2FieldColumns)};
 }

@@ -110,7 +110,7 @@ struct LineDigitSums {
   int checksum = 0;
   int fields = 0;
 };
-inline LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields);
+LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields);
 // The two wide sums lineDigitSums picks from (sixteen bytes at a time, and
 // thirty-two where the processor has AVX2), for the tests; both are
 // lineDigitSumsOneByOne in a portable build. lineDigitSumsBy32 may only be
@@ -134,10 +134,6 @@ inline SetLineSums setLineSums(const char* line1, const char* line2);
 // Its two wide forms, as lineDigitSumsBy16 and lineDigitSumsBy32.
 SetLineSums setLineSumsBy16(const char* line1, const char* line2);
 SetLineSums setLineSumsBy32(const char* line1, const char* line2);
-
-LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields) {
-  return line_sums::wide ? lineDigitSumsBy32(bytes, fields) : lineDigitSumsBy16(bytes, fields);
-}
 
 SetLineSums setLineSums(const char* line1, const char* line2) {
   return line_sums::wide ? setLineSumsBy32(line1, line2) : setLineSumsBy16(line1, line2);

@@ -126,7 +126,7 @@ void Text::replaceWith(std::string_view bytes) {
   const auto from = reinterpret_cast<std::uintptr_t>(bytes.data());
   const auto own = reinterpret_cast<std::uintptr_t>(inline_);
   if (bytes.size() <= 96 && from - own >= static_cast<std::uintptr_t>(inlineCapacity)) {
-    copyShort(inline_, bytes.data(), bytes.size());
+    copyBytes(inline_, bytes.data(), bytes.size());
   } else {
     std::memmove(inline_, bytes.data(), bytes.size());
   }
