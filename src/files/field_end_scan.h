@@ -1,9 +1,9 @@
 // The scans for the end of a plain field as inline bodies: byte by byte,
 // sixteen bytes at a time (SSE2) and thirty-two (AVX2). The functions of
 // field_reader.h are made of them (field_reader_scan.cpp), and the reading
-// of several fields at once (readInputFields) compiles them into its own
-// loop, once for each width, so that no field pays a call and the setting
-// up of the scan's constants.
+// of a window's lines (readInputFields) builds them into its own code, one
+// width in each of its two forms, so that no line pays a call and the
+// setting up of the scan's constants.
 #pragma once
 
 #include <array>
@@ -33,57 +33,10 @@ inline int byteByByte(const unsigned char* bytes, int count) {
   return taken;
 }
 
-inline int by16(const unsigned char* bytes, int count) {
-  int taken = 0;
-#if defined(TLE_WIDE_BYTES)
-  // Sixteen bytes at a time while they are all inside the count.
-  const __m128i comma = _mm_set1_epi8(','), crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'),
-                mark = _mm_set1_epi8(static_cast<char>(endMark));
-  while (taken + 16 <= count) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + taken));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, crs)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(block, lfs), _mm_cmpeq_epi8(block, mark)));
-    const int found = _mm_movemask_epi8(ends);
-    if (found != 0) return taken + std::countr_zero(static_cast<unsigned>(found));
-    taken += 16;
-  }
-#endif
-  return taken + byteByByte(bytes + taken, count - taken);
-}
-
-#if defined(TLE_AVX2_SCAN)
-// Thirty-two bytes at a time while they are all inside the count, then
-// sixteen, then one by one. Only for a processor that has AVX2.
-[[gnu::target("avx2")]] inline int by32(const unsigned char* bytes, int count) {
-  int taken = 0;
-  const __m256i comma = _mm256_set1_epi8(','), crs = _mm256_set1_epi8('\r'), lfs = _mm256_set1_epi8('\n'),
-                mark = _mm256_set1_epi8(static_cast<char>(endMark));
-  while (taken + 32 <= count) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + taken));
-    const __m256i ends =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, crs)),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(block, lfs), _mm256_cmpeq_epi8(block, mark)));
-    const unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(ends));
-    if (found != 0) return taken + std::countr_zero(found);
-    taken += 32;
-  }
-  if (taken + 16 <= count) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + taken));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm256_castsi256_si128(comma)),
-                                                   _mm_cmpeq_epi8(block, _mm256_castsi256_si128(crs))),
-                                      _mm_or_si128(_mm_cmpeq_epi8(block, _mm256_castsi256_si128(lfs)),
-                                                   _mm_cmpeq_epi8(block, _mm256_castsi256_si128(mark))));
-    const int found = _mm_movemask_epi8(ends);
-    if (found != 0) return taken + std::countr_zero(static_cast<unsigned>(found));
-    taken += 16;
-  }
-  return taken + byteByByte(bytes + taken, count - taken);
-}
-#endif
-
-// The same scans with their constants set up once, for a loop over many
-// fields: find() gives what by16 and by32 give. By32 is built only into
-// functions compiled for AVX2.
+// Sixteen bytes at a time (SSE2) and thirty-two (AVX2), with their
+// constants set up once where a reading of several fields builds them in:
+// the first byte that can end a plain field, as byteByByte finds it. By32
+// is built only into functions compiled for AVX2.
 struct By16 {
 #if defined(TLE_WIDE_BYTES)
   __m128i comma = _mm_set1_epi8(','), crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'),

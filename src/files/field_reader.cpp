@@ -233,8 +233,8 @@ inline void standAt(FileSlot& slot, const unsigned char* ahead, const InPlace& s
 // the end of the data inside the field, a field or line end that reaches
 // past those bytes.
 //
-// `Scan` finds a plain field's end as findFieldEnd does; the reading of
-// several fields gives it the scan of one width, compiled into its loop.
+// `Scan` finds a plain field's end as findFieldEnd does; the reading of a
+// window gives it the scan of one width, built into its code.
 struct DispatchedScan {
   int find(const unsigned char* bytes, int count) const { return findFieldEnd(bytes, count); }
 };

@@ -7,7 +7,7 @@ namespace tle {
 
 int findFieldEndByteByByte(const unsigned char* bytes, int count) { return field_end::byteByByte(bytes, count); }
 
-int findFieldEndBy16(const unsigned char* bytes, int count) { return field_end::by16(bytes, count); }
+int findFieldEndBy16(const unsigned char* bytes, int count) { return field_end::By16{}.find(bytes, count); }
 
 #if defined(TLE_AVX2_SCAN)
 
@@ -20,7 +20,7 @@ bool wideFieldEndScan() {
 }
 
 [[gnu::target("avx2")]] int findFieldEndBy32(const unsigned char* bytes, int count) {
-  return field_end::by32(bytes, count);
+  return field_end::By32{}.find(bytes, count);
 }
 
 #else
