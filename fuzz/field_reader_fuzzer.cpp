@@ -12,9 +12,11 @@
 // Then the same file is read on two bare slots, one taking each field from
 // the bytes read ahead where it can (readFieldFrom, readFieldInto), the
 // other byte by byte (readFieldByteByByte); they must give the same fields
-// and codes and stand at the same place after every field. The size of the
-// read-ahead is picked by the input, so that the operating system's
-// answers end anywhere inside blocks and fields.
+// and codes and stand at the same place after every field; and once more
+// in windows of three fields, as the scanner reads them (readInputFields),
+// against the same fields byte by byte. The size of the read-ahead is
+// picked by the input, so that the operating system's answers end
+// anywhere inside blocks and fields.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -182,6 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t pick = size == 0 ? 0 : (data[size / 2] + size) % std::size(aheadSizes);
     const tle::testing::Readings r = tle::testing::compareSlotReadings(scratch->name(), size, aheadSizes[pick]);
     if (!r.difference.empty()) fail("read-ahead of %zu: %s", aheadSizes[pick], r.difference.c_str());
+    const tle::testing::Readings w = tle::testing::compareWindowReadings(scratch->name(), size, aheadSizes[pick]);
+    if (!w.difference.empty()) fail("windows, read-ahead of %zu: %s", aheadSizes[pick], w.difference.c_str());
   }
   if (tle::StringStore::used() != storeBefore)
     fail("the string store holds %ld bytes after the run, %ld before", tle::StringStore::used(), storeBefore);

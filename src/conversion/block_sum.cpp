@@ -5,6 +5,11 @@
 
 #include "textnum/wide_bytes.h"
 
+#if defined(TLE_WIDE_BYTES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TLE_AVX2_SUMS 1
+#endif
+
 namespace tle {
 
 namespace {
@@ -95,6 +100,15 @@ int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* kee
 }
 
 constexpr auto summed = static_cast<std::size_t>(element_line::summedColumns);
+#if defined(TLE_AVX2_SUMS)
+// Sixty-four zeros, then 32 0xFF: loaded from 64 - k, the first k of 32
+// bytes are left out and the rest kept.
+constexpr auto lastFrom64 = [] {
+  std::array<unsigned char, 96> keep{};
+  for (std::size_t i = 64; i < keep.size(); ++i) keep[i] = 0xFF;
+  return keep;
+}();
+#endif
 #if defined(TLE_WIDE_BYTES)
 // The checksum's columns as a mask, for the wide line sums.
 constexpr LineColumns summedColumns = [] {
@@ -210,34 +224,157 @@ int checksumDigitSumOneByOne(std::string_view line) {
   return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(line.data()), summed, nullptr, 0);
 }
 
-LineDigitSums lineDigitSums(const char* line, const LineColumns& fields) {
+LineDigitSums lineDigitSumsBy16(const char* line, const LineColumns& fields) {
 #if defined(TLE_WIDE_BYTES)
-  // Each byte's value once ("+" apart), then kept by either mask: the
-  // summed columns for the checksum, the fields' columns with "+" worth 2
-  // for the block. Four pieces, then the sixteen bytes that end the line
-  // with those already counted left out: no byte past the line is read.
+  // Each byte's value once ("+" apart), then kept by either mask: every
+  // byte of the first 64 columns and the last summed ones for the
+  // checksum, the fields' columns with "+" worth 2 for the block. Four
+  // pieces, then the sixteen bytes that end the line with those already
+  // counted left out: no byte past the line is read. A byte adds at most 9
+  // in each of the five pieces, so the kept values are added up bytewise
+  // (at most 45 in a byte, no carry) and summed across only once at the end.
   const auto* bytes = reinterpret_cast<const unsigned char*>(line);
   constexpr std::size_t whole = 64;
   constexpr std::size_t tailFrom = static_cast<std::size_t>(element_line::length) - 16;
-  static_assert(element_line::length > static_cast<int>(whole) && tailFrom < whole);
-  __m128i checksum = _mm_setzero_si128(), block = _mm_setzero_si128();
-  const __m128i none = _mm_setzero_si128(), two = _mm_set1_epi8(2);
-  auto add = [&](std::size_t at, __m128i inChecksum, __m128i inFields) {
+  static_assert(element_line::length > static_cast<int>(whole) && tailFrom < whole && summed >= whole);
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi8(2);
+  __m128i checksum = zero, block = zero;
+  auto add = [&](std::size_t at, __m128i inFields) {
     const SixteenBytes b = sixteenBytes(bytes + at);
-    checksum = _mm_add_epi64(checksum, keptSum(b, inChecksum, none));
-    block = _mm_add_epi64(block, keptSum(b, inFields, two));
+    checksum = _mm_add_epi8(checksum, b.values);
+    block = _mm_add_epi8(block, _mm_and_si128(_mm_add_epi8(b.values, _mm_and_si128(b.pluses, two)), inFields));
   };
-  for (std::size_t i = 0; i < whole; i += 16)
-    add(i, _mm_load_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + i)),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i)));
+  for (std::size_t i = 0; i < whole; i += 16) add(i, _mm_load_si128(reinterpret_cast<const __m128i*>(fields.keep + i)));
   const __m128i uncounted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 16 - (whole - tailFrom)));
-  add(tailFrom,
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + tailFrom)), uncounted),
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.keep + tailFrom)), uncounted));
-  return {halvesSum(checksum), halvesSum(block)};
+  const SixteenBytes tail = sixteenBytes(bytes + tailFrom);
+  checksum = _mm_add_epi8(
+      checksum,
+      _mm_and_si128(
+          tail.values,
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(summedColumns.keep + tailFrom)), uncounted)));
+  block = _mm_add_epi8(
+      block, _mm_and_si128(
+                 _mm_add_epi8(tail.values, _mm_and_si128(tail.pluses, two)),
+                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.keep + tailFrom)), uncounted)));
+  // Both sums' halves side by side, then the halves added.
+  const __m128i c = _mm_sad_epu8(checksum, zero), f = _mm_sad_epu8(block, zero);
+  const __m128i both = _mm_add_epi64(_mm_unpacklo_epi64(c, f), _mm_unpackhi_epi64(c, f));
+  return {_mm_cvtsi128_si32(both), _mm_cvtsi128_si32(_mm_unpackhi_epi64(both, both))};
 #else
   return lineDigitSumsOneByOne(line, fields);
 #endif
+}
+
+#if defined(TLE_AVX2_SUMS)
+
+bool wideLineSums() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+}
+
+// Thirty-two bytes at once: the first 64 columns in two pieces, then the
+// 32 bytes that end the line with the 27 already counted left out (no byte
+// past the line is read). As in lineDigitSumsBy16 the kept values are added
+// bytewise (at most 27 in a byte) and summed across once; the two sums go
+// side by side in each 64-bit lane, the checksum's in its low half and the
+// fields' in its high one (each lane's sum is below 2^11).
+// The values of 32 bytes (as sixteenBytes gives them), kept by the two
+// masks and added bytewise into the two sums.
+struct ThirtyTwoSums {
+  __m256i checksum;
+  __m256i block;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline void addThirtyTwo(ThirtyTwoSums& sums, const unsigned char* bytes,
+                                                                     const unsigned char* inChecksum,
+                                                                     const unsigned char* inFields, int leftOut) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+  const __m256i digits = _mm256_and_si256(d, _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d));
+  const __m256i values =
+      _mm256_add_epi8(digits, _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')), _mm256_set1_epi8(1)));
+  const __m256i pluses = _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')), _mm256_set1_epi8(2));
+  const __m256i counted = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lastFrom64.data() + 64 - leftOut));
+  const __m256i c = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(inChecksum)), counted);
+  const __m256i f = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(inFields)), counted);
+  sums.checksum = _mm256_add_epi8(sums.checksum, _mm256_and_si256(values, c));
+  sums.block = _mm256_add_epi8(sums.block, _mm256_and_si256(_mm256_add_epi8(values, pluses), f));
+}
+
+// Thirty-two bytes at once: the first 64 columns in two pieces, then the
+// 32 bytes that end the line with the 27 already counted left out (no byte
+// past the line is read). As in lineDigitSumsBy16 the kept values are added
+// bytewise (at most 27 in a byte) and summed across once; the two sums go
+// side by side in each 64-bit lane, the checksum's in its low half and the
+// fields' in its high one (each lane's sum is below 2^11).
+[[gnu::target("avx2")]] LineDigitSums lineDigitSumsBy32(const char* line, const LineColumns& fields) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  constexpr int tailFrom = element_line::length - 32;
+  static_assert(tailFrom < 64 && tailFrom + 32 <= LineColumns::width);
+  ThirtyTwoSums sums{_mm256_setzero_si256(), _mm256_setzero_si256()};
+  addThirtyTwo(sums, bytes, summedColumns.keep, fields.keep, 0);
+  addThirtyTwo(sums, bytes + 32, summedColumns.keep + 32, fields.keep + 32, 0);
+  addThirtyTwo(sums, bytes + tailFrom, summedColumns.keep + tailFrom, fields.keep + tailFrom, 64 - tailFrom);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes =
+      _mm256_or_si256(_mm256_sad_epu8(sums.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(sums.block, zero), 32));
+  __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  halves = _mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves));
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves));
+  return {static_cast<int>(both & 0xFFFF'FFFFu), static_cast<int>(both >> 32)};
+}
+
+// Both lines of a set in one pass of six pieces, the constants and the
+// reduction shared.
+[[gnu::target("avx2")]] SetLineSums setLineSumsBy32(const char* line1, const char* line2) {
+  constexpr int tailFrom = element_line::length - 32;
+  const auto* first = reinterpret_cast<const unsigned char*>(line1);
+  const auto* second = reinterpret_cast<const unsigned char*>(line2);
+  ThirtyTwoSums a{_mm256_setzero_si256(), _mm256_setzero_si256()};
+  ThirtyTwoSums b = a;
+  const unsigned char* const summedKeep = summedColumns.keep;
+  addThirtyTwo(a, first, summedKeep, line1FieldColumns.keep, 0);
+  addThirtyTwo(b, second, summedKeep, line2FieldColumns.keep, 0);
+  addThirtyTwo(a, first + 32, summedKeep + 32, line1FieldColumns.keep + 32, 0);
+  addThirtyTwo(b, second + 32, summedKeep + 32, line2FieldColumns.keep + 32, 0);
+  addThirtyTwo(a, first + tailFrom, summedKeep + tailFrom, line1FieldColumns.keep + tailFrom, 64 - tailFrom);
+  addThirtyTwo(b, second + tailFrom, summedKeep + tailFrom, line2FieldColumns.keep + tailFrom, 64 - tailFrom);
+  const __m256i zero = _mm256_setzero_si256();
+  // Each line's two sums side by side in its lanes, then the lanes of the
+  // first line and of the second added apart: the first line's in the low
+  // 64 bits, the second's in the high.
+  const __m256i lanesA =
+      _mm256_or_si256(_mm256_sad_epu8(a.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(a.block, zero), 32));
+  const __m256i lanesB =
+      _mm256_or_si256(_mm256_sad_epu8(b.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(b.block, zero), 32));
+  const __m256i paired = _mm256_add_epi64(_mm256_unpacklo_epi64(lanesA, lanesB), _mm256_unpackhi_epi64(lanesA, lanesB));
+  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(paired), _mm256_extracti128_si256(paired, 1));
+  const auto sums1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
+  const auto sums2 = static_cast<std::uint64_t>(_mm_extract_epi64(both, 1));
+  return {{static_cast<int>(sums1 & 0xFFFF'FFFFu), static_cast<int>(sums1 >> 32)},
+          {static_cast<int>(sums2 & 0xFFFF'FFFFu), static_cast<int>(sums2 >> 32)}};
+}
+
+#else
+
+bool wideLineSums() { return false; }
+LineDigitSums lineDigitSumsBy32(const char* line, const LineColumns& fields) { return lineDigitSumsBy16(line, fields); }
+SetLineSums setLineSumsBy32(const char* line1, const char* line2) { return setLineSumsBy16(line1, line2); }
+
+#endif
+
+// Until this is set at the start, lineDigitSums takes the sixteen-byte
+// sums, which give the same answers.
+const bool line_sums::wide = wideLineSums();
+
+LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields) {
+  return line_sums::wide ? lineDigitSumsBy32(bytes, fields) : lineDigitSumsBy16(bytes, fields);
+}
+
+SetLineSums setLineSumsBy16(const char* line1, const char* line2) {
+  return {lineDigitSumsBy16(line1, line1FieldColumns), lineDigitSumsBy16(line2, line2FieldColumns)};
 }
 
 LineDigitSums lineDigitSumsOneByOne(const char* line, const LineColumns& fields) {

@@ -117,6 +117,33 @@ struct LineDigitSums {
   int fields = 0;
 };
 LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields);
+// The two wide sums lineDigitSums picks from (sixteen bytes at a time, and
+// thirty-two where the processor has AVX2), for the tests; both are
+// lineDigitSumsOneByOne in a portable build. lineDigitSumsBy32 may only be
+// called when wideLineSums() is true.
+LineDigitSums lineDigitSumsBy16(const char* bytes, const LineColumns& fields);
+LineDigitSums lineDigitSumsBy32(const char* bytes, const LineColumns& fields);
+bool wideLineSums();
+
+namespace line_sums {
+extern const bool wide;  // wideLineSums(), found once at the start
+}
+
+// lineDigitSums of both element lines of a set, each with its fields'
+// columns (line1FieldColumns, line2FieldColumns), in one pass where the
+// processor has AVX2.
+struct SetLineSums {
+  LineDigitSums line1;
+  LineDigitSums line2;
+};
+inline SetLineSums setLineSums(const char* line1, const char* line2);
+// Its two wide forms, as lineDigitSumsBy16 and lineDigitSumsBy32.
+SetLineSums setLineSumsBy16(const char* line1, const char* line2);
+SetLineSums setLineSumsBy32(const char* line1, const char* line2);
+
+SetLineSums setLineSums(const char* line1, const char* line2) {
+  return line_sums::wide ? setLineSumsBy32(line1, line2) : setLineSumsBy16(line1, line2);
+}
 
 // The line checksum's digit sum ("+" 0) of the summed columns of a line of
 // at least element_line::length bytes: columnDigitSum of those columns, in

@@ -1,5 +1,6 @@
 #include "conversion/scanner.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -24,44 +25,52 @@ bool isAlpha5(std::string_view field) {
   return true;
 }
 
-bool qualifies(const Text& line1, const Text& line2) {
+// Both lines' first eight bytes as words where the lines hold the
+// catalogue field: their starts and the fields are tested from those, in
+// the same order.
+[[gnu::always_inline]] inline bool qualifies(const Text& line1, const Text& line2) {
+  constexpr int fieldEnd = element_line::catalogue.last();
+  if (line1.length() >= fieldEnd && line2.length() >= fieldEnd) {
+    const std::uint64_t first = firstEightBytes(line1), second = firstEightBytes(line2);
+    constexpr std::uint64_t twoBytes = 0xFFFF, line1Start = '1' | ' ' << 8, line2Start = '2' | ' ' << 8;
+    return (first & twoBytes) == line1Start && (second & twoBytes) == line2Start &&
+           catalogueWordOk(first >> 16, line1) && catalogueWordOk(second >> 16, line2);
+  }
   return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldOk(line1) && catalogueFieldOk(line2);
 }
+
+// The checksum digit of every sum the summed columns can give (each adds
+// at most 9), looked up rather than divided out.
+constexpr int largestSum = element_line::summedColumns * 9;
+constexpr auto checksumDigits = [] {
+  std::array<char, largestSum + 1> digits{};
+  for (int sum = 0; sum <= largestSum; ++sum) digits[static_cast<std::size_t>(sum)] = element_line::checksumDigit(sum);
+  return digits;
+}();
 
 // The checksum column of a whole element line holds the last digit of the
 // digit sum of the columns before it.
 bool checksumCharacterOk(std::string_view line, int sum) {
-  return line[element_line::checksumColumn - 1] == element_line::checksumDigit(sum);
+  const char digit = static_cast<unsigned>(sum) <= static_cast<unsigned>(largestSum)
+                         ? checksumDigits[static_cast<std::size_t>(sum)]
+                         : element_line::checksumDigit(sum);
+  return line[element_line::checksumColumn - 1] == digit;
 }
 
 // Space-Track's three-line form writes "0 " before each name: a name line
 // that begins "0 " and a non-blank is the name that follows. Every other
 // name line stays as it was read.
-void dropNameMark(Text& nameLine) {
+inline void dropNameMark(Text& nameLine) {
   const std::string_view line = nameLine.view();
   if (line.size() >= 3 && line[0] == '0' && line[1] == ' ' && line[2] != ' ') nameLine = Text(line.substr(2));
 }
 
 }  // namespace
 
-bool catalogueFieldOk(const Text& line) {
+bool catalogueFieldRead(const Text& line) {
   const std::string_view whole = line.view();
   constexpr auto first = static_cast<std::size_t>(element_line::catalogue.first - 1);
   constexpr auto last = static_cast<std::size_t>(element_line::catalogue.last());
-  // Five digits read as a number other than zero exactly when one of them
-  // is not "0"; any other field is read. The five bytes are taken as one
-  // word (eight bytes from the field's first: a text's readable bytes
-  // reach past it, Text::readableBytes): each is a digit when its high
-  // half is 3 and adding 6 leaves it there.
-  static_assert(Text::readableBytes >= static_cast<int>(first) + 8);
-  if (whole.size() >= last) {
-    std::uint64_t field;
-    std::memcpy(&field, whole.data() + first, sizeof field);
-    constexpr std::uint64_t fiveBytes = 0xFF'FFFF'FFFFu, highHalves = 0xF0'F0F0'F0F0u, threes = 0x30'3030'3030u;
-    field &= fiveBytes;
-    const bool digits = (field & highHalves) == threes && ((field + 0x06'0606'0606u) & highHalves) == threes;
-    if (digits) return (field & 0x0F'0F0F'0F0Fu) != 0;
-  }
   const std::string_view field = whole.size() > first ? whole.substr(first, last - first) : std::string_view();
   return readNumber(field) != 0 || isAlpha5(field);
 }
@@ -84,7 +93,7 @@ void Scanner::fillWindow() {
 // lines of a named set belong: true when they are one. Otherwise, and when
 // a read raises a code, the lines read go to the scanner's own window, as
 // if read there.
-bool Scanner::readNamedSet(AcceptedSet& set) {
+[[gnu::always_inline]] inline bool Scanner::readNamedSet(AcceptedSet& set) {
   Text* const places[3] = {&set.window.nameLine, &set.window.line1, &set.window.line2};
   int count = 0;
   auto keepInWindow = [&] {
@@ -163,8 +172,7 @@ bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   satelliteCount_ = satelliteCount_ + 1.0f;
   // Both lines' sums in one pass each: the checksums', and the fields' for
   // the block.
-  const LineDigitSums sums1 = lineDigitSums(w.line1.data(), line1FieldColumns);
-  const LineDigitSums sums2 = lineDigitSums(w.line2.data(), line2FieldColumns);
+  const auto [sums1, sums2] = setLineSums(w.line1.data(), w.line2.data());
   sums.fieldColumns = sums1.fields + sums2.fields;
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, shownNameLength));

@@ -18,9 +18,12 @@
 // come out beside the set, in FieldSums.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "conversion/block_sum.h"
+#include "elements/line_layout.h"
 #include "textnum/text.h"
 
 namespace tle {
@@ -38,7 +41,41 @@ struct LineWindow {
 bool lineChecksumOk(std::string_view line);
 
 // Characters 3 to 7 hold a catalogue number (not zero, or Alpha-5).
-bool catalogueFieldOk(const Text& line);
+[[gnu::always_inline]] inline bool catalogueFieldOk(const Text& line);
+// The same check by reading the field as a number, for every field that
+// is not five digits.
+bool catalogueFieldRead(const Text& line);
+// catalogueFieldOk of a line of at least 7 bytes whose bytes from the
+// third on are the low bytes of `fromThird` (read as a little-endian word).
+[[gnu::always_inline]] inline bool catalogueWordOk(std::uint64_t fromThird, const Text& line);
+
+// The first eight bytes of a text as a little-endian word: a text's
+// readable bytes reach past its length (Text::readableBytes).
+inline std::uint64_t firstEightBytes(const Text& line) {
+  static_assert(Text::readableBytes >= 8);
+  std::uint64_t word;
+  std::memcpy(&word, line.data(), sizeof word);
+  return word;
+}
+
+bool catalogueWordOk(std::uint64_t fromThird, const Text& line) {
+  // Five digits read as a number other than zero exactly when one of them
+  // is not "0"; any other field is read. Each of the five bytes is a digit
+  // when its high half is 3 and adding 6 leaves it there. Inline, as the
+  // scanner asks it of both element lines of every window.
+  constexpr std::uint64_t fiveBytes = 0xFF'FFFF'FFFFu, highHalves = 0xF0'F0F0'F0F0u, threes = 0x30'3030'3030u;
+  const std::uint64_t field = fromThird & fiveBytes;
+  const bool digits = (field & highHalves) == threes && ((field + 0x06'0606'0606u) & highHalves) == threes;
+  if (digits) return (field & 0x0F'0F0F'0F0Fu) != 0;
+  return catalogueFieldRead(line);
+}
+
+bool catalogueFieldOk(const Text& line) {
+  constexpr auto first = element_line::catalogue.first - 1;
+  static_assert(first == 2 && element_line::catalogue.last() == 7);
+  if (line.length() >= element_line::catalogue.last()) return catalogueWordOk(firstEightBytes(line) >> 8 * first, line);
+  return catalogueFieldRead(line);
+}
 
 // The name a set's block shows: the first characters of its name line.
 inline constexpr int shownNameLength = 14;

@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/terminal_restore.h"
 #include "files/errno_codes.h"
+#include "files/field_end_scan.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -196,24 +197,58 @@ void readByteByByte(FileSlot& slot, Console* console, FieldBytes& field) {
   }
 }
 
+// Where a reading in place stands in readAhead: the next byte, the start of
+// the block it is in, and the bytes of the blocks it has entered since it
+// began (what the slot's `transferred` has yet to count).
+struct InPlace {
+  std::size_t at;
+  std::size_t blockStart;
+  std::uint64_t entered = 0;
+};
+
+// The end test of a disk slot (endOfData) at where a reading in place stands.
+inline bool endOfDataAt(const FileSlot& slot, const unsigned char* ahead, const InPlace& s) {
+  if (s.at - s.blockStart < static_cast<std::size_t>(inputBlock)) return ahead[s.at] == endMark;
+  return slot.transferred + s.entered >= slot.fileSize;
+}
+
+// The slot standing where a reading in place has come to.
+inline void standAt(FileSlot& slot, const unsigned char* ahead, const InPlace& s) {
+  if (s.entered != 0) {
+    slot.blockStart = s.blockStart;
+    slot.aheadNext = s.blockStart + inputBlock;
+    slot.block = ahead + s.blockStart;
+    slot.transferred += s.entered;
+  }
+  slot.position = static_cast<int>(s.at - s.blockStart);
+}
+
 // A plain field of an input file taken from the bytes in readAhead, when it
 // and its line end lie wholly in the bytes that the byte-by-byte reading
-// would look at without asking the operating system (slot.scanEnd: those
-// of the whole blocks read ahead, or up to the end mark of a short block).
-// The slot then stands where that reading leaves it: every block it would
-// have entered to look at a byte is entered and counted. False, with the
-// slot untouched, for anything else: a quoted field, the end of the data
-// inside the field, a field or line end that reaches past those bytes.
-[[gnu::always_inline]] inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
-  const unsigned char* ahead = slot.readAhead.get();
-  const std::size_t end = slot.scanEnd;
-  std::size_t at = slot.blockStart + static_cast<std::size_t>(slot.position);
+// would look at without asking the operating system (slot.scanEnd, given
+// as `end`: those of the whole blocks read ahead, or up to the end mark of
+// a short block). `s` then stands where that reading leaves the slot:
+// every block it would have entered to look at a byte is entered and
+// counted. False, with `s` untouched, for anything else: a quoted field,
+// the end of the data inside the field, a field or line end that reaches
+// past those bytes.
+//
+// `Scan` finds a plain field's end as findFieldEnd does; the reading of a
+// window gives it the scan of one width, built into its code.
+struct DispatchedScan {
+  int find(const unsigned char* bytes, int count) const { return findFieldEnd(bytes, count); }
+};
+
+template <typename Scan>
+[[gnu::always_inline]] inline bool takeInPlace(const unsigned char* ahead, std::size_t end, InPlace& s,
+                                               std::string_view& field, const Scan& scan) {
+  std::size_t at = s.at;
   while (at < end && ahead[at] == ' ') ++at;
   if (at >= end || ahead[at] == '"' || ahead[at] == endMark) return false;
 
   const std::size_t first = at;
-  const std::size_t stop = at + static_cast<std::size_t>(findFieldEnd(
-                                    ahead + at, static_cast<int>(std::min<std::size_t>(end - at, maxField))));
+  const std::size_t stop =
+      at + static_cast<std::size_t>(scan.find(ahead + at, static_cast<int>(std::min<std::size_t>(end - at, maxField))));
   std::size_t next;  // the first byte not taken
   std::size_t last;  // the last byte looked at
   if (stop - first == static_cast<std::size_t>(maxField)) {
@@ -239,15 +274,74 @@ void readByteByByte(FileSlot& slot, Console* console, FieldBytes& field) {
 
   // A short block ends before its end mark, which is inside it: only whole
   // blocks are entered here.
-  if (last >= slot.blockStart + inputBlock) {
-    const std::size_t entered = (last - slot.blockStart) / inputBlock;
-    slot.blockStart += entered * inputBlock;
-    slot.aheadNext = slot.blockStart + inputBlock;
-    slot.block = ahead + slot.blockStart;
-    slot.transferred += entered * inputBlock;
+  if (last >= s.blockStart + inputBlock) {
+    const std::size_t entered = (last - s.blockStart) / inputBlock * inputBlock;
+    s.blockStart += entered;
+    s.entered += entered;
   }
-  slot.position = static_cast<int>(next - slot.blockStart);
+  s.at = next;
   field = {reinterpret_cast<const char*>(ahead + first), stop - first};
+  return true;
+}
+
+// takeInPlace for the fields a source of sets is made of, in fewer steps:
+// a field that starts with neither a blank nor a double quote, with at
+// least a whole field and its line end between it and `end` (so that no
+// step needs to ask whether a byte lies before it), ended by a comma, a
+// CR LF or a bare LF before a byte that is neither. Any other field, and a
+// field cut short by the end mark or filled up, goes to takeInPlace, which
+// gives the same for these.
+[[gnu::always_inline]] inline bool mayBeUsual(const unsigned char* ahead, std::size_t end, std::size_t at) {
+  constexpr std::size_t room = static_cast<std::size_t>(maxField) + 3;  // a whole field, CR LF and the byte after
+  return end - at >= room && ahead[at] != ' ' && ahead[at] != '"';
+}
+
+// The rest of a field that mayBeUsual, given what the scan for its end
+// over maxField bytes from s.at found: true, and `s` after it, when it is
+// a usual one.
+[[gnu::always_inline]] inline bool takeUsual(const unsigned char* ahead, InPlace& s, std::size_t length,
+                                             std::string_view& field) {
+  const std::size_t at = s.at;
+  const std::size_t stop = at + length;
+  const unsigned char ended = ahead[stop];
+  std::size_t next = stop + 1;
+  bool usual = length < static_cast<std::size_t>(maxField);
+  std::size_t last = stop;  // a comma: the last byte looked at
+  if (ended == cr) {
+    usual = usual && ahead[next] == lf && ahead[next + 1] != lf;
+    last = ++next;
+  } else if (ended == lf) {
+    usual = usual && ahead[next] != cr && ahead[next] != lf;
+    last = next;
+  } else {
+    usual = usual && ended == ',';
+  }
+  if (!usual) return false;
+  if (last >= s.blockStart + inputBlock) {
+    const std::size_t entered = (last - s.blockStart) / inputBlock * inputBlock;
+    s.blockStart += entered;
+    s.entered += entered;
+  }
+  s.at = next;
+  field = {reinterpret_cast<const char*>(ahead + at), length};
+  return true;
+}
+
+template <typename Scan>
+[[gnu::always_inline]] inline bool takeUsualInPlace(const unsigned char* ahead, std::size_t end, InPlace& s,
+                                                    std::string_view& field, const Scan& scan) {
+  if (mayBeUsual(ahead, end, s.at) &&
+      takeUsual(ahead, s, static_cast<std::size_t>(scan.find(ahead + s.at, maxField)), field))
+    return true;
+  return takeInPlace(ahead, end, s, field, scan);
+}
+
+// takeInPlace from where the slot stands, which then stands after the field.
+inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
+  const unsigned char* ahead = slot.readAhead.get();
+  InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
+  if (!takeInPlace(ahead, slot.scanEnd, s, field, DispatchedScan{})) return false;
+  standAt(slot, ahead, s);
   return true;
 }
 
@@ -276,16 +370,129 @@ void readFieldInto(FileSlot& slot, Console* console, Text& into) {
   }
 }
 
-void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+namespace {
+
+// The fields one after the other, each after the end test: in place where
+// they can be, otherwise byte by byte. `Scan` finds the ends of the fields
+// taken in place.
+template <typename Scan>
+[[gnu::always_inline]] inline void readFieldsOneByOne(FileSlot& slot, Console* console, Text* const* into, int count,
+                                                      int& read, const Scan& scan) {
   for (; read < count && !endOfData(slot); ++read) {
     std::string_view field;
-    if (takeFieldInPlace(slot, field)) {
+    const unsigned char* ahead = slot.readAhead.get();
+    InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
+    if (takeUsualInPlace(ahead, slot.scanEnd, s, field, scan)) {
+      standAt(slot, ahead, s);
       into[read]->replaceWith(field);
     } else {
       readIntoByteByByte(slot, console, *into[read]);
     }
   }
 }
+
+// Three fields (a window's lines) at once, when they lie in the bytes read
+// ahead and the data does not end before them: each is found in place
+// after the end test, with where the reading stands kept apart from the
+// slot, which takes it once at the end. Their texts take them only when
+// each is held inline and the string store has room for all three
+// together, so that no replacement can raise a code: the slot and the
+// texts end as the fields one by one leave them. Nothing changes when any
+// of that does not hold.
+struct WindowInPlace {
+  const unsigned char* ahead;
+  std::size_t end;
+  InPlace s;
+  std::string_view fields[3];
+};
+
+// Where a window's reading starts; false when it cannot be taken at once.
+[[gnu::always_inline]] inline bool beginWindow(const FileSlot& slot, Text* const* into, WindowInPlace& w) {
+  w.ahead = slot.readAhead.get();
+  w.end = slot.scanEnd;
+  w.s = {slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
+  return w.ahead != nullptr && !into[0]->heldOnHeap() && !into[1]->heldOnHeap() && !into[2]->heldOnHeap();
+}
+
+// The three fields found: into their texts and the slot after them, unless
+// the store has no room for them together (false, nothing changed).
+[[gnu::always_inline]] inline bool endWindow(FileSlot& slot, Text* const* into, const WindowInPlace& w) {
+  if (text_store::used + StringStore::costOf(w.fields[0].size()) + StringStore::costOf(w.fields[1].size()) +
+          StringStore::costOf(w.fields[2].size()) >
+      StringStore::capacity)
+    return false;
+  standAt(slot, w.ahead, w.s);
+  into[0]->replaceHavingRoom(w.fields[0]);
+  into[1]->replaceHavingRoom(w.fields[1]);
+  into[2]->replaceHavingRoom(w.fields[2]);
+  return true;
+}
+
+// The three one after the other, written out so that the compiler keeps
+// each field's place in registers.
+template <typename Scan>
+[[gnu::always_inline]] inline bool takeThreeInPlace(FileSlot& slot, Text* const* into, const Scan& scan) {
+  WindowInPlace w;
+  return beginWindow(slot, into, w) && !endOfDataAt(slot, w.ahead, w.s) &&
+         takeUsualInPlace(w.ahead, w.end, w.s, w.fields[0], scan) && !endOfDataAt(slot, w.ahead, w.s) &&
+         takeUsualInPlace(w.ahead, w.end, w.s, w.fields[1], scan) && !endOfDataAt(slot, w.ahead, w.s) &&
+         takeUsualInPlace(w.ahead, w.end, w.s, w.fields[2], scan) && endWindow(slot, into, w);
+}
+
+}  // namespace
+
+void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  const field_end::By16 scan;
+  if (count - read == 3 && takeThreeInPlace(slot, into + read, scan)) {
+    read = count;
+    return;
+  }
+  readFieldsOneByOne(slot, console, into, count, read, scan);
+}
+
+#if defined(TLE_AVX2_SCAN)
+
+namespace {
+
+// takeUsualInPlace with the thirty-two-byte scan compiled into it; the
+// fields that are not usual ones go to the scan findFieldEnd picks. It and
+// the window's reading below are written out for AVX2 as they stand, since
+// a function compiled for AVX2 can only be built into one that is too.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool takeUsualBy32(const field_end::By32& scan, WindowInPlace& w,
+                                                                      std::string_view& field) {
+  if (mayBeUsual(w.ahead, w.end, w.s.at) &&
+      takeUsual(w.ahead, w.s, static_cast<std::size_t>(scan.find(w.ahead + w.s.at, maxField)), field))
+    return true;
+  return takeInPlace(w.ahead, w.end, w.s, field, DispatchedScan{});
+}
+
+}  // namespace
+
+// readInputFieldsBy16 with the thirty-two-byte scan: compiled for AVX2,
+// and taken only where field_end_scan::wide says the processor has it.
+[[gnu::target("avx2")]] void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into, int count,
+                                                 int& read) {
+  if (count - read == 3) {
+    const field_end::By32 scan;
+    WindowInPlace w;
+    Text* const* const window = into + read;
+    if (beginWindow(slot, window, w) && !endOfDataAt(slot, w.ahead, w.s) && takeUsualBy32(scan, w, w.fields[0]) &&
+        !endOfDataAt(slot, w.ahead, w.s) && takeUsualBy32(scan, w, w.fields[1]) && !endOfDataAt(slot, w.ahead, w.s) &&
+        takeUsualBy32(scan, w, w.fields[2]) && endWindow(slot, window, w)) {
+      read = count;
+      return;
+    }
+  }
+  readFieldsOneByOne(slot, console, into, count, read, DispatchedScan{});
+}
+
+#else
+
+void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  readInputFieldsBy16(slot, console, into, count, read);
+}
+
+#endif
 
 Text readFieldByteByByte(FileSlot& slot, Console* console) {
   FieldBytes field;

@@ -38,7 +38,12 @@ Text readFieldFrom(FileSlot& slot, Console* console);
 void readFieldInto(FileSlot& slot, Console* console, Text& into);
 // For a disk file opened for input: fields into *into[read] up to
 // *into[count - 1], each while the data has not ended, counted in `read`.
-void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
+inline void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
+// The two forms readInputFields picks from: the scan for a field's end
+// sixteen bytes at a time, and thirty-two, which may only be called when
+// wideFieldEndScan() is true. The same fields and slots from both.
+void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
+void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
 // The byte-by-byte reading alone, the rules as they stand: readFieldFrom
 // gives the same field and leaves the slot the same on every input.
 Text readFieldByteByByte(FileSlot& slot, Console* console);
@@ -72,6 +77,14 @@ extern const bool wide;  // wideFieldEndScan(), found once at the start
 
 inline int findFieldEnd(const unsigned char* bytes, int count) {
   return field_end_scan::wide ? findFieldEndBy32(bytes, count) : findFieldEndBy16(bytes, count);
+}
+
+void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  if (field_end_scan::wide) {
+    readInputFieldsBy32(slot, console, into, count, read);
+  } else {
+    readInputFieldsBy16(slot, console, into, count, read);
+  }
 }
 
 }  // namespace tle

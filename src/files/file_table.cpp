@@ -350,10 +350,10 @@ bool FileTable::atEndOfFile(int fileNumber) {
 
 Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }
 
-void FileTable::readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read) {
-  FileSlot* slot = lastInput_ != nullptr && lastInput_->fileNumber == fileNumber ? lastInput_ : find(fileNumber);
+void FileTable::readFieldsFindingSlot(int fileNumber, Text* const* into, int count, int& read) {
+  FileSlot* slot = find(fileNumber);
   if (slot && slot->mode == FileMode::input && slot->device == Device::disk) {  // what both calls accept
-    lastInput_ = slot;  // the scanner reads every line of the source here
+    lastInput_ = slot;  // taken without a search from now on (readFieldsUnlessAtEnd)
     readInputFields(*slot, console_, into, count, read);
     return;
   }

@@ -42,6 +42,7 @@
 
 #include "files/background_writer.h"
 #include "files/descriptor.h"
+#include "files/field_reader.h"
 #include "files/file_slot.h"
 #include "textnum/extended.h"
 #include "textnum/text.h"
@@ -86,7 +87,7 @@ class FileTable {
   // each after an atEndOfFile that is false, as those calls one after the
   // other would read them, with the same codes: it stops at the end of the
   // data. `read` counts the fields read, also when a code is raised.
-  void readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read);
+  inline void readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read);
   // Each writer hands its bytes to the operating system before it returns,
   // unless the file gathers them (gather below).
   void writeText(int fileNumber, std::string_view text);
@@ -181,6 +182,7 @@ class FileTable {
  private:
   FileSlot* find(int fileNumber);
   const FileSlot* find(int fileNumber) const;
+  void readFieldsFindingSlot(int fileNumber, Text* const* into, int count, int& read);
   FileSlot& inputSlot(int fileNumber);
   FileSlot& outputSlot(int fileNumber);
   void writeBytes(FileSlot& slot, const char* bytes, std::size_t count);
@@ -230,5 +232,15 @@ class FileTable {
   bool noBackground_ = false;          // no thread could be made: written here
   BackgroundWriter background_;        // last, so that it ends before the buffers go
 };
+
+// The scanner reads every line of the source here: the slot found last,
+// a disk file opened for input, is taken without a search.
+void FileTable::readFieldsUnlessAtEnd(int fileNumber, Text* const* into, int count, int& read) {
+  if (lastInput_ != nullptr && lastInput_->fileNumber == fileNumber) {
+    readInputFields(*lastInput_, console_, into, count, read);
+  } else {
+    readFieldsFindingSlot(fileNumber, into, count, read);
+  }
+}
 
 }  // namespace tle

@@ -47,6 +47,15 @@ class Text {
   Text& operator=(Text&& other) noexcept;
   ~Text();
 
+  // Whether the bytes are on the heap (more than inlineCapacity of them
+  // were held at some time); replaceWith then makes a new string.
+  bool heldOnHeap() const { return heap_ != nullptr; }
+  // replaceWith for a text held inline (not heldOnHeap), of at most
+  // inlineCapacity bytes that are not its own, once the caller has found
+  // that the store has room for what they cost (StringStore::costOf)
+  // beside everything it holds: the same text and the same count in the
+  // store, with no check and no code to raise.
+  [[gnu::always_inline]] inline void replaceHavingRoom(std::string_view bytes);
   // This text holds `bytes` from now on. The store counts as when a new
   // string is made before the old one goes: 14 when the new one finds no
   // room beside the old, and then nothing changes.
@@ -66,6 +75,18 @@ class Text {
 
  private:
   friend void overwriteSlice(Text& v, int p, int n, const Text& r);
+  // Copies n (at most 96) bytes from a range apart from `to`: an element
+  // line (69 bytes) as three overlapping pieces of 32, a name line as two
+  // of 16, where copyBytes would take a loop of sixteens.
+  [[gnu::always_inline]] static void copyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 32) {
+      std::memcpy(to, from, 32);
+      if (n > 64) std::memcpy(to + 32, from + 32, 32);
+      std::memcpy(to + n - 32, from + n - 32, 32);
+    } else {
+      copyBytes(to, from, n);
+    }
+  }
   char* mutableData() { return heap_ ? heap_.get() : inline_; }
   void replaceByNew(std::string_view bytes);
   void assign(std::string_view bytes);
@@ -108,6 +129,16 @@ void Text::replaceWith(std::string_view bytes) {
     copyBytes(inline_, bytes.data(), bytes.size());
   } else {
     std::memmove(inline_, bytes.data(), bytes.size());
+  }
+  length_ = static_cast<std::uint16_t>(bytes.size());
+}
+
+void Text::replaceHavingRoom(std::string_view bytes) {
+  text_store::used += StringStore::costOf(bytes.size()) - StringStore::costOf(length_);
+  if (bytes.size() <= 96) {
+    copyShort(inline_, bytes.data(), bytes.size());
+  } else {
+    std::memcpy(inline_, bytes.data(), bytes.size());
   }
   length_ = static_cast<std::uint16_t>(bytes.size());
 }

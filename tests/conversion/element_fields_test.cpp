@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -315,10 +316,26 @@ TEST(BlockSumTest, WideSumsAreTheSumsOfEachByte) {
       std::memcpy(padded, text.data(), lineLength);
       for (const LineColumns* fields : {&line1FieldColumns, &line2FieldColumns}) {
         for (const LineDigitSums sums :
-             {lineDigitSums(line.get(), *fields), lineDigitSumsOneByOne(line.get(), *fields)}) {
+             {lineDigitSums(line.get(), *fields), lineDigitSumsBy16(line.get(), *fields),
+              wideLineSums() ? lineDigitSumsBy32(line.get(), *fields) : lineDigitSumsOneByOne(line.get(), *fields),
+              lineDigitSumsOneByOne(line.get(), *fields)}) {
           ASSERT_EQ(sums.checksum, columnDigitSum(text, checked, 0)) << text;
           ASSERT_EQ(sums.fields, columnDigitSum(std::string_view(padded, lineLength), *fields, 2)) << text;
         }
+      }
+      // Both lines of a set at once, each way: the line as line 1, and its
+      // bytes the other way round as line 2.
+      const auto other = std::make_unique<char[]>(lineLength);
+      std::reverse_copy(line.get(), line.get() + lineLength, other.get());
+      for (const SetLineSums both :
+           {setLineSums(line.get(), other.get()), setLineSumsBy16(line.get(), other.get()),
+            wideLineSums() ? setLineSumsBy32(line.get(), other.get()) : setLineSumsBy16(line.get(), other.get())}) {
+        const LineDigitSums one = lineDigitSumsOneByOne(line.get(), line1FieldColumns);
+        const LineDigitSums two = lineDigitSumsOneByOne(other.get(), line2FieldColumns);
+        ASSERT_EQ(both.line1.checksum, one.checksum) << text;
+        ASSERT_EQ(both.line1.fields, one.fields) << text;
+        ASSERT_EQ(both.line2.checksum, two.checksum) << text;
+        ASSERT_EQ(both.line2.fields, two.fields) << text;
       }
     }
   }

@@ -127,6 +127,47 @@ TEST(FieldReaderPathsTest, RandomFilesReadAlike) {
   EXPECT_GT(compared, 5000);  // the files gave fields to compare, not only ends
 }
 
+// Files shaped like sources of sets, long enough that most lines lie well
+// inside the bytes read ahead, read in windows of three lines as the
+// scanner reads them: name lines, element lines, and now and then a line
+// end, a blank, a quote, a comma, a long line or a ^Z that the usual form
+// of a line does not have.
+TEST(FieldReaderPathsTest, SourcesOfSetsReadInWindowsAlike) {
+  std::mt19937 random(20261226);
+  const std::string plain = "ABCXYZ0123456789-+. ";
+  TempDir dir;
+  int compared = 0;
+  for (int file = 0; file < 200; ++file) {
+    std::string bytes;
+    const int lines = 20 + static_cast<int>(random() % 200);
+    for (int l = 0; l < lines; ++l) {
+      const int kind = static_cast<int>(random() % 40);
+      std::size_t length = l % 3 == 0 ? 3 + random() % 22 : 69;
+      if (kind == 0) length = 250 + random() % 10;
+      if (kind == 1) length = random() % 3;
+      std::string line;
+      for (std::size_t i = 0; i < length; ++i) line += plain[random() % plain.size()];
+      if (kind == 2) line.insert(0, std::string(1 + random() % 3, ' '));
+      if (kind == 3) line = "\"" + line + "\" ";
+      if (kind == 4 && !line.empty()) line[random() % line.size()] = ',';
+      if (kind == 5 && !line.empty()) line[random() % line.size()] = '\x1A';
+      bytes += line;
+      static const char* const usual[] = {"\r\n", "\n"};
+      static const char* const others[] = {"\r", "\n\r", "\r\n\n", "\n\n", ",", "\r\n\r\n"};
+      bytes += kind >= 8 && kind < 14 ? others[kind - 8] : usual[file % 2];
+    }
+    if (random() % 4 == 0 && !bytes.empty()) bytes.pop_back();
+    const std::string path = dir.write("source.tle", bytes);
+    for (std::size_t aheadSize : {std::size_t{128}, std::size_t{1000}, readAheadSize}) {
+      const Readings r = testing::compareWindowReadings(path, bytes.size(), aheadSize);
+      EXPECT_EQ(r.difference, "") << "file " << file << ", read-ahead " << aheadSize;
+      compared += r.fields;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(compared, 10000);  // the files gave lines to compare, not only ends
+}
+
 // A field into a text that holds a line already, and the code that leaves
 // it as it was.
 TEST(FieldReaderPathsTest, AFieldReadIntoATextReplacesItsLine) {

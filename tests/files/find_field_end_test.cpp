@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/field_end_scan.h"
 #include "files/field_reader.h"
 #include "support/test_names.h"
 
@@ -23,6 +24,12 @@ constexpr unsigned char fieldEnds[] = {',', 13, 10, 26};
 
 bool endsField(unsigned char b) { return std::memchr(fieldEnds, b, sizeof fieldEnds) != nullptr; }
 
+#if defined(TLE_AVX2_SCAN)
+[[gnu::target("avx2")]] int findFieldEndInLoopBy32(const unsigned char* at, int count) {
+  return field_end::By32{}.find(at, count);
+}
+#endif
+
 // Both scans over `bytes` placed at `offset` in an allocation that ends
 // where the bytes end.
 struct Scans {
@@ -30,6 +37,8 @@ struct Scans {
   int by16;
   int by32;  // as the plain scan where the processor has no AVX2
   int plain;
+  int loop16;  // the scans readInputFields compiles into its loop
+  int loop32;
 };
 
 Scans scanAt(std::string_view bytes, int offset) {
@@ -39,8 +48,16 @@ Scans scanAt(std::string_view bytes, int offset) {
   std::memcpy(at, bytes.data(), bytes.size());
   const int count = static_cast<int>(bytes.size());
   const int plain = findFieldEndByteByByte(at, count);
-  return {findFieldEnd(at, count), findFieldEndBy16(at, count),
-          wideFieldEndScan() ? findFieldEndBy32(at, count) : plain, plain};
+  int loop32 = plain;
+#if defined(TLE_AVX2_SCAN)
+  if (wideFieldEndScan()) loop32 = findFieldEndInLoopBy32(at, count);
+#endif
+  return {findFieldEnd(at, count),
+          findFieldEndBy16(at, count),
+          wideFieldEndScan() ? findFieldEndBy32(at, count) : plain,
+          plain,
+          field_end::By16{}.find(at, count),
+          loop32};
 }
 
 struct EndCase {
@@ -61,6 +78,8 @@ TEST_P(FindFieldEndTest, BothScansStopAtTheFirstEndAtEveryAlignment) {
     EXPECT_EQ(s.wide, c.end) << c.what << ", offset " << offset;
     EXPECT_EQ(s.by16, c.end) << c.what << ", offset " << offset;
     EXPECT_EQ(s.by32, c.end) << c.what << ", offset " << offset;
+    EXPECT_EQ(s.loop16, c.end) << c.what << ", offset " << offset;
+    EXPECT_EQ(s.loop32, c.end) << c.what << ", offset " << offset;
     EXPECT_EQ(s.plain, c.end) << c.what << ", offset " << offset;
   }
 }
@@ -104,6 +123,8 @@ TEST(FindFieldEndTest, EveryByteValueAtEveryPositionOfTwoLoadsAndATail) {
         ASSERT_EQ(s.wide, expected) << "byte " << value << " at " << position;
         ASSERT_EQ(s.by16, expected) << "byte " << value << " at " << position;
         ASSERT_EQ(s.by32, expected) << "byte " << value << " at " << position;
+        ASSERT_EQ(s.loop16, expected) << "byte " << value << " at " << position;
+        ASSERT_EQ(s.loop32, expected) << "byte " << value << " at " << position;
         ASSERT_EQ(s.plain, expected) << "byte " << value << " at " << position;
       }
     }
@@ -126,6 +147,8 @@ TEST(FindFieldEndTest, AgreesWithThePlainScanOnRandomBuffers) {
     ASSERT_EQ(s.wide, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
     ASSERT_EQ(s.by16, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
     ASSERT_EQ(s.by32, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
+    ASSERT_EQ(s.loop16, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
+    ASSERT_EQ(s.loop32, s.plain) << "round " << round << ", " << bytes.size() << " bytes";
   }
 }
 
