@@ -130,6 +130,11 @@ timed() {
   local dir=$1
   shift
   local start end out=${TIMED_OUT:-$dir/stdout.txt}
+  # Every command starts with the blocks of the commands before it on the
+  # disk: without it, a command that writes hundreds of megabytes while the
+  # kernel still writes back the previous ones' output is timed with their
+  # writeback (dd of the output's bytes took from 0.13 s to 0.66 s so).
+  sync
   start=$(date +%s%N)
   if (cd "$dir" && exec /usr/bin/time -v -o "$dir/time.txt" "$@" </dev/null >"$out" 2>"$dir/stderr.txt"); then
     status=0
