@@ -226,8 +226,8 @@ bool zerosOrBlanks(std::uint64_t word, int count) {
 // field, and for a value that must be at least 0.01 the count of its
 // integer places (0 for a field that needs a digit other than "0").
 struct FieldNeed {
-  at::Field field;
-  int integerPlaces;
+  at::Field field{0, 0, 0};
+  int integerPlaces = 0;
 };
 struct LineNeeds {
   FieldNeed needs[8];
@@ -250,9 +250,11 @@ constexpr LineNeeds needsOf(const FieldPattern (&fields)[n]) {
 constexpr LineNeeds line1Needs = needsOf(line1Fields);
 constexpr LineNeeds line2Needs = needsOf(line2Fields);
 
-// One need, its field a constant, so that its shifts and masks fold away.
-template <const FieldNeed& need>
+// The k-th need of a line, its field a constant, so that its shifts and
+// masks fold away.
+template <const LineNeeds& line, std::size_t k>
 bool needMet(const char* text) {
+  constexpr FieldNeed need = line.needs[k];
   const std::uint64_t word = fieldWord(text, need.field);
   if constexpr (need.integerPlaces == 0) {
     return !zerosOrBlanks(word, need.field.width);
@@ -264,7 +266,7 @@ bool needMet(const char* text) {
 
 template <const LineNeeds& line, std::size_t... k>
 bool needsMet(const char* text, std::index_sequence<k...>) {
-  return (needMet<line.needs[k]>(text) & ...);
+  return (static_cast<unsigned>(needMet<line, k>(text)) & ...) != 0;
 }
 
 template <const LineNeeds& line>
