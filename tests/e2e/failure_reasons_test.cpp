@@ -18,6 +18,7 @@
 
 #include "support/catalogue.h"
 #include "support/element_sets.h"
+#include "support/endless_source.h"
 #include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
@@ -203,7 +204,7 @@ TEST(SeveralFiles, EverythingConvertedLeavesStandardErrorEmpty) {
 // final screen's last row says so with the blocks ORBEL.KEL holds.
 TEST(StoppedRun, TheStoppedRowCountsTheBlocksInOrbelKel) {
   TempDir dir;
-  writeCatalogue(dir.file("big.tle"), 200000);
+  EndlessSource source(dir.file("big.tle"));  // the signal always comes in the middle
   const std::string kel = dir.file("ORBEL.KEL");
   RunSettings settings;
   settings.arguments = {"big.tle"};
@@ -215,6 +216,7 @@ TEST(StoppedRun, TheStoppedRowCountsTheBlocksInOrbelKel) {
     return true;
   };
   ProgramResult r = runProgram(dir.path().string(), settings);
+  source.finish();
   EXPECT_EQ(r.status, 128 + SIGINT);
   const BlockCount blocks = countBlocksInFile(kel);
   EXPECT_EQ(blocks.problem, "");
@@ -224,7 +226,7 @@ TEST(StoppedRun, TheStoppedRowCountsTheBlocksInOrbelKel) {
   std::string digits = found[1];
   std::erase(digits, ',');
   EXPECT_EQ(std::stol(digits), blocks.blocks);
-  EXPECT_LT(blocks.blocks, 200000);
+  EXPECT_GT(blocks.blocks, 0);
 }
 
 }  // namespace

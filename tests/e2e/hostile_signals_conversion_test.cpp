@@ -1,7 +1,9 @@
-// The signals that ask the program to stop, sent in the middle of a long
+// The signals that ask the program to stop, sent in the middle of a
 // conversion: the stop comes at a block boundary, "ORBEL.KEL" holds whole
 // blocks only, the final screen is written and the terminal comes back.
-// Each case converts a large catalogue, so these run with the slow tests.
+// The source never ends (support/endless_source.h), so the signal always
+// comes in the middle, however fast the conversion; each case converts
+// some megabytes first, so these run with the slow tests.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
@@ -11,6 +13,7 @@
 
 #include "e2e/signal_cases.h"
 #include "support/catalogue.h"
+#include "support/endless_source.h"
 #include "support/spawned_program.h"
 #include "support/temp_dir.h"
 
@@ -22,18 +25,7 @@ namespace fs = std::filesystem;
 
 // -- During a conversion -----------------------------------------------------
 
-constexpr long setCount = 200000;
-
-class SignalDuringAConversionTest : public ::testing::TestWithParam<int> {
- protected:
-  static void SetUpTestSuite() { source_ = new std::string(catalogue(setCount)); }
-  static void TearDownTestSuite() {
-    delete source_;
-    source_ = nullptr;
-  }
-  static std::string* source_;
-};
-std::string* SignalDuringAConversionTest::source_ = nullptr;
+class SignalDuringAConversionTest : public ::testing::TestWithParam<int> {};
 
 // Waits until the program has written `bytes` of ORBEL.KEL.
 bool outputGrew(const std::string& kel, std::uintmax_t bytes, pid_t pid) {
@@ -50,7 +42,7 @@ bool outputGrew(const std::string& kel, std::uintmax_t bytes, pid_t pid) {
 TEST_P(SignalDuringAConversionTest, ThroughAPipeStopsAtABlockBoundaryWithTheFinalScreen) {
   const int signal = GetParam();
   TempDir dir;
-  dir.write("sat.tle", *source_);
+  EndlessSource source(dir.file("sat.tle"));
   const std::string kel = dir.file("ORBEL.KEL");
   const auto [pid, output] = spawnIntoPipe(dir.path().string(), {"sat.tle"});
   ASSERT_GE(pid, 0);
@@ -59,25 +51,24 @@ TEST_P(SignalDuringAConversionTest, ThroughAPipeStopsAtABlockBoundaryWithTheFina
   std::string transcript = readToEnd(output);
   ::close(output);
   int status = waitStatus(pid, 30);
+  source.finish();
 
   EXPECT_EQ(status, 128 + signal);
   BlockCount count = countBlocksInFile(kel);
   EXPECT_EQ(count.problem, "");
   EXPECT_EQ(count.bytesAfter, 0) << "a block cut short";
   EXPECT_GT(count.blocks, 0);
-  EXPECT_LT(count.blocks, setCount);
   EXPECT_NE(transcript.find(" Running...  Number of satellites:  " + std::to_string(count.blocks) + "\n"),
             std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find(" Result in the file ORBEL.KEL"), std::string::npos) << transcript;
-  EXPECT_EQ(readAll(dir.file("sat.tle")), *source_);
 }
 
 // On a terminal, the same with the terminal's modes and cursor given back.
 TEST_P(SignalDuringAConversionTest, OnATerminalStopsAtABlockBoundaryAndGivesTheTerminalBack) {
   const int signal = GetParam();
   TempDir dir;
-  dir.write("sat.tle", *source_);
+  EndlessSource source(dir.file("sat.tle"));
   const std::string kel = dir.file("ORBEL.KEL");
   Pty pty;
   ASSERT_TRUE(pty.ok());
@@ -88,6 +79,7 @@ TEST_P(SignalDuringAConversionTest, OnATerminalStopsAtABlockBoundaryAndGivesTheT
   ASSERT_TRUE(outputGrew(kel, 1u << 20, pid));
   ::kill(pid, signal);
   int status = statusWhileShowing(pty, pid, 10);
+  source.finish();
 
   EXPECT_EQ(status, 128 + signal);
   EXPECT_EQ(sttyOf(pty.slave), before);
@@ -95,7 +87,7 @@ TEST_P(SignalDuringAConversionTest, OnATerminalStopsAtABlockBoundaryAndGivesTheT
   BlockCount count = countBlocksInFile(kel);
   EXPECT_EQ(count.problem, "");
   EXPECT_EQ(count.bytesAfter, 0) << "a block cut short";
-  EXPECT_LT(count.blocks, setCount);
+  EXPECT_GT(count.blocks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, SignalDuringAConversionTest, ::testing::ValuesIn(stopSignals), signalName);

@@ -1,7 +1,9 @@
 // SIGTERM, SIGHUP and SIGINT sent to the program in the middle of a long
 // conversion through a pipe: the run ends with status 128 + the signal, and
 // "ORBEL.KEL" holds the blocks written before it, whole, in order, with at
-// most the start of one more block after them.
+// most the start of one more block after them. The source never ends
+// (support/endless_source.h: the same 10,000 sets over and over), so the
+// signal always comes in the middle.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "support/catalogue.h"
+#include "support/endless_source.h"
 #include "support/messages.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
@@ -19,39 +22,36 @@ namespace {
 using namespace tle::testing;
 namespace fs = std::filesystem;
 
-constexpr long setCount = 200000;
+constexpr long periodSets = 10000;  // what the endless source repeats
 
 class SignalInterruptTest : public ::testing::TestWithParam<int> {
  protected:
+  // The blocks of one period of the source, from a whole run on it.
   static void SetUpTestSuite() {
-    source_ = new std::string(catalogue(setCount));
     TempDir dir;
-    dir.write("unharmed.tle", *source_);
+    dir.write("period.tle", catalogue(periodSets));
     RunSettings settings;
-    settings.arguments = {"unharmed.tle"};
+    settings.arguments = {"period.tle"};
     settings.seconds = 300;
     ProgramResult r = runProgram(dir.path().string(), settings);
     ASSERT_EQ(r.status, 0) << r.output;
-    unharmed_ = new std::string(readAll(dir.file("ORBEL.KEL")));
+    period_ = new std::string(readAll(dir.file("ORBEL.KEL")));
   }
   static void TearDownTestSuite() {
-    delete source_;
-    delete unharmed_;
-    source_ = unharmed_ = nullptr;
+    delete period_;
+    period_ = nullptr;
   }
 
-  static std::string* source_;
-  static std::string* unharmed_;  // what the whole run writes
+  static std::string* period_;
 };
 
-std::string* SignalInterruptTest::source_ = nullptr;
-std::string* SignalInterruptTest::unharmed_ = nullptr;
+std::string* SignalInterruptTest::period_ = nullptr;
 
 TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
   const int signal = GetParam();
-  ASSERT_NE(unharmed_, nullptr);
+  ASSERT_NE(period_, nullptr);
   TempDir dir;
-  dir.write("sat.tle", *source_);
+  EndlessSource source(dir.file("sat.tle"));
   const std::string kel = dir.file("ORBEL.KEL");
 
   RunSettings settings;
@@ -65,6 +65,7 @@ TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
     return true;
   };
   ProgramResult r = runProgram(dir.path().string(), settings);
+  source.finish();
 
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 128 + signal) << r.output;
@@ -76,11 +77,13 @@ TEST_P(SignalInterruptTest, EndsWith128PlusTheSignalKeepingWholeBlocks) {
 
   std::string written = readAll(kel);
   ASSERT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), unharmed_->size()) << "the signal came after the end of the conversion";
-  EXPECT_TRUE(written == unharmed_->substr(0, written.size())) << "not the blocks of the run, in order";
+  bool inOrder = true;
+  for (std::size_t at = 0; at < written.size(); at += period_->size())
+    inOrder = inOrder && written.compare(at, period_->size(), *period_, 0, written.size() - at) == 0;
+  EXPECT_TRUE(inOrder) << "not the blocks of the run, in order";
   BlockCount count = countBlocks(written);
   EXPECT_EQ(count.problem, "");
-  std::size_t oneBlock = unharmed_->find("\r\n\r\n") + 4;
+  std::size_t oneBlock = period_->find("\r\n\r\n") + 4;
   EXPECT_LT(static_cast<std::size_t>(count.bytesAfter), oneBlock) << "more than one partial block at the end";
 }
 

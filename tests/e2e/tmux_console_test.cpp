@@ -25,6 +25,7 @@
 
 #include "console/process_console.h"
 #include "support/catalogue.h"
+#include "support/endless_source.h"
 #include "support/messages.h"
 #include "support/program.h"
 #include "support/tmux_pane.h"
@@ -190,7 +191,7 @@ TEST(TmuxProgram, BannerPromptAndMissingFileMessage) {
 TEST(TmuxProgram, CtrlCInTheMiddleOfALongConversion) {
   SKIP_WITHOUT_TMUX();
   Terminal session(80, 25, shellQuoted(testing::programPath()), {}, AroundCommand::checkGiveBack);
-  testing::writeCatalogue(session.dir().file("big.tle"), 200000);
+  testing::EndlessSource source(session.dir().file("big.tle"));  // Ctrl-C always comes in the middle
   ASSERT_TRUE(session.waitFor(message::namePrompt + "? ")) << session.screen();
   session.type("big.tle");
   session.keys("Enter");
@@ -204,12 +205,12 @@ TEST(TmuxProgram, CtrlCInTheMiddleOfALongConversion) {
   ASSERT_TRUE(started) << session.screen();
   session.keys("C-c");
   std::optional<std::string> status = session.status();
+  source.finish();
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, "130");
   session.expectTerminalGivenBack();
   testing::BlockCount blocks = testing::countBlocksInFile(output);
   EXPECT_GT(blocks.blocks, 0);
-  EXPECT_LT(blocks.blocks, 200000);
   EXPECT_EQ(blocks.problem, "");
   EXPECT_LT(blocks.bytesAfter, 400);  // at most the start of one more block
   // The final screen says the run was stopped, with the blocks ORBEL.KEL holds.
