@@ -173,7 +173,7 @@ constexpr ByteForms line2Bytes = byteFormsOf(line2Fields);
 // the two have a bit in common.
 inline unsigned wrongBytes(const char* line, const ByteForms& forms, int at) {
   auto form = [at](const unsigned char* column) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(column + at));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + at));  // the last piece is not aligned
   };
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
   const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
