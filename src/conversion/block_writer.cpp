@@ -228,10 +228,7 @@ void writeStandardBlock(FileTable& files, int fileNumber, const Text& satelliteN
                         int fieldColumnSums, BlockSum& sum) {
   if (satelliteName.length() <= BlockBytes::maxComposedName) {
     if (char* room = files.roomForBlock(fileNumber, BlockBytes::capacity)) {
-      std::memcpy(room, "Satellite: ", 11);
-      copyBytes(room + 11, satelliteName.data(), static_cast<std::size_t>(satelliteName.length()));
-      const int name = 11 + satelliteName.length();
-      const int length = name + composeStandardLines(room + name, set, fieldColumnSums, sum);
+      const int length = composeStandardBlockAt(room, satelliteName.view(), set, fieldColumnSums, sum);
       files.endComposedBlock(fileNumber, static_cast<std::size_t>(length));
       return;
     }

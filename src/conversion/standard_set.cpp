@@ -145,8 +145,8 @@ namespace {
 // "b" places).
 enum ByteClass : unsigned char { digitByte = 1, blankByte = 2, pointByte = 4, anyByte = 8 };
 struct ByteForms {
-  alignas(16) unsigned char allowed[80] = {};
-  alignas(16) unsigned char blankAfterBlank[80] = {};
+  unsigned char allowed[80] = {};
+  unsigned char blankAfterBlank[80] = {};
 };
 
 template <std::size_t n>
@@ -173,7 +173,7 @@ constexpr ByteForms line2Bytes = byteFormsOf(line2Fields);
 // the two have a bit in common.
 inline unsigned wrongBytes(const char* line, const ByteForms& forms, int at) {
   auto form = [at](const unsigned char* column) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + at));  // the last piece is not aligned
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + at));
   };
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
   const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
@@ -307,9 +307,9 @@ bool findStandardSet(const LineWindow& window, StandardSet& set) {
   const char* line2 = window.line2.data();
   if (!hasStandardForms(line1, line2)) return false;
   // The element set's printed form: a blank, its digits after the leading
-  // blanks and zeros (not all of them: its form says so), a blank.
-  // The field between two blanks, the blank in front put over the last of
-  // the leading blanks and zeros: the form starts there.
+  // blanks and zeros (not all of them: its form says so), a blank. That is
+  // the field between two blanks, the blank in front put over the last of
+  // the leading blanks and zeros, where the form starts.
   const char* elementSet = line1 + at::elementSet.first - 1;
   int first = 0;
   while (elementSet[first] == ' ' || elementSet[first] == '0') ++first;
@@ -368,6 +368,8 @@ constexpr int tailLength = sizeof standardTail - 1;
 
 }  // namespace
 
+namespace {
+
 // The lines in composeBlock's order, each field's bytes placed as its
 // picture from its text places them (see the forms above): the epoch
 // behind its century digit or a blank, the angles and the mean motion
@@ -422,9 +424,8 @@ int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums,
   for (int i = 0; i < at::revolution.width - 1 && (revolution[i] == '0' || revolution[i] == ' '); ++i)
     revolution[i] = ' ';
 
-  const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums
-                                                           : lineDigitSums(line1, line1FieldColumns).fields +
-                                                                 lineDigitSums(line2, line2FieldColumns).fields;
+  const SetLineSums sums = fieldColumnSums != unknownFieldSums ? SetLineSums{} : setLineSums(line1, line2);
+  const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums : sums.line1.fields + sums.line2.fields;
   sum.addConstant(2);
   sum.addConstant(lineSums + (set.centuryAdded ? 1 : 0));
   sum.addStringForm(eccentricityDigits);
@@ -441,14 +442,23 @@ int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums,
   return static_cast<int>(tail - out) + tailLength;
 }
 
+}  // namespace
+
+int composeStandardBlockAt(char* out, std::string_view name, const StandardSet& set, int fieldColumnSums,
+                           BlockSum& sum) {
+  constexpr std::string_view label = "Satellite: ";
+  std::memcpy(out, label.data(), label.size());
+  copyBytes(out + label.size(), name.data(), name.size());
+  const auto lines = static_cast<int>(label.size() + name.size());
+  return lines + composeStandardLines(out + lines, set, fieldColumnSums, sum);
+}
+
 void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int fieldColumnSums, BlockSum& sum,
                           BlockBytes& out) {
-  std::memcpy(out.bytes, "Satellite: ", 11);
-  out.nameAt = 11;
+  out.nameAt = 11;  // after "Satellite: "
   out.nameLeftOut = satelliteName.length() > BlockBytes::maxComposedName;
-  const int name = out.nameLeftOut ? 0 : satelliteName.length();
-  copyBytes(out.bytes + 11, satelliteName.data(), static_cast<std::size_t>(name));
-  out.length = 11 + name + composeStandardLines(out.bytes + 11 + name, set, fieldColumnSums, sum);
+  out.length = composeStandardBlockAt(out.bytes, out.nameLeftOut ? std::string_view() : satelliteName.view(), set,
+                                      fieldColumnSums, sum);
 }
 
 }  // namespace tle

@@ -2,6 +2,8 @@
 // from their two element lines.
 #pragma once
 
+#include <string_view>
+
 #include "conversion/block_bytes.h"
 #include "conversion/block_sum.h"
 #include "conversion/scanner.h"
@@ -53,8 +55,10 @@ bool hasStandardFormsByClasses(const char* line1, const char* line2);
 void composeStandardBlock(const Text& satelliteName, const StandardSet& set, int fieldColumnSums, BlockSum& sum,
                           BlockBytes& out);
 
-// The block's lines after "Satellite: " and the name, at `out` (room for
-// BlockBytes::capacity); the count of bytes written.
-int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums, BlockSum& sum);
+// The same block, its name `name` (of at most BlockBytes::maxComposedName
+// bytes), at `out` (room for BlockBytes::capacity); the count of bytes
+// written.
+int composeStandardBlockAt(char* out, std::string_view name, const StandardSet& set, int fieldColumnSums,
+                           BlockSum& sum);
 
 }  // namespace tle

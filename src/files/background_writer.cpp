@@ -82,6 +82,8 @@ void BackgroundWriter::writeHandOver() {
     const std::size_t length = length_;
     const std::size_t* blockEnds = blockEnds_;
     const std::size_t blocks = blocks_;
+    const long long wholeBefore = wholeBefore_;
+    const bool cutBack = cutBack_;
     pthread_mutex_unlock(&lock_);
 
     auto write = [fd](const char* at, std::size_t count) {
@@ -92,11 +94,11 @@ void BackgroundWriter::writeHandOver() {
       return n;
     };
     const BlockRequests outcome = writeBlockRequests(write, bytes, length, blockEnds, blocks);
-    if (!outcome.complete() && cutBack_) {
+    if (!outcome.complete() && cutBack) {
       // Whole blocks in the file from this moment on, whatever ends the program.
       const long long whole =
-          wholeBefore_ + static_cast<long long>(outcome.whole == 0 ? 0 : blockEnds[outcome.whole - 1]);
-      if (static_cast<long long>(outcome.done) + wholeBefore_ != whole) {
+          wholeBefore + static_cast<long long>(outcome.whole == 0 ? 0 : blockEnds[outcome.whole - 1]);
+      if (static_cast<long long>(outcome.done) + wholeBefore != whole) {
         while (::ftruncate(fd, static_cast<off_t>(whole)) != 0 && errno == EINTR) {
         }
       }

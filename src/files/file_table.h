@@ -193,6 +193,7 @@ class FileTable {
   void writeGathered(FileSlot& slot);
   void writeGatheredBehind(FileSlot& slot);
   void takeBackgroundOutcome();
+  void takeRequests(FileSlot& slot, std::uint64_t start, const BlockRequests& requests, const std::size_t* blockEnds);
   void handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                 std::size_t blocks);
   void lockForOutput(int fd, const struct stat& st);  // raises 75 when another holds it

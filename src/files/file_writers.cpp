@@ -229,20 +229,28 @@ void FileTable::takeBackgroundOutcome() {
   const BlockRequests r = background_.finish();
   FileSlot* slot = find(backgroundFile_);
   if (!slot) return;
-  slot->transferred += r.done;
-  slot->fileSize += r.done;
-  slot->blocksWritten += r.whole;
-  if (r.whole > 0) slot->wholeLength = backgroundStart_ + spareEnds_[r.whole - 1];
-  if (r.complete()) return;
-  {
+  if (!r.complete()) {
     Handover handover;
     holding_ = false;
     gatheredLength_ = 0;
     blockEnds_.clear();
   }
-  cutBackToWholeBlocks(*slot);
-  if (r.failure != 0) raiseErrno(r.failure, slot->fileNumber);
-  raiseError(code::diskFull, Reason{.file = slot->fileNumber});
+  takeRequests(*slot, backgroundStart_, r, spareEnds_.data());
+}
+
+// What the requests of gathered blocks left, counted into the slot that
+// made them (its transferred bytes `start` before them); a failure cuts the
+// file back to whole blocks and is raised.
+void FileTable::takeRequests(FileSlot& slot, std::uint64_t start, const BlockRequests& r,
+                             const std::size_t* blockEnds) {
+  slot.transferred += r.done;
+  slot.fileSize += r.done;
+  slot.blocksWritten += r.whole;
+  if (r.whole > 0) slot.wholeLength = start + blockEnds[r.whole - 1];
+  if (r.complete()) return;
+  cutBackToWholeBlocks(slot);
+  if (r.failure != 0) raiseErrno(r.failure, slot.fileNumber);
+  raiseError(code::diskFull, Reason{.file = slot.fileNumber});
 }
 
 // The gathered bytes in as few requests as the file takes, failing where
@@ -256,19 +264,7 @@ void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, 
                          std::size_t blocks) {
   const std::uint64_t start = slot.transferred;
   auto write = [&slot](const char* at, std::size_t count) { return writeSome(slot.handle, at, count); };
-  const BlockRequests r = writeBlockRequests(write, bytes, length, blockEnds, blocks);
-  slot.transferred += r.done;
-  slot.fileSize += r.done;
-  slot.blocksWritten += r.whole;
-  if (r.whole > 0) slot.wholeLength = start + blockEnds[r.whole - 1];
-  if (r.failure != 0) {
-    cutBackToWholeBlocks(slot);
-    raiseErrno(r.failure, slot.fileNumber);
-  }
-  if (r.cutShort) {
-    cutBackToWholeBlocks(slot);
-    raiseError(code::diskFull, Reason{.file = slot.fileNumber});
-  }
+  takeRequests(slot, start, writeBlockRequests(write, bytes, length, blockEnds, blocks), blockEnds);
 }
 
 // The run's output holds whole blocks after every failure: the bytes of a
