@@ -34,6 +34,7 @@ inline constexpr std::string_view cutShort = "cut short";
 inline constexpr std::string_view syntax = "not well-formed";
 inline constexpr std::string_view nestingTooDeep = "nested deeper than 64 levels";
 inline constexpr std::string_view tokenTooLong = "a markup token longer than 64 KiB";
+inline constexpr std::string_view tooManyNames = "more distinct names than 1 MiB holds";
 inline constexpr std::string_view csvFieldCount = "a row with the wrong number of fields";
 inline constexpr std::string_view csvQuote = "a byte after a closing quote";
 inline constexpr std::string_view kvnLine = "a line without \"=\"";

@@ -5,23 +5,25 @@
 // been handed over, so one object at a time is held, and no exception ever
 // passes through expat's frames.
 //
-// Expat holds a whole markup token (a tag, a comment, a processing
-// instruction, a reference) until it is complete, and parses it again from
-// its start each time more bytes arrive: a large token costs memory of its
-// size and time of its square. Character data and CDATA sections it hands
-// over in pieces. After each chunk the reader looks at what expat holds:
-// beyond maxToken bytes of one token, the text of a comment or a processing
-// instruction, which carries nothing, is left out up to its end (TextCut),
-// and any other token (a tag, a reference, a document type declaration)
-// ends the file. Elements nested deeper than maxDepth levels end it too.
+// The bounds on markup (the length of a token, the text of a comment or an
+// instruction) are counted by the reader's own guard (omm/markup_guard.h)
+// before expat sees the bytes; elements nested deeper than maxDepth levels
+// end the file. Expat runs on memory of the reader's own, counted against
+// maxParserMemory: expat keeps every distinct element and attribute name it
+// has seen (and every declaration of a document type), so a document of
+// millions of names ends the file with its own reason once that bound is
+// passed, instead of growing without end.
 #include <expat.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "omm/markup_guard.h"
 #include "omm/readers.h"
 #include "omm/tle_lines.h"
 
@@ -35,89 +37,90 @@ std::string_view localName(const XML_Char* name) {
   return colon ? std::string_view(colon + 1) : std::string_view(name);
 }
 
-// What expat may hold of one token; a longer comment or instruction is
-// cut, any other token ends the file.
-constexpr std::size_t maxToken = 65536;
+// What expat may allocate in all: its buffer, which holds the token being
+// read (under maxMarkup) and the chunk after it, its stack of open
+// elements (at most maxDepth), and its tables of the names and
+// declarations it has seen. An element message needs a few dozen names;
+// the bound leaves room for thousands.
+constexpr std::size_t maxParserMemory = std::size_t{1} << 20;
 
-// Past a comment's or a processing instruction's first maxToken bytes,
-// the rest of its text is left out of what expat sees, up to its end.
-class TextCut {
+// The allocator expat runs on: the C library's, with every block's size
+// counted against maxParserMemory. Expat's allocator takes no pointer of
+// its own, so the memory of the reading under way is found through
+// `current`, which the reading sets for its lifetime; each block records
+// the memory it was counted in.
+class ParserMemory {
  public:
-  // `comment` (else an instruction); `tail` is what expat holds of its text.
-  void start(bool comment, std::string_view tail) {
-    active_ = true;
-    comment_ = comment;
-    const char mark = comment ? '-' : '?';
-    ends_ = 0;
-    for (std::size_t i = tail.size(); i > 0 && tail[i - 1] == mark && ends_ < 2; --i) ++ends_;
-    heldEnds_ = ends_;
-    // A character cut in two by the chunk is completed first.
-    completing_ = 0;
-    std::size_t lead = tail.size();
-    while (lead > 0 && tail.size() - lead < 3 && (static_cast<unsigned char>(tail[lead - 1]) & 0xC0) == 0x80) --lead;
-    if (lead > 0) {
-      const auto first = static_cast<unsigned char>(tail[lead - 1]);
-      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-      const std::size_t have = tail.size() - lead + 1;
-      if (length > have) completing_ = length - have;
-    }
-    dropped_ = false;
-  }
-  bool active() const { return active_; }
+  ParserMemory() : previous_(current) { current = this; }
+  ~ParserMemory() { current = previous_; }
+  ParserMemory(const ParserMemory&) = delete;
+  ParserMemory& operator=(const ParserMemory&) = delete;
 
-  // The bytes of `chunk` for expat: those that complete a cut character,
-  // then, once the text ends in the chunk, its end and all after it. Only
-  // those while the text goes on. damage() is set for what expat would
-  // have refused in the part left out.
-  std::string_view pass(std::string_view chunk) {
-    out_.clear();
-    std::size_t i = 0;
-    for (; i < chunk.size() && completing_ > 0; ++i, --completing_) out_.push_back(chunk[i]);
-    const char mark = comment_ ? '-' : '?';
-    const int needed = comment_ ? 2 : 1;
-    for (; i < chunk.size(); ++i) {
-      const char c = chunk[i];
-      if (c == '>' && ends_ >= needed) {
-        // The end: what was left out reads as one blank.
-        if (dropped_) {
-          out_.append(comment_ ? " -->" : " ?>");
-        } else {
-          out_.append(static_cast<std::size_t>(ends_ - heldEnds_), mark);
-          out_.push_back('>');
-        }
-        out_.append(chunk.substr(i + 1));
-        active_ = false;
-        return out_;
-      }
-      if (comment_ && ends_ >= 2) {
-        damage_ = damage::syntax;  // "--" inside a comment
-        return out_;
-      }
-      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') {
-        damage_ = damage::syntax;
-        return out_;
-      }
-      if (c == mark) {
-        ++ends_;
-        continue;
-      }
-      ends_ = 0;
-      dropped_ = true;
-    }
-    return out_;
+  XML_Parser createParser() {
+    static constexpr XML_Memory_Handling_Suite suite{allocate, reallocate, release};
+    return XML_ParserCreate_MM(nullptr, &suite, nullptr);
   }
-  std::string_view damage() const { return damage_; }
+  // True once a request was refused for the bound, not for the machine.
+  bool overBound() const { return overBound_; }
 
  private:
-  std::string out_;
-  std::string_view damage_;
-  bool active_ = false;
-  bool comment_ = true;
-  int ends_ = 0;      // closing marks in a row, those expat holds included
-  int heldEnds_ = 0;  // of them, those expat holds
-  std::size_t completing_ = 0;
-  bool dropped_ = false;
+  struct alignas(std::max_align_t) Header {
+    std::size_t size;
+    ParserMemory* owner;
+  };
+
+  // Counts `size` more bytes in, or says no.
+  bool take(std::size_t size) {
+    if (size > maxParserMemory - inUse_) {
+      overBound_ = true;
+      return false;
+    }
+    inUse_ += size;
+    return true;
+  }
+
+  static void* allocate(std::size_t size) {
+    ParserMemory* owner = current;
+    if (owner == nullptr || !owner->take(size)) return nullptr;
+    void* block = std::malloc(sizeof(Header) + size);
+    if (block == nullptr) {
+      owner->inUse_ -= size;
+      return nullptr;
+    }
+    *static_cast<Header*>(block) = {size, owner};
+    return static_cast<Header*>(block) + 1;
+  }
+
+  static void* reallocate(void* data, std::size_t size) {
+    if (data == nullptr) return allocate(size);
+    Header* header = static_cast<Header*>(data) - 1;
+    ParserMemory* owner = header->owner;
+    const std::size_t had = header->size;
+    if (size > had && !owner->take(size - had)) return nullptr;
+    void* block = std::realloc(header, sizeof(Header) + size);
+    if (block == nullptr) {
+      if (size > had) owner->inUse_ -= size - had;
+      return nullptr;
+    }
+    if (size < had) owner->inUse_ -= had - size;
+    static_cast<Header*>(block)->size = size;
+    return static_cast<Header*>(block) + 1;
+  }
+
+  static void release(void* data) {
+    if (data == nullptr) return;
+    Header* header = static_cast<Header*>(data) - 1;
+    header->owner->inUse_ -= header->size;
+    std::free(header);
+  }
+
+  static thread_local ParserMemory* current;
+  ParserMemory* previous_;
+  std::size_t inUse_ = 0;
+  bool overBound_ = false;
 };
+
+thread_local ParserMemory* ParserMemory::current = nullptr;
 
 struct XmlState {
   XML_Parser parser = nullptr;
@@ -182,56 +185,46 @@ int failureCode(XML_Error error) {
 }  // namespace
 
 void readXml(ByteSource& source, const ObjectSink& sink) {
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+  ParserMemory memory;
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(memory.createParser());
   if (!parser) raiseError(code::outOfMemory);
   XmlState state;
   state.parser = parser.get();
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), startElement, endElement);
   XML_SetCharacterDataHandler(parser.get(), characters);
+#if TLE_EXPAT_HAS_REPARSE_DEFERRAL
+  // Expat releases that defer parsing a held token again until enough new
+  // bytes have come would also hold back the end of an object whose last
+  // bytes arrive in a small piece (a pipe that pauses). The guard keeps
+  // every token short, so parsing it again costs little: the events come
+  // as soon as their bytes do, on every release alike.
+  XML_SetReparseDeferralEnabled(parser.get(), XML_FALSE);
+#endif
 
-  // Expat holds an unfinished token and parses it again as bytes arrive;
-  // what it holds is looked at after each chunk: the bytes fed less the
-  // index of the event it stands at.
-  TextCut cut;
-  XML_Index fed = 0;
+  MarkupGuard guard;
   for (;;) {
     const std::string_view chunk = source.next();
     if (source.stopped()) return;
     const bool last = chunk.empty();
-    std::string_view bytes = chunk;
-    if (cut.active()) {
-      bytes = cut.pass(chunk);
-      if (!cut.damage().empty()) documentDamaged(documentMalformed, cut.damage());
-    }
-    XML_Status status = XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), last);
-    fed += static_cast<XML_Index>(bytes.size());
+    const MarkupGuard::Passed passed = guard.pass(chunk);
+    const bool final = last && passed.damage.empty();
+    XML_Status status = XML_Parse(parser.get(), passed.bytes.data(), static_cast<int>(passed.bytes.size()), final);
     while (status == XML_STATUS_SUSPENDED) {
       state.objectDone = false;
       if (!sink(twoLineSet(state.object))) return;
+      state.object.clear();
       status = XML_ResumeParser(parser.get());
     }
     if (state.tooDeep) documentDamaged(documentMalformed, damage::nestingTooDeep);
     if (status == XML_STATUS_ERROR) {
       const XML_Error error = XML_GetErrorCode(parser.get());
+      if (error == XML_ERROR_NO_MEMORY && memory.overBound()) documentDamaged(documentMalformed, damage::tooManyNames);
       if (error == XML_ERROR_NO_MEMORY) raiseError(code::outOfMemory);  // expat's memory, as any other
       documentDamaged(failureCode(error), failureCode(error) == documentCutShort ? damage::cutShort : damage::syntax);
     }
+    if (!passed.damage.empty()) documentDamaged(documentMalformed, passed.damage);
     if (last) return;
-    if (cut.active()) continue;
-    const XML_Index at = XML_GetCurrentByteIndex(parser.get());
-    if (at < 0 || fed - at <= static_cast<XML_Index>(maxToken)) continue;
-    int offset = 0, size = 0;
-    const char* context = XML_GetInputContext(parser.get(), &offset, &size);
-    if (!context || offset < 0 || size - offset != fed - at) documentDamaged(documentMalformed, damage::tokenTooLong);
-    const std::string_view token(context + offset, static_cast<std::size_t>(size - offset));
-    if (token.substr(0, 4) == "<!--") {
-      cut.start(true, token.substr(4));
-    } else if (token.substr(0, 2) == "<?") {
-      cut.start(false, token.substr(2));
-    } else {
-      documentDamaged(documentMalformed, damage::tokenTooLong);
-    }
   }
 }
 

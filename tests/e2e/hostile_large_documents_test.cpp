@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,38 @@ TEST(LargeDocumentsTest, TwoMillionLevelsOfNestingEndTheFileInFlatMemory) {
       EXPECT_LE(r.result.peakKilobytes, deepKilobytes);
     }
     std::cout << c.name << ": " << r.seconds << " s, " << r.result.peakKilobytes << " kB\n";
+  }
+}
+
+// A million distinct element names, or attribute names, each of which the
+// XML parser would keep: the file ends with its own reason once they pass
+// the reader's bound, the block before them kept, in flat memory.
+TEST(LargeDocumentsTest, AMillionDistinctXmlNamesEndTheFileInFlatMemory) {
+  TempDir dir;
+  const std::string expected = blocksOf(dir, {"FIRST"});
+  const int names = 1000000;
+  for (const char* kind : {"elements", "attributes"}) {
+    SCOPED_TRACE(kind);
+    {
+      std::ofstream out(dir.file("names.xml"), std::ios::binary);
+      out << head(Form::xml, vanguard("FIRST")) << objectText(Form::xml, vanguard("FIRST"), true) << "<names>";
+      std::string piece;
+      for (int i = 0; i < names; ++i) {
+        piece += std::string(kind)[0] == 'e' ? "<n" + std::to_string(i) + "/>" : "<n a" + std::to_string(i) + "=\"\"/>";
+        if (piece.size() > 65536) out << piece, piece.clear();
+      }
+      out << piece << "</names>" << objectText(Form::xml, vanguard("LAST"), false) << tail(Form::xml);
+    }
+    const ProgramResult r = runProgram(dir.path(), {"names.xml"}, "", 240);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("\n Error\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("more distinct names than 1 MiB holds"), std::string::npos) << r.output;
+    EXPECT_TRUE(readAll(dir.file("ORBEL.KEL")) == expected);
+    if (memoryMeasured()) {
+      EXPECT_LE(r.peakKilobytes, flatKilobytes);
+    }
+    std::cout << kind << ": " << r.peakKilobytes << " kB\n";
   }
 }
 
