@@ -128,12 +128,16 @@ class CsvReader {
       const std::size_t first = name.find_first_not_of(' ');
       const std::size_t last = name.find_last_not_of(' ');
       name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-      // Only the columns of keywords are kept (the last of them for a
-      // keyword named twice), so any number of other columns costs nothing.
+      // Only the columns of keywords are kept, so any number of other
+      // columns costs nothing. A keyword named twice gives every row that
+      // keyword twice: its second column is kept too, to say so.
       if (const std::optional<Keyword> keyword = keywordNamed(name)) {
         const auto k = static_cast<std::size_t>(*keyword);
-        if (columnOf_[k] == noColumn) ++keyedCount_;
-        columnOf_[k] = column_;
+        if (columnOf_[k] == noColumn) {
+          columnOf_[k] = column_;
+        } else if (secondColumnOf_[k] == noColumn) {
+          secondColumnOf_[k] = column_;
+        }
       }
       ++columnCount_;
     } else if (nextKeyed_ < keyedCount_ && keyed_[nextKeyed_].column == column_) {
@@ -165,8 +169,10 @@ class CsvReader {
   // The keyword columns in the order of the row.
   void keyKeyedColumns() {
     keyedCount_ = 0;
-    for (std::size_t k = 0; k < keywordCount; ++k)
+    for (std::size_t k = 0; k < keywordCount; ++k) {
       if (columnOf_[k] != noColumn) keyed_[keyedCount_++] = {columnOf_[k], static_cast<Keyword>(k)};
+      if (secondColumnOf_[k] != noColumn) keyed_[keyedCount_++] = {secondColumnOf_[k], static_cast<Keyword>(k)};
+    }
     std::sort(keyed_.begin(), keyed_.begin() + static_cast<std::ptrdiff_t>(keyedCount_),
               [](const Keyed& a, const Keyed& b) { return a.column < b.column; });
   }
@@ -182,7 +188,8 @@ class CsvReader {
   bool header_ = true;
   bool anyByte_ = false;  // the row has a byte other than its line end
   std::array<std::size_t, keywordCount> columnOf_ = filledWith(noColumn);
-  std::array<Keyed, keywordCount> keyed_{};
+  std::array<std::size_t, keywordCount> secondColumnOf_ = filledWith(noColumn);
+  std::array<Keyed, 2 * keywordCount> keyed_{};
   std::size_t keyedCount_ = 0;
   std::size_t nextKeyed_ = 0;  // the next keyword column of the row
   std::size_t columnCount_ = 0;

@@ -1,6 +1,7 @@
 // JSON: an array of objects (or one object), each object's members the
-// keywords, their values JSON strings or numbers. Other members, nested
-// values, null and true/false are passed over.
+// keywords, their values JSON strings or numbers. Other members and nested
+// values are passed over; a keyword whose value is null, true or false
+// counts as given, without a value.
 //
 // A small streaming tokenizer of our own, one byte state at a time over the
 // source's chunks: a packaged reader holds every string whole before it
@@ -476,6 +477,8 @@ class JsonReader {
       if (value) {
         object_.set(*valueFor_, *value);
         if (cut_) object_.append(*valueFor_, std::string_view(" "));  // marks it too long
+      } else {
+        object_.set(*valueFor_, {});  // null, true or false: given, without a value
       }
     }
     valueFor_.reset();

@@ -102,6 +102,16 @@ bool isNumeric(Keyword keyword) {
 
 void OmmObject::set(Keyword keyword, std::string_view value) {
   const std::size_t i = index(keyword);
+  appendsDropped_ = present[i];
+  if (present[i]) {
+    if (!givenTwice) givenTwice = keyword;
+    return;
+  }
+  replace(keyword, value);
+}
+
+void OmmObject::replace(Keyword keyword, std::string_view value) {
+  const std::size_t i = index(keyword);
   const std::size_t kept = std::min(value.size(), maxValue);
   if (kept != 0) std::memcpy(bytes[i].data(), value.data(), kept);
   lengths[i] = static_cast<std::uint16_t>(kept);
@@ -110,6 +120,7 @@ void OmmObject::set(Keyword keyword, std::string_view value) {
 }
 
 void OmmObject::append(Keyword keyword, std::string_view piece) {
+  if (appendsDropped_) return;
   const std::size_t i = index(keyword);
   present[i] = true;
   const std::size_t room = maxValue - lengths[i];
@@ -123,6 +134,8 @@ void OmmObject::clear() {
   lengths.fill(0);
   present.fill(false);
   tooLong.fill(false);
+  givenTwice.reset();
+  appendsDropped_ = false;
 }
 
 bool OmmObject::empty() const {

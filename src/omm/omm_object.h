@@ -57,12 +57,28 @@ struct OmmObject {
   std::array<std::uint16_t, keywordCount> lengths{};
   std::array<bool, keywordCount> present{};
   std::array<bool, keywordCount> tooLong{};
+  // One object holds each keyword once. The first keyword the document
+  // gives a second time, when there is one: such an object is two objects
+  // run together (a KVN message without its CCSDS_OMM_VERS line, a JSON
+  // member or an XML element written twice) and gives no two-line set.
+  std::optional<Keyword> givenTwice;
 
+  // The document gives `keyword` with `value`. Given a second time, the
+  // keyword keeps its first value and the object is marked (givenTwice).
   void set(Keyword keyword, std::string_view value);
-  // Appends to a value that arrives in pieces (XML character data).
+  // Appends to the value that the last set() began, as a value that
+  // arrives in pieces (XML character data) does; nothing after a set()
+  // that marked the object given twice.
   void append(Keyword keyword, std::string_view piece);
+  // The keyword's value is `value` from now on, as if given once: for
+  // objects made by hand.
+  void replace(Keyword keyword, std::string_view value);
+  // An object with no keyword given: the start of the next one.
   void clear();
   bool empty() const;
+
+ private:
+  bool appendsDropped_ = false;
 };
 
 // What the readers hand over for each object: the three lines of the

@@ -233,6 +233,7 @@ ObjectLines twoLineSet(const OmmObject& object) {
     return false;
   };
 
+  if (object.givenTwice) return skip(*object.givenTwice, fault::givenTwice);
   if (!object.present[static_cast<std::size_t>(Keyword::objectName)]) return skip(Keyword::objectName, {});
   if (cut(Keyword::objectName)) return skip(Keyword::objectName, fault::tooLong);
   if (lineEnd != std::string_view::npos) return skip(Keyword::objectName, fault::lineEnd);

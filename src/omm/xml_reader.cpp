@@ -127,6 +127,7 @@ struct XmlState {
   int depth = 0;  // open elements
   bool tooDeep = false;
   int ommDepth = 0;  // open "omm" elements
+  int segments = 0;  // "segment" elements of the open "omm" so far
   std::optional<Keyword> keyword;
   OmmObject object;
   bool objectDone = false;
@@ -141,8 +142,18 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char**) {
   }
   const std::string_view local = localName(name);
   if (local == "omm") {
-    if (s.ommDepth++ == 0) s.object.clear();
+    if (s.ommDepth++ == 0) {
+      s.object.clear();
+      s.segments = 0;
+    }
     s.keyword.reset();
+    return;
+  }
+  if (local == "segment" && s.ommDepth > 0 && s.segments++ > 0) {
+    // Each segment of an "omm" is an object of its own: the one before
+    // is handed over, and nothing of it carries into this one.
+    s.keyword.reset();
+    XML_StopParser(s.parser, XML_TRUE);
     return;
   }
   s.keyword.reset();

@@ -38,6 +38,7 @@ DocumentRun convertFile(const std::string& name, const std::string& bytes) {
 
 // The blocks of these Vanguard objects, as a plain CSV document gives them.
 std::string blocksOf(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
   std::vector<Object> objects;
   for (const std::string& n : names) objects.push_back(vanguard(n));
   const DocumentRun r = convertFile("reference.csv", document(Form::csv, objects));
@@ -142,6 +143,47 @@ std::vector<Row> rows() {
                    0,
                    {" Result in the file ORBEL.KEL"},
                    {"WIDE ONE", "WIDE TWO"}});
+  }
+  // A keyword given twice in one object: that object is skipped with a
+  // row naming the keyword, the objects around it convert. In KVN the
+  // usual way is a message whose CCSDS_OMM_VERS line was lost, so that two
+  // objects run together; in CSV a header naming a keyword twice gives it
+  // twice in every row.
+  {
+    const Object twice = [] {
+      Object o = vanguard("TWICE");
+      o.push_back({"MEAN_MOTION", "11.0"});
+      return o;
+    }();
+    for (Form f : {Form::json, Form::xml, Form::kvn}) {
+      const std::string form = formName(f);
+      out.push_back({"KeywordTwice_" + form,
+                     "twice." + form,
+                     head(f, vanguard("FIRST")) + objectText(f, vanguard("FIRST"), true) + objectText(f, twice, false) +
+                         objectText(f, vanguard("LAST"), false) + tail(f),
+                     0,
+                     {"Incomplete elements TWICE - next (MEAN_MOTION: given twice)", "Number of satellites:  2"},
+                     {"FIRST", "LAST"}});
+    }
+    std::string runOn = objectText(Form::kvn, vanguard("SECOND"), false);
+    runOn.erase(0, runOn.find('\n') + 1);  // its CCSDS_OMM_VERS line
+    out.push_back({"KvnVersionLineLost",
+                   "run-on.kvn",
+                   objectText(Form::kvn, vanguard("FIRST"), true) + objectText(Form::kvn, vanguard("RUN ON"), false) +
+                       runOn + objectText(Form::kvn, vanguard("LAST"), false),
+                   0,
+                   {"Incomplete elements RUN ON - next (OBJECT_NAME: given twice)", "Number of satellites:  2"},
+                   {"FIRST", "LAST"}});
+    Object second = twice;
+    second[0].second = "TWICE TOO";
+    out.push_back({"KeywordTwice_csv",
+                   "twice.csv",
+                   document(Form::csv, {twice, second}),
+                   1,
+                   {"Incomplete elements TWICE - next (MEAN_MOTION: given twice)",
+                    "Incomplete elements TWICE TOO - next (MEAN_MOTION: given twice)",
+                    "Read as an element message in CSV: 2 objects skipped"},
+                   {}});
   }
   return out;
 }

@@ -296,6 +296,26 @@ TEST(ElementReadersTest, XmlMarkupIsHeldShort) {
   EXPECT_EQ(tooDeep.names, std::vector<std::string>{"+A"});
 }
 
+// Each segment of an XML "omm" is an object of its own: two segments give
+// two blocks, and a second segment without some keywords is incomplete,
+// never completed by the first one's.
+TEST(ElementReadersTest, EachXmlSegmentIsAnObject) {
+  auto segments = [](const std::string& object) {
+    const std::size_t from = object.find("<segment>");
+    const std::size_t to = object.find("</segment>") + 10;
+    return object.substr(from, to - from);
+  };
+  const std::string a = segments(xmlObject("A"));
+  const std::string b = segments(xmlObject("B"));
+  const std::string partial = "<segment><metadata><OBJECT_NAME>P</OBJECT_NAME></metadata></segment>";
+  const std::string start = "<?xml version=\"1.0\"?>\n<ndm>";
+  EXPECT_EQ(readFile(start + "<omm><body>" + a + b + "</body></omm>" + xmlObject("C") + "</ndm>").names,
+            (std::vector<std::string>{"+A", "+B", "+C"}));
+  EXPECT_EQ(readFile(start + "<omm><body>" + a + partial + "</body></omm></ndm>").names,
+            (std::vector<std::string>{"+A", "-P"}));
+  EXPECT_EQ(readFile(start + "<omm><body>" + a + b + "</body></omm></ndm>", 1).names, std::vector<std::string>{"+A"});
+}
+
 // Long comments and instructions in every place of a document, of text
 // that puts characters of one to four bytes and closing marks across the
 // point where the cut starts: always read whole, the objects around them

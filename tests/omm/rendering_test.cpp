@@ -198,7 +198,7 @@ TEST(TwoLineSetTest, EachValueLandsInItsColumns) {
   };
   for (const Case& c : cases) {
     OmmObject o = vanguard();
-    o.set(c.keyword, c.value);
+    o.replace(c.keyword, c.value);
     ObjectLines lines = twoLineSet(o);
     ASSERT_TRUE(lines.complete) << c.value;
     const std::string line(c.line == 1 ? lines.line1.view() : lines.line2.view());
@@ -213,7 +213,7 @@ TEST(TwoLineSetTest, EachValueLandsInItsColumns) {
 TEST(TwoLineSetTest, TheNameLineIsTheWholeName) {
   for (const char* name : {"SL-16 R/B, DEB", "  LEADING BLANKS", "IRIDIUM 73 [-]", "A NAME LONGER THAN FOURTEEN", ""}) {
     OmmObject o = vanguard();
-    o.set(Keyword::objectName, name);
+    o.replace(Keyword::objectName, name);
     ObjectLines lines = twoLineSet(o);
     EXPECT_TRUE(lines.complete) << name;
     EXPECT_EQ(lines.nameLine.view(), name);
@@ -227,7 +227,7 @@ OmmObject vanguardWith(Keyword keyword, std::optional<const char*> value) {
   for (std::size_t i = 0; i < keywordCount; ++i)
     if (static_cast<Keyword>(i) != keyword || value)
       o.set(static_cast<Keyword>(i), full.value(static_cast<Keyword>(i)));
-  if (value) o.set(keyword, *value);
+  if (value) o.replace(keyword, *value);
   return o;
 }
 
@@ -278,7 +278,7 @@ TEST(TwoLineSetTest, AnObjectThatCannotBeATwoLineSetIsIncomplete) {
 TEST(TwoLineSetTest, AValueTooLongForAnyColumnIsIncomplete) {
   for (Keyword k : {Keyword::inclination, Keyword::bstar, Keyword::meanMotionDdot}) {
     OmmObject o = vanguard();
-    o.set(k, "0." + std::string(300, '0'));
+    o.replace(k, "0." + std::string(300, '0'));
     const ObjectLines lines = twoLineSet(o);
     EXPECT_FALSE(lines.complete) << keywordName(k);
     EXPECT_EQ(skipReason(lines), "(" + std::string(keywordName(k)) + ": too long)");
@@ -317,8 +317,8 @@ TEST(TwoLineSetTest, EachSkipNamesItsKeyword) {
   }
   // Given but blank, the optional numbers take their defaults.
   OmmObject o = vanguard();
-  o.set(Keyword::bstar, "");
-  o.set(Keyword::ephemerisType, " ");
+  o.replace(Keyword::bstar, "");
+  o.replace(Keyword::ephemerisType, " ");
   EXPECT_TRUE(twoLineSet(o).complete);
 }
 
