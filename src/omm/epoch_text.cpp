@@ -45,7 +45,10 @@ std::optional<std::string> epochColumns(std::string_view iso) {
   return std::string(out, epochWidth);
 }
 
-bool epochInto(std::string_view iso, char* out) {
+bool epochInto(std::string_view iso, char* out) { return readEpoch(iso, out) == EpochReading::columns; }
+
+EpochReading readEpoch(std::string_view iso, char* out) {
+  constexpr EpochReading notADateAndTime = EpochReading::notADateAndTime;
   while (!iso.empty() && (iso.front() == ' ' || iso.front() == '\t')) iso.remove_prefix(1);
   while (!iso.empty() && (iso.back() == ' ' || iso.back() == '\t' || iso.back() == '\r' || iso.back() == '\n'))
     iso.remove_suffix(1);
@@ -53,22 +56,22 @@ bool epochInto(std::string_view iso, char* out) {
 
   std::size_t at = 0;
   int year = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!digits(iso, at, 4, year) || !expect(iso, at, '-')) return false;
+  if (!digits(iso, at, 4, year) || !expect(iso, at, '-')) return notADateAndTime;
   const std::size_t dash = iso.find('-', at);
   const std::size_t tee = iso.find('T', at);
   if (dash != std::string_view::npos && dash < tee) {  // YYYY-MM-DD
     int month = 0, dayOfMonth = 0;
-    if (!digits(iso, at, 2, month) || !expect(iso, at, '-') || !digits(iso, at, 2, dayOfMonth)) return false;
-    if (month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > daysInMonth(year, month)) return false;
+    if (!digits(iso, at, 2, month) || !expect(iso, at, '-') || !digits(iso, at, 2, dayOfMonth)) return notADateAndTime;
+    if (month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > daysInMonth(year, month)) return notADateAndTime;
     for (int m = 1; m < month; ++m) day += daysInMonth(year, m);
     day += dayOfMonth;
   } else {  // YYYY-DDD
-    if (!digits(iso, at, 3, day) || day < 1 || day > daysInYear(year)) return false;
+    if (!digits(iso, at, 3, day) || day < 1 || day > daysInYear(year)) return notADateAndTime;
   }
   if (!expect(iso, at, 'T') || !digits(iso, at, 2, hour) || !expect(iso, at, ':') || !digits(iso, at, 2, minute) ||
       !expect(iso, at, ':') || !digits(iso, at, 2, second))
-    return false;
-  if (hour > 23 || minute > 59 || second > 60) return false;  // 60: a leap second
+    return notADateAndTime;
+  if (hour > 23 || minute > 59 || second > 60) return notADateAndTime;  // 60: a leap second
 
   // Every boundary of the rounding (a multiple of half of 1e-8 day, 0.000432
   // s) has at most six decimals of a second, so the seventh place need only
@@ -86,11 +89,11 @@ bool epochInto(std::string_view iso, char* out) {
         more = true;
       }
     }
-    if (at == first) return false;
+    if (at == first) return notADateAndTime;
     for (; place < 6; ++place) fraction *= 10;
     fraction = fraction * 10 + (more ? 1 : 0);
   }
-  if (at != iso.size()) return false;
+  if (at != iso.size()) return notADateAndTime;
 
   // Units of 1e-8 day: seconds x 1e8 / 86400 = (seconds x 1e7) x 1e6 / 8.64e9.
   const std::uint64_t tenMillionths =
@@ -105,13 +108,13 @@ bool epochInto(std::string_view iso, char* out) {
     units -= unitsPerDay;
     if (++day > daysInYear(year)) day = 1, ++year;
   }
-  if (year < firstEpochYear || year > lastEpochYear) return false;
+  if (year < firstEpochYear || year > lastEpochYear) return EpochReading::outsideYears;
 
   putDigits(out, static_cast<std::uint64_t>(year % 100), 2);
   putDigits(out + 2, static_cast<std::uint64_t>(day), 3);
   out[5] = '.';
   putDigits(out + 6, units, 8);
-  return true;
+  return EpochReading::columns;
 }
 
 }  // namespace tle::omm

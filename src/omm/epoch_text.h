@@ -27,4 +27,11 @@ std::optional<std::string> epochColumns(std::string_view iso);
 inline constexpr std::size_t epochWidth = 14;
 bool epochInto(std::string_view iso, char* out);
 
+// Why a text gives no epoch columns: it is no date and time of the forms
+// above (another form, "2016-04-17 12:16:35", a date alone, an offset such
+// as "+00:00", a day or an hour that does not exist), or it is one, but of
+// a year without a two-digit form.
+enum class EpochReading { columns, notADateAndTime, outsideYears };
+EpochReading readEpoch(std::string_view iso, char* out);
+
 }  // namespace tle::omm

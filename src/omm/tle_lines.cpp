@@ -229,7 +229,12 @@ ObjectLines twoLineSet(const OmmObject& object) {
       return false;
     }
     if (render(value(k), out)) return true;
-    why = k == Keyword::epoch ? fault::notAnEpoch : parseDecimal(value(k)) ? fault::outOfRange : fault::notANumber;
+    if (k == Keyword::epoch) {
+      char scratch[epochWidth];
+      why = readEpoch(value(k), scratch) == EpochReading::outsideYears ? fault::epochOutOfRange : fault::notAnEpoch;
+    } else {
+      why = parseDecimal(value(k)) ? fault::outOfRange : fault::notANumber;
+    }
     return false;
   };
 

@@ -27,13 +27,13 @@
 //
 // An object lacking one of the keywords above, or with a value that cannot
 // be written in its columns (not a number, negative, too large, an epoch
-// outside 1958-2057, an eccentricity of 1 or more, a catalogue number of 0
-// or from 340000, a name holding a line end), gives an incomplete result
-// whose name line is the text to show for it, with the first keyword
-// that is missing or bad. The same holds for a BSTAR, MEAN_MOTION_DDOT or
-// EPHEMERIS_TYPE that is there but cannot be written in its columns, and
-// for an object that gives a keyword twice (OmmObject::givenTwice), which
-// is named before anything else.
+// that is not a date and time or is outside 1958-2057, an eccentricity of
+// 1 or more, a catalogue number of 0 or from 340000, a name holding a line
+// end), gives an incomplete result whose name line is the text to show for
+// it, with the first keyword that is missing or bad. The same holds for a
+// BSTAR, MEAN_MOTION_DDOT or EPHEMERIS_TYPE that is there but cannot be
+// written in its columns, and for an object that gives a keyword twice
+// (OmmObject::givenTwice), which is named before anything else.
 #pragma once
 
 #include <optional>
@@ -55,7 +55,8 @@ namespace fault {
 inline constexpr std::string_view tooLong = "too long";
 inline constexpr std::string_view notANumber = "not a number";
 inline constexpr std::string_view outOfRange = "out of range";
-inline constexpr std::string_view notAnEpoch = "not a date from 1958 to 2057";
+inline constexpr std::string_view notAnEpoch = "not a date and time of the form 2026-01-04T03:27:00.000";
+inline constexpr std::string_view epochOutOfRange = "not a date from 1958 to 2057";
 inline constexpr std::string_view givenTwice = "given twice";
 inline constexpr std::string_view lineEnd = "a line end in it";
 }  // namespace fault

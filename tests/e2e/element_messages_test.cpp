@@ -147,6 +147,65 @@ TEST(ElementMessagesTest, AMessageWithOnlySkippedObjectsHasNoElements) {
   EXPECT_EQ(c.orbel, "");
 }
 
+// A catalogue number of 0 converts in neither form: a two-line set whose
+// catalogue field is "00000" is no set and is passed over, as the rules of
+// two-line files have it; the same object in a message is skipped with a
+// row that says why. The objects after it convert in both.
+TEST(ElementMessagesTest, CatalogueNumberZeroConvertsInNeitherForm) {
+  const std::string line1 = "1 00000U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9993\r\n";
+  const std::string line2 = "2 00000  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218144\r\n";
+  const std::string vanguard = fixture("vanguard-1.tle");
+  const Conversion twoLine = convert("zero.tle", "ZERO\r\n" + line1 + line2 + vanguard);
+  EXPECT_EQ(twoLine.run.status, 0);
+  EXPECT_NE(twoLine.run.output.find("Number of satellites:  1"), std::string::npos) << twoLine.run.output;
+
+  const std::string csv = fixture("vanguard-1.csv");
+  const std::string header = csv.substr(0, csv.find('\n') + 1);
+  std::string zero = csv.substr(header.size());
+  zero.replace(zero.find("VANGUARD 1"), 10, "ZERO");
+  zero.replace(zero.find(",U,5,") + 3, 1, "0");
+  const Conversion message = convert("zero.csv", header + zero + "\n" + csv.substr(header.size()));
+  EXPECT_EQ(message.run.status, 0);
+  EXPECT_NE(message.run.output.find("Incomplete elements ZERO - next (NORAD_CAT_ID: out of range)"), std::string::npos)
+      << message.run.output;
+  EXPECT_NE(message.run.output.find("Number of satellites:  1"), std::string::npos);
+  ASSERT_EQ(lines(message.orbel).size(), 14u);
+  EXPECT_EQ(lines(message.orbel)[1], "Catalog number: 00005");
+  EXPECT_EQ(lines(twoLine.orbel)[1], "Catalog number: 00005");
+}
+
+// An epoch of another form than the message's says so, apart from an
+// epoch of that form outside the years of two-line sets.
+TEST(ElementMessagesTest, AnEpochOfAnotherFormSaysSo) {
+  const std::string csv = fixture("vanguard-1.csv");
+  const std::string header = csv.substr(0, csv.find('\n') + 1);
+  const std::string row = csv.substr(header.size());
+  const std::string epoch = "2020-10-13T04:52:48.472320";
+  ASSERT_NE(row.find(epoch), std::string::npos);
+  auto withEpoch = [&](const std::string& name, const std::string& text) {
+    std::string r = row;
+    r.replace(r.find(epoch), epoch.size(), text);
+    r.replace(r.find("VANGUARD 1"), 10, name);
+    return r + "\n";
+  };
+  const Conversion c =
+      convert("epochs.csv", header + withEpoch("BLANK", "2016-04-17 12:16:35") + withEpoch("DATE", "2016-04-17") +
+                                withEpoch("OFFSET", "2016-04-17T12:16:35+00:00") +
+                                withEpoch("LATE", "2058-01-01T00:00:00") + csv.substr(header.size()));
+  EXPECT_EQ(c.run.status, 0);
+  std::string shown;
+  for (char ch : c.run.output)
+    if (ch != '\n') shown += ch;
+  for (const char* name : {"BLANK", "DATE", "OFFSET"})
+    EXPECT_NE(shown.find(std::string("Incomplete elements ") + name +
+                         " - next (EPOCH: not a date and time of the form 2026-01-04T03:27:00.000)"),
+              std::string::npos)
+        << name << "\n"
+        << c.run.output;
+  EXPECT_NE(shown.find("Incomplete elements LATE - next (EPOCH: not a date from 1958 to 2057)"), std::string::npos);
+  EXPECT_NE(c.run.output.find("Number of satellites:  1"), std::string::npos);
+}
+
 // Space-Track's three-line form writes "0 " before each name. The block is
 // the one of the same name without it; a "0" not followed by a blank and a
 // non-blank stays part of the name.

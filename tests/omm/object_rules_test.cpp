@@ -1,13 +1,14 @@
 // One object, one block: a keyword given twice in one object skips that
 // object and names the keyword, the document goes on, and each new object
 // (a KVN CCSDS_OMM_VERS line, a JSON array element, a CSV row, an XML omm)
-// starts with nothing of the one before.
+// starts with nothing of the one before. And the epoch's two messages.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "files/file_table.h"
+#include "omm/epoch_text.h"
 #include "omm/omm_reader.h"
 #include "omm/tle_lines.h"
 #include "support/temp_dir.h"
@@ -223,6 +224,42 @@ TEST(ObjectRulesTest, NothingOfOneObjectCarriesIntoTheNext) {
     EXPECT_EQ(handed.objects,
               (std::vector<std::string>{"+WITH " + line1Of6WithBstar, "+AFTER " + line1Of6,
                                         "+WITH " + line1Of6WithBstar, "-WITHOUT MOTION (no MEAN_MOTION)"}));
+  }
+}
+
+// An epoch that is no date and time of the message's form says so; one of
+// that form but of a year a two-digit year cannot stand for says that.
+TEST(EpochMessagesTest, TheFormAndTheRangeAreToldApart) {
+  const std::string form = "(EPOCH: not a date and time of the form 2026-01-04T03:27:00.000)";
+  const std::string range = "(EPOCH: not a date from 1958 to 2057)";
+  const std::pair<const char*, const std::string*> cases[] = {
+      {"2016-04-17 12:16:35", &form},
+      {"2016-04-17", &form},
+      {"2016-04-17T12:16:35+00:00", &form},
+      {"2016-04-17T12:16:35.000+01:00", &form},
+      {"2016-04-17T12:16", &form},
+      {"2016-04-17T24:00:00", &form},
+      {"2018-02-29T00:00:00", &form},
+      {"2018-366T00:00:00", &form},
+      {"16-04-17T12:16:35", &form},
+      {"2016/04/17T12:16:35", &form},
+      {"20160417T121635", &form},
+      {"soon", &form},
+      {"1957-12-31T23:59:59.999", &range},
+      {"2058-01-01T00:00:00", &range},
+      {"2057-12-31T23:59:59.9999999", &range},  // rounds into 2058
+      {"0001-01-01T00:00:00Z", &range},
+      {"9999-365T00:00:00", &range},
+  };
+  for (const auto& [epoch, reason] : cases) {
+    Members m = vanguard("X", "5");
+    m[1].second = epoch;
+    const Handed one = readDocument(kvn(m));
+    ASSERT_EQ(one.objects.size(), 1u) << epoch;
+    EXPECT_EQ(one.objects[0], "-X " + *reason) << epoch;
+    char out[epochWidth];
+    EXPECT_EQ(readEpoch(epoch, out), reason == &form ? EpochReading::notADateAndTime : EpochReading::outsideYears)
+        << epoch;
   }
 }
 
