@@ -1,6 +1,9 @@
 #include "omm/markup_guard.h"
 
+#include <cstring>
+
 #include "omm/readers.h"
+#include "textnum/wide_bytes.h"
 
 namespace tle::omm {
 
@@ -13,7 +16,38 @@ bool isQuote(char c) { return c == '"' || c == '\''; }
 constexpr std::string_view commentOpen = "--";
 constexpr std::string_view cdataOpen = "[CDATA[";
 
+// The stops of each scan: the bytes that may end the text or the tag.
+constexpr Stops textStops{'<', '&', '&'};
+constexpr Stops tagStops{'>', '"', '\''};
+constexpr Stops endTagStops{'>', '>', '>'};
+
+std::size_t scanTo(std::string_view chunk, std::size_t from, const Stops& stops) {
+  return wideBytePaths ? findStopBy16(chunk, from, stops) : findStopOneByOne(chunk, from, stops);
+}
+
 }  // namespace
+
+std::size_t findStopOneByOne(std::string_view bytes, std::size_t from, const Stops& stops) {
+  for (; from < bytes.size(); ++from) {
+    const char c = bytes[from];
+    if (c == stops.a || c == stops.b || c == stops.c) break;
+  }
+  return from;
+}
+
+std::size_t findStopBy16(std::string_view bytes, std::size_t from, const Stops& stops) {
+#if defined(TLE_WIDE_BYTES)
+  const __m128i a = _mm_set1_epi8(stops.a), b = _mm_set1_epi8(stops.b), c = _mm_set1_epi8(stops.c);
+  for (; from + 16 <= bytes.size(); from += 16) {
+    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from));
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(piece, a), _mm_cmpeq_epi8(piece, b)), _mm_cmpeq_epi8(piece, c));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  return findStopOneByOne(bytes, from, stops);
+}
 
 void MarkupGuard::startToken(State state) {
   state_ = state;
@@ -42,7 +76,15 @@ MarkupGuard::Passed MarkupGuard::pass(std::string_view chunk) {
   while (i < n) {
     switch (state_) {
       case State::text:
-        while (i < n && chunk[i] != '<' && chunk[i] != '&') ++i;
+        for (;;) {
+          i = scanTo(chunk, i, textStops);
+          // Most markup is a tag without quotes that the chunk holds whole:
+          // passed over at once.
+          if (i + 1 >= n || chunk[i] != '<' || chunk[i + 1] == '!' || chunk[i + 1] == '?') break;
+          const std::size_t end = scanTo(chunk, i + 1, tagStops);
+          if (end == n || chunk[end] != '>' || end - i >= maxMarkup) break;
+          i = end + 1;
+        }
         if (i < n) startToken(chunk[i++] == '<' ? State::open : State::reference);
         break;
 
@@ -98,28 +140,29 @@ MarkupGuard::Passed MarkupGuard::pass(std::string_view chunk) {
       }
 
       case State::startTag:
-        for (; i < n; ++i) {
-          const char c = chunk[i];
-          if (++tokenLength_ > maxMarkup) return tooLong(i);
+      case State::endTag:
+        while (i < n) {
+          // Up to the next quote or ">" at once (in quotes: the closing
+          // quote), then that byte.
+          const std::size_t from = i;
           if (quote_ != 0) {
-            if (c == quote_) quote_ = 0;
-          } else if (isQuote(c)) {
-            quote_ = c;
+            const void* at = std::memchr(chunk.data() + i, quote_, n - i);
+            i = at ? static_cast<std::size_t>(static_cast<const char*>(at) - chunk.data()) : n;
+          } else {
+            i = scanTo(chunk, i, state_ == State::startTag ? tagStops : endTagStops);
+          }
+          const std::size_t before = tokenLength_;
+          tokenLength_ += i - from + (i < n ? 1 : 0);
+          if (tokenLength_ > maxMarkup) return tooLong(from + (maxMarkup - before));
+          if (i == n) break;
+          const char c = chunk[i++];
+          if (quote_ != 0) {
+            quote_ = 0;
           } else if (c == '>') {
             state_ = State::text;
-            ++i;
             break;
-          }
-        }
-        break;
-
-      case State::endTag:
-        for (; i < n; ++i) {
-          if (++tokenLength_ > maxMarkup) return tooLong(i);
-          if (chunk[i] == '>') {
-            state_ = State::text;
-            ++i;
-            break;
+          } else {
+            quote_ = c;
           }
         }
         break;

@@ -33,6 +33,17 @@
 
 namespace tle::omm {
 
+// The bytes a scan of the guard stops at (up to three; repeat one to
+// stop at fewer).
+struct Stops {
+  char a, b, c;
+};
+// The first byte of `bytes` from `from` on that is one of `stops`, or the
+// size of `bytes`: byte by byte, and sixteen bytes at a time (the scans of
+// text and tags; textnum/wide_bytes.h), which always give the same.
+std::size_t findStopOneByOne(std::string_view bytes, std::size_t from, const Stops& stops);
+std::size_t findStopBy16(std::string_view bytes, std::size_t from, const Stops& stops);
+
 // The longest markup token expat is given whole.
 inline constexpr std::size_t maxMarkup = 65536;
 

@@ -108,5 +108,20 @@ TEST(MarkupGuardTest, TokensEndWhereTheirMarkupEnds) {
   }
 }
 
+// The sixteen-byte scan finds what the byte-by-byte one finds: the first
+// stop from every start, wherever the stops stand in the pieces.
+TEST(MarkupGuardTest, TheWideScanFindsTheFirstStopAsTheOneByOne) {
+  std::string bytes(100, 'x');
+  for (std::size_t at : {0, 5, 15, 16, 17, 31, 47, 64, 99}) bytes[at] = "<&>\"'"[at % 5];
+  for (const Stops& stops : {Stops{'<', '&', '&'}, Stops{'>', '"', '\''}, Stops{'>', '>', '>'}}) {
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+      const std::string_view view(bytes.data(), length);
+      for (std::size_t from = 0; from <= length; ++from) {
+        ASSERT_EQ(findStopBy16(view, from, stops), findStopOneByOne(view, from, stops)) << length << " " << from;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tle::omm
