@@ -5,7 +5,8 @@
 # Debian packages that building and testing need.
 tle_build_packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
                     libclang-rt-14-dev clang-format tmux
-                    libexpat1-dev)  # the reader of XML element messages
+                    libexpat1-dev  # the reader of XML element messages
+                    zlib1g-dev)    # gzip'd sources
 
 # Installs those of the named Debian packages that are not installed; does
 # nothing (and asks no package server) when every one is there.
