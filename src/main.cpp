@@ -1,11 +1,6 @@
 // tle2orbel: wires the real display, keyboard and files to the driver.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -13,20 +8,22 @@
 
 #include "console/console.h"
 #include "console/process_console.h"
-#include "console/standard_descriptors.h"
-#include "console/terminal_restore.h"
 #include "conversion/command_line.h"
 #include "conversion/driver.h"
 #include "files/file_table.h"
 #include "files/held_blocks.h"
+#include "platform/console_device.h"
+#include "platform/failure_reason.h"
+#include "platform/file_handle.h"
+#include "platform/stop_requests.h"
 #include "textnum/extended.h"
 #include "trap/error_trap.h"
 
 namespace {
 
 bool fileExists(const char* name) {
-  struct stat status {};
-  return ::stat(name, &status) == 0;
+  tle::platform::FileStatus status;
+  return tle::platform::statusOf(name, status);
 }
 
 // Prints text on standard output: status 0, or 1 when it cannot be written.
@@ -43,7 +40,7 @@ int answer(const std::string& text) {
 // fault: the terminal is given back, then abort().
 [[noreturn]] void onTerminate() {
   tle::writeHeldBlocks();  // the whole blocks gathered reach ORBEL.KEL first
-  tle::terminal::restoreNow();
+  tle::platform::restoreNow();
   bool outOfMemory = std::current_exception() == nullptr;
   try {
     if (!outOfMemory) std::rethrow_exception(std::current_exception());
@@ -51,32 +48,15 @@ int answer(const std::string& text) {
     outOfMemory = true;
   } catch (...) {
   }
-  if (outOfMemory) ::_exit(tle::exitStatus::fatal);
+  if (outOfMemory) std::_Exit(tle::exitStatus::fatal);
   std::abort();
-}
-
-// "-o -": the blocks go to what standard output is now, and the screen to
-// the terminal where there is one (/dev/tty), otherwise its transcript to
-// standard error. Returns the descriptor the blocks go to, or -1 when it
-// cannot be set aside.
-int setBlocksApartFromScreen() {
-  const int blocks = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (blocks < 0) return -1;
-  int screen = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (screen >= 0) {
-    ::dup2(screen, STDOUT_FILENO);
-    ::close(screen);
-  } else {
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
-  return blocks;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::set_terminate(onTerminate);
-  tle::openClosedStandardDescriptors();  // before anything else is opened
+  tle::platform::openClosedStandardHandles();  // before anything else is opened
   // The options answer before the screen is drawn or any file is touched.
   const tle::CommandLine line = tle::readCommandLine(argc, argv, fileExists);
   switch (line.action) {
@@ -91,39 +71,43 @@ int main(int argc, char** argv) {
     case tle::CommandLine::Action::convert:
       break;
   }
-  int blocksDescriptor = -1;
+  // "-o -": the blocks go to what standard output is now, and the screen
+  // to the terminal where there is one, otherwise its transcript to
+  // standard error.
+  tle::platform::Handle blocksDescriptor = tle::platform::noHandle;
   if (line.output == "-") {
-    blocksDescriptor = setBlocksApartFromScreen();
-    if (blocksDescriptor < 0) {
-      std::perror("tle2orbel: standard output");
+    blocksDescriptor = tle::platform::setStandardOutputApart();
+    if (blocksDescriptor == tle::platform::noHandle) {
+      const std::string words = tle::platform::systemWords(tle::platform::lastError());
+      std::fprintf(stderr, "tle2orbel: standard output: %s\n", words.c_str());
       return tle::exitStatus::failed;
     }
   }
   tle::setArithmeticMode();
   // A file-size limit reached while writing is a short write (code 61),
   // not the end of the process.
-  ::signal(SIGXFSZ, SIG_IGN);
+  tle::platform::ignoreFileSizeLimit();
 
   try {
     // Restores the terminal on every way out, and after a signal that
     // asked for a stop ends the program with it (status 128 + N).
     tle::ProcessConsole process;
     // An ending signal first writes the whole blocks gathered for ORBEL.KEL.
-    tle::terminal::setLastWork(tle::writeHeldBlocks);
+    tle::platform::setLastWork(tle::writeHeldBlocks);
     tle::Console& console = process.console();
     tle::FileTable files(&console);
     tle::ErrorTrap trap;
     tle::Driver driver(console, files, trap);
-    driver.setStopCheck([] { return tle::terminal::stopRequested() != 0; });
+    driver.setStopCheck([] { return tle::platform::stopRequested() != 0; });
     // A script reads the screen's transcript; each failure also goes to
     // standard error, one line each.
-    tle::FdSink errors(2);
-    if (::isatty(1) != 1) {
+    tle::FdSink errors(tle::platform::standardError());
+    if (!tle::platform::isConsole(tle::platform::standardOutput())) {
       driver.setFailureReport([&errors](std::string_view failure) {
         errors.write(std::string(tle::message::reportPrefix) + std::string(failure) + "\n");
       });
     }
-    if (blocksDescriptor >= 0) {
+    if (blocksDescriptor != tle::platform::noHandle) {
       driver.setOutputDescriptor(blocksDescriptor);
     } else if (!line.output.empty()) {
       driver.setOutput(line.output);

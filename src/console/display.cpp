@@ -1,9 +1,9 @@
 #include "console/display.h"
 
-#include "console/write_all.h"
+#include "platform/file_handle.h"
 
 namespace tle {
 
-void FdSink::write(std::string_view bytes) { writeAll(fd_, bytes); }
+void FdSink::write(std::string_view bytes) { platform::writeAll(handle_, bytes); }
 
 }  // namespace tle

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "platform/file_handle.h"
 
 namespace tle {
 
@@ -42,16 +43,17 @@ class OutputSink {
   virtual void write(std::string_view bytes) = 0;
 };
 
-// Writes to a file descriptor, all of it, retrying after interruptions and
-// short writes, and waiting while a non-blocking descriptor is full; a
-// failed write is dropped (writing to the screen does not fail).
+// Writes to an open file or the console, all of it (platform::writeAll):
+// again after interruptions and short writes, waiting while a non-blocking
+// one is full; a failed write is dropped (writing to the screen does not
+// fail).
 class FdSink : public OutputSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  explicit FdSink(platform::Handle handle) : handle_(handle) {}
   void write(std::string_view bytes) override;
 
  private:
-  int fd_;
+  platform::Handle handle_;
 };
 
 // Holds the bytes until release() hands them to `out` in one piece; from

@@ -1,10 +1,6 @@
 #include "console/keyboard.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "console/input_wait.h"
+#include "platform/input_wait.h"
 
 namespace tle {
 
@@ -48,15 +44,16 @@ std::optional<Key> ScriptedKeyboard::nextKey() {
 
 std::optional<Key> StreamKeyboard::nextKey() {
   while (!ended_) {
-    InputWait wait = waitForInput(fd_, -1);
-    if (wait == InputWait::stopped) {
+    const platform::InputWait wait = platform::waitForInput(handle_, -1);
+    if (wait == platform::InputWait::interrupted) continue;
+    unsigned char byte = 0;
+    const std::int64_t got =
+        wait == platform::InputWait::stopped ? platform::readStopped : platform::readSome(handle_, &byte, 1);
+    if (got == platform::readInterrupted) continue;
+    if (got == platform::readStopped) {
       interrupted_ = ended_ = true;
       break;
     }
-    if (wait == InputWait::interrupted) continue;
-    unsigned char byte = 0;
-    ssize_t got = ::read(fd_, &byte, 1);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (got <= 0) {
       ended_ = true;
       break;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_handle.h"
+
 namespace tle {
 
 struct Key {
@@ -32,7 +34,7 @@ class Keyboard {
   // The program ends: give the device back as it was found. Idempotent.
   virtual void release() {}
   // True once the keys ended because a signal asked the program to stop
-  // (terminal_restore.h), not because the input came to its end.
+  // (platform/stop_requests.h), not because the input came to its end.
   virtual bool interrupted() const { return false; }
 };
 
@@ -67,17 +69,17 @@ class ScriptedKeyboard : public Keyboard {
   std::size_t next_ = 0;
 };
 
-// Keys from a file descriptor that is not a terminal (a pipe, a file):
-// read as bytes, waiting for each, also on a non-blocking descriptor; the
-// end of the data, a read failure or a request to stop ends the keys.
+// Keys from an open file that is not a terminal (a pipe, a file): read
+// as bytes, waiting for each, also on a non-blocking one; the end of the
+// data, a read failure or a request to stop ends the keys.
 class StreamKeyboard : public Keyboard {
  public:
-  explicit StreamKeyboard(int fd) : fd_(fd) {}
+  explicit StreamKeyboard(platform::Handle handle) : handle_(handle) {}
   std::optional<Key> nextKey() override;
   bool interrupted() const override { return interrupted_; }
 
  private:
-  int fd_;
+  platform::Handle handle_;
   bool ended_ = false;
   bool interrupted_ = false;
   ByteKeyDecoder decoder_;

@@ -1,9 +1,5 @@
 #include "console/process_console.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -12,14 +8,12 @@
 #include "console/plain_transcript.h"
 #include "console/terminal_display.h"
 #include "console/terminal_keyboard.h"
-#include "console/terminal_restore.h"
+#include "platform/console_device.h"
+#include "platform/stop_requests.h"
 
 namespace tle {
 
 namespace {
-
-constexpr int inputFd = 0;
-constexpr int outputFd = 1;
 
 // The one ProcessConsole, for the exit hook.
 ProcessConsole* active = nullptr;
@@ -32,15 +26,15 @@ void restoreAtExit() {
 constexpr int fewestRows = 5;
 constexpr int fewestColumns = 20;
 
-TerminalOptions terminalOptions(bool colour, int fd) {
+TerminalOptions terminalOptions(bool colour, platform::Handle handle) {
   TerminalOptions options;
   options.colour = colour;
   options.frameInterval = std::chrono::milliseconds(50);
-  options.sizeFd = fd;
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    options.rows = size.ws_row;
-    options.columns = size.ws_col;
+  options.sizeHandle = handle;
+  int rows = 0, columns = 0;
+  if (platform::consoleSize(handle, rows, columns)) {
+    options.rows = rows;
+    options.columns = columns;
   }
   return options;
 }
@@ -59,26 +53,35 @@ ConsoleChoice chooseConsole(bool outputIsTerminal, bool inputIsTerminal, const c
 }
 
 ProcessConsole::ProcessConsole() {
-  choice_ = chooseConsole(isatty(outputFd) == 1, isatty(inputFd) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
+  const platform::Handle input = platform::standardInput();
+  const platform::Handle output = platform::standardOutput();
+  choice_ = chooseConsole(platform::isConsole(output), platform::isConsole(input), std::getenv("TERM"),
+                          std::getenv("NO_COLOR"));
   // Also through pipes: a signal that asks for a stop ends the run through
   // its normal way out, with the final screen in the transcript.
-  terminal::installSignalRestore();
+  platform::installStopHandlers();
 
   const char* term = std::getenv("TERM");
   bool dumb = term && std::string_view(term) == "dumb";
+  if (choice_.terminalDisplay || choice_.lineDisplay) platform::prepareConsoleOutput(output);
   if (choice_.terminalDisplay) {
-    display_ = terminalScreen(output_, outputFd, false);
+    display_ = terminalScreen(output_, output, false);
   } else if (choice_.lineDisplay) {
     display_ = std::make_unique<LineDisplay>(output_);
   } else {
     display_ = std::make_unique<PlainTranscript>(output_);
   }
   if (choice_.liveOnTerminal) {
-    ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    int liveFd = ttyFd_ >= 0 ? ttyFd_ : isatty(2) == 1 ? 2 : -1;
-    if (liveFd >= 0) {
-      liveSink_ = std::make_unique<FdSink>(liveFd);
-      live_ = ttyFd_ >= 0 ? terminalScreen(*liveSink_, ttyFd_, dumb) : std::make_unique<LineDisplay>(*liveSink_);
+    tty_ = platform::openControllingConsole();
+    const platform::Handle errors = platform::standardError();
+    const platform::Handle live = tty_ != platform::noHandle    ? tty_
+                                  : platform::isConsole(errors) ? errors
+                                                                : platform::noHandle;
+    if (live != platform::noHandle) {
+      platform::prepareConsoleOutput(live);
+      liveSink_ = std::make_unique<FdSink>(live);
+      live_ = tty_ != platform::noHandle ? terminalScreen(*liveSink_, tty_, dumb)
+                                         : std::make_unique<LineDisplay>(*liveSink_);
       heldOutput_ = std::make_unique<HeldSink>(output_);
       transcript_ = std::make_unique<PlainTranscript>(*heldOutput_);
       display_ = std::make_unique<DisplayPair>(*transcript_, *live_);
@@ -87,11 +90,11 @@ ProcessConsole::ProcessConsole() {
 
   TerminalKeyboard* terminalKeyboard = nullptr;
   if (choice_.terminalKeyboard) {
-    auto keyboard = std::make_unique<TerminalKeyboard>(inputFd);
+    auto keyboard = std::make_unique<TerminalKeyboard>(input);
     terminalKeyboard = keyboard.get();
     keyboard_ = std::move(keyboard);
   } else {
-    keyboard_ = std::make_unique<StreamKeyboard>(inputFd);
+    keyboard_ = std::make_unique<StreamKeyboard>(input);
   }
 
   console_ = std::make_unique<Console>(*keyboard_, *display_);
@@ -108,23 +111,23 @@ ProcessConsole::ProcessConsole() {
 ProcessConsole::~ProcessConsole() {
   restore();
   if (active == this) active = nullptr;
-  if (ttyFd_ >= 0) ::close(ttyFd_);
+  if (tty_ != platform::noHandle) platform::closeHandle(tty_);
 }
 
 void ProcessConsole::restore() {
   console_->restoreScreen();
-  if (heldOutput_) heldOutput_->release();  // the live screen is finished: the transcript's turn
-  terminal::setExitSequence(exitFd_, {});   // given back: an abrupt end now writes nothing
-  terminal::endByRequestedSignal();
+  if (heldOutput_) heldOutput_->release();     // the live screen is finished: the transcript's turn
+  platform::setExitSequence(exitHandle_, {});  // given back: an abrupt end now writes nothing
+  platform::endByRequestedSignal();
 }
 
-std::unique_ptr<Display> ProcessConsole::terminalScreen(OutputSink& sink, int fd, bool dumb) {
-  TerminalOptions options = terminalOptions(choice_.colour, fd);
+std::unique_ptr<Display> ProcessConsole::terminalScreen(OutputSink& sink, platform::Handle handle, bool dumb) {
+  TerminalOptions options = terminalOptions(choice_.colour, handle);
   if (dumb || options.rows < fewestRows || options.columns < fewestColumns) return std::make_unique<LineDisplay>(sink);
-  terminal::installResizeWatch();
-  exitFd_ = fd;
+  platform::installResizeWatch();
+  exitHandle_ = handle;
   auto display = std::make_unique<TerminalDisplay>(sink, options);
-  display->setExitSequenceHook([fd](std::string_view bytes) { terminal::setExitSequence(fd, bytes); });
+  display->setExitSequenceHook([handle](std::string_view bytes) { platform::setExitSequence(handle, bytes); });
   return display;
 }
 

@@ -25,11 +25,11 @@
 // anything, even empty).
 //
 // ProcessConsole owns the display, the keyboard and the Console, and gives
-// the terminal back on every way out (terminal_restore.h): restore() is
-// idempotent and is reached from Console::restoreScreen, from the
-// destructor, from std::exit (an exit hook) and from the ending signals.
-// It installs the signal handlers of terminal_restore.h whatever the
-// display and the keyboard are. One ProcessConsole at a time.
+// the terminal back on every way out (platform/console_device.h):
+// restore() is idempotent and is reached from Console::restoreScreen, from
+// the destructor, from std::exit (an exit hook) and from the ending
+// signals. It installs the stop handlers (platform/stop_requests.h)
+// whatever the display and the keyboard are. One ProcessConsole at a time.
 //
 //   int main(int argc, char** argv) {
 //     tle::ProcessConsole process;
@@ -43,6 +43,7 @@
 
 #include "console/console.h"
 #include "console/display.h"
+#include "platform/file_handle.h"
 
 namespace tle {
 
@@ -64,7 +65,7 @@ ConsoleChoice chooseConsole(bool outputIsTerminal, bool inputIsTerminal, const c
 
 class ProcessConsole {
  public:
-  // From file descriptors 0 and 1 and the environment.
+  // From standard input and output and the environment.
   ProcessConsole();
   ~ProcessConsole();
   ProcessConsole(const ProcessConsole&) = delete;
@@ -81,14 +82,14 @@ class ProcessConsole {
   void restore();
 
  private:
-  // The display for a terminal on fd: ANSI, or lines when it is too small
-  // or dumb.
-  std::unique_ptr<Display> terminalScreen(OutputSink& sink, int fd, bool dumb);
+  // The display for a terminal on `handle`: ANSI, or lines when it is too
+  // small or dumb.
+  std::unique_ptr<Display> terminalScreen(OutputSink& sink, platform::Handle handle, bool dumb);
 
   ConsoleChoice choice_;
-  FdSink output_{1};
-  int ttyFd_ = -1;  // /dev/tty, for the live screen
-  int exitFd_ = 1;  // where the exit sequence goes
+  FdSink output_{platform::standardOutput()};
+  platform::Handle tty_ = platform::noHandle;                 // /dev/tty, for the live screen
+  platform::Handle exitHandle_ = platform::standardOutput();  // where the exit sequence goes
   std::unique_ptr<FdSink> liveSink_;
   std::unique_ptr<HeldSink> heldOutput_;  // the transcript beside the live screen
   std::unique_ptr<Display> transcript_;   // standard output, beside the live screen

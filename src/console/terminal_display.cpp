@@ -15,13 +15,11 @@
 // raw bytes below 32 or above 126.
 #include "console/terminal_display.h"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "console/cp437.h"
-#include "console/terminal_restore.h"
+#include "platform/console_device.h"
 
 namespace tle {
 
@@ -50,7 +48,7 @@ void appendCursorPosition(std::string& out, int row, int column) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(OutputSink& out, TerminalOptions options)
-    : out_(out), options_(options), resizesSeen_(terminal::resizeCount()) {
+    : out_(out), options_(options), resizesSeen_(platform::resizeCount()) {
   setSize(options.rows, options.columns);
   resized_ = false;
 }
@@ -127,11 +125,10 @@ void TerminalDisplay::frame(const Screen& screen, bool everything, bool holdCurs
     shown_.assign(static_cast<std::size_t>(Screen::rows * width_), Cell{});
   }
   buffer_.clear();
-  if (options_.sizeFd >= 0 && terminal::resizeCount() != resizesSeen_) {
-    resizesSeen_ = terminal::resizeCount();
-    winsize size{};
-    if (ioctl(options_.sizeFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-      setSize(size.ws_row, size.ws_col);
+  if (options_.sizeHandle != platform::noHandle && platform::resizeCount() != resizesSeen_) {
+    resizesSeen_ = platform::resizeCount();
+    int rows = 0, columns = 0;
+    if (platform::consoleSize(options_.sizeHandle, rows, columns)) setSize(rows, columns);
   }
   bool cleared = screen.clearCount() != clearsSeen_;
   if (cleared || resized_) {
@@ -143,8 +140,8 @@ void TerminalDisplay::frame(const Screen& screen, bool everything, bool holdCurs
     buffer_ += "\x1b[2J";
     everything = true;
   }
-  if (terminal::resumeCount() != resumesSeen_) {
-    resumesSeen_ = terminal::resumeCount();
+  if (platform::resumeCount() != resumesSeen_) {
+    resumesSeen_ = platform::resumeCount();
     everything = true;
   }
   if (followCursor(screen, holdCursor || screen.cursorVisible())) everything = true;
@@ -208,7 +205,7 @@ void TerminalDisplay::changed(const Screen& screen) {
 }
 
 void TerminalDisplay::catchUp(const Screen& screen) {
-  const bool resizedMeanwhile = options_.sizeFd >= 0 && terminal::resizeCount() != resizesSeen_;
+  const bool resizedMeanwhile = options_.sizeHandle != platform::noHandle && platform::resizeCount() != resizesSeen_;
   if (finished_ || (pendingRows_ == 0 && !resizedMeanwhile)) return;
   lastFrame_ = std::chrono::steady_clock::now();
   frame(screen, false, false);

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "console/display.h"
+#include "platform/file_handle.h"
 
 namespace tle {
 
@@ -46,9 +47,10 @@ struct TerminalOptions {
   // The terminal's size at start.
   int rows = 25;
   int columns = 80;
-  // Where a new size is read (TIOCGWINSZ) when the terminal reports a
-  // resize (terminal::resizeCount); -1: the size never changes.
-  int sizeFd = -1;
+  // The console whose new size is read (platform::consoleSize) when it
+  // reports a resize (platform::resizeCount); noHandle: the size never
+  // changes.
+  platform::Handle sizeHandle = platform::noHandle;
   // While no line is being typed, frames go out at most this often; the
   // changes in between are drawn with the next frame. A long conversion
   // thus redraws its count some twenty times a second, not once a set,

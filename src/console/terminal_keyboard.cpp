@@ -1,11 +1,6 @@
 #include "console/terminal_keyboard.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "console/input_wait.h"
-#include "console/terminal_restore.h"
+#include "platform/console_device.h"
 
 namespace tle {
 
@@ -51,11 +46,11 @@ std::optional<Key> TerminalKeyReader::read(TerminalBytes& bytes) {
   return Key{Key::Kind::escape, esc};
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) { terminal::enterRawMode(fd); }
+TerminalKeyboard::TerminalKeyboard(platform::Handle handle) : handle_(handle) { platform::enterRawMode(handle); }
 
 TerminalKeyboard::~TerminalKeyboard() { release(); }
 
-void TerminalKeyboard::release() { terminal::leaveRawMode(); }
+void TerminalKeyboard::release() { platform::leaveRawMode(); }
 
 std::optional<Key> TerminalKeyboard::nextKey() {
   if (ended_ || interrupted_) return std::nullopt;
@@ -66,34 +61,26 @@ std::optional<Key> TerminalKeyboard::nextKey() {
 
 std::optional<unsigned char> TerminalKeyboard::FdBytes::next(bool timed) {
   for (;;) {
-    std::uint32_t resumes = terminal::resumeCount();
-    if (resumes != resumesSeen_) {
-      resumesSeen_ = resumes;
-      timed_ = false;  // continuing put the terminal back into waiting reads
-    }
-    if (timed != timed_) {
-      terminal::setTimedReads(timed);
-      timed_ = timed;
-    }
-    InputWait wait = waitForInput(owner_.fd_, timed ? 100 : -1);
-    if (wait == InputWait::stopped) {
-      owner_.interrupted_ = true;
-      return std::nullopt;
-    }
-    if (wait == InputWait::timedOut) return std::nullopt;  // nothing within the time
+    resumesSeen_ = platform::resumeCount();
     unsigned char byte = 0;
-    ssize_t got = wait == InputWait::ready ? ::read(owner_.fd_, &byte, 1) : -1;
-    if (got == 1) return byte;
-    if (got == 0 && timed) return std::nullopt;  // nothing within the time
-    // Interrupted (a continue after a stop or a resize: draw again), or a
-    // terminal left non-blocking that had no byte after all: wait again.
-    if (wait == InputWait::interrupted || (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
-      bool redraw = terminal::resumeCount() != resumesSeen_ || terminal::resizeCount() != resizesSeen_;
-      resizesSeen_ = terminal::resizeCount();
-      if (redraw && owner_.resumeHook_) owner_.resumeHook_();
-      continue;
+    switch (platform::readConsoleByte(owner_.handle_, timed, byte)) {
+      case platform::ByteWait::byte:
+        return byte;
+      case platform::ByteWait::timedOut:
+        return std::nullopt;  // nothing within the time
+      case platform::ByteWait::stopped:
+        owner_.interrupted_ = true;
+        return std::nullopt;
+      case platform::ByteWait::ended:
+        return std::nullopt;  // the end of the input, or the terminal is gone
+      case platform::ByteWait::interrupted: {
+        // A continue after a suspend or a resize: draw again, then wait again.
+        const bool redraw = platform::resumeCount() != resumesSeen_ || platform::resizeCount() != resizesSeen_;
+        resizesSeen_ = platform::resizeCount();
+        if (redraw && owner_.resumeHook_) owner_.resumeHook_();
+        break;
+      }
     }
-    return std::nullopt;  // the end of the input, or the terminal is gone
   }
 }
 

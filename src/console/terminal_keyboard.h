@@ -14,8 +14,9 @@
 //   anything else (other control bytes, bytes of UTF-8 characters)
 //                            -> keys the line editor ignores
 // A lone Esc acts without a second key: it is told apart from the start of
-// a sequence by a timed read (after an ESC the terminal is read with
-// VMIN = 0, VTIME = 1).
+// a sequence by a timed read (after an ESC the terminal is read for at
+// most a tenth of a second: platform/console_device.h). On Windows the
+// console's keys reach this reader as the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <optional>
 
 #include "console/keyboard.h"
+#include "platform/file_handle.h"
 
 namespace tle {
 
@@ -45,11 +47,11 @@ class TerminalKeyReader {
   std::optional<unsigned char> pending_;  // the byte that followed an Esc: the next key
 };
 
-// The keyboard of the terminal on fd (standard input): raw mode from
+// The keyboard of the terminal on `handle` (standard input): raw mode from
 // construction until release().
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(int fd);
+  explicit TerminalKeyboard(platform::Handle handle);
   ~TerminalKeyboard() override;
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
@@ -73,12 +75,11 @@ class TerminalKeyboard : public Keyboard {
 
    private:
     TerminalKeyboard& owner_;
-    bool timed_ = false;
     std::uint32_t resumesSeen_ = 0;
     std::uint32_t resizesSeen_ = 0;
   };
 
-  int fd_;
+  platform::Handle handle_;
   bool ended_ = false;
   bool interrupted_ = false;
   FdBytes bytes_{*this};

@@ -52,7 +52,8 @@ int Driver::run(std::vector<std::string> sources) {
     anyFailure_ = true;
     step = Step::nextFile;
   }
-  return anyFailure_ || !anyConverted_ ? exitStatus::failed : exitStatus::converted;
+  if (anyFailure_ || !anyConverted_) return exitStatus::failed;
+  return strict_ && anySetLost_ ? exitStatus::setsLost : exitStatus::converted;
 }
 
 // The selected handler shows its message and resumes; an error on the way
@@ -97,10 +98,13 @@ Driver::Step Driver::perform(Step step) {
 
     case Step::resetOutput:
       stepFile_ = fileNumber::output;
+      // Blocks written to a closed standard output would all be lost.
+      if (standardOutputClosed_)
+        raiseError(code::badFileName, Reason{.text = message::outputClosed, .file = fileNumber::output});
       // Held and locked from here to the end of the run, but emptied only
       // once a source is open for reading: a run that converts nothing
       // leaves the previous file as it was.
-      if (outputDescriptor_ >= 0) {
+      if (outputDescriptor_ != platform::noHandle) {
         files_.holdOutputDescriptor(outputDescriptor_);
       } else {
         files_.holdOutput(outputName_);
@@ -114,11 +118,24 @@ Driver::Step Driver::perform(Step step) {
       showFileHeading();
       return Step::existenceCheck;
 
-    case Step::askName:
+    case Step::askName: {
       console_.printLineEnd();
-      if (!console_.promptLine(prompt::sourceName)) return Step::quit;
+      const bool first = !nameAsked_;
+      nameAsked_ = true;
+      if (!console_.promptLine(prompt::sourceName)) {
+        // The input ended before a single name: the run converts nothing,
+        // and says why.
+        if (first) {
+          if (console_.cursorColumnNow() != 1) console_.printLineEnd();
+          showMessage(console_, colour::red,
+                      "  " + std::string(message::standardInput) + ": " + std::string(message::endedBeforeAName));
+          report(message::standardInput, message::endedBeforeAName);
+        }
+        return Step::quit;
+      }
       sourceName_ = console_.nextLineField();
       return Step::newName;
+    }
 
     case Step::newName:
       endsAfterThisFile_ = false;
@@ -140,8 +157,8 @@ Driver::Step Driver::perform(Step step) {
         // Emptying it would lose what is to be read.
         files_.closeAllFiles();
         anyFailure_ = true;
-        showMessage(console_, colour::red, message::sourceIsOutput);
-        report(sourceName_.str() + ": " + std::string(message::sourceIsOutputReason));
+        showMessage(console_, colour::red, sourceIsOutputRow(outputShownName(), outputDescriptor_ != platform::noHandle));
+        report(sourceName_.view(), message::sourceIsOutputReason);
         return Step::nextFile;
       }
       if (!files_.heldOutputInPlace())
@@ -312,6 +329,7 @@ bool Driver::scan() {
     }
     const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;
     blocksInOutput_ += written;
+    fileBlocks_ = written;
     // As when the block after the written ones failed on its own: the count
     // on the screen is that of the block before it.
     if (written < handed) {
@@ -321,7 +339,8 @@ bool Driver::scan() {
     }
     std::rethrow_exception(failure);
   }
-  blocksInOutput_ += files_.blocksWritten(fileNumber::output) - writtenBefore;
+  fileBlocks_ = files_.blocksWritten(fileNumber::output) - writtenBefore;
+  blocksInOutput_ += fileBlocks_;
   countLine_.show();
   // A stop asked for while the source kept the program waiting ended its
   // data there: the run ends as at a block boundary.
@@ -350,10 +369,18 @@ void Driver::showSummary() {
           .append(objectsSkipped_ == 1 ? message::readAsOne : message::readAsMany);
       showMessage(console_, colour::red, readAs);
     }
-    report(sourceName_.str() + ": " + std::string(message::noElementsReason));
+    report(sourceName_.view(), message::noElementsReason);
   } else {
     anyConverted_ = true;
-    showMessage(console_, colour::blue, message::result);
+    showMessage(console_, colour::blue, resultRow(outputName_, outputDescriptor_ != platform::noHandle));
+  }
+  // The sets the file lost, in one row and one line a script can read.
+  const SetTally& tally = scanner_->tally();
+  if (tally.any()) {
+    anySetLost_ = true;
+    const std::string words = summaryWords(fileBlocks_, tally);
+    showMessage(console_, colour::red, "  " + sourceName_.str() + ": " + words);
+    report(sourceName_.view(), words);
   }
 }
 
@@ -388,7 +415,7 @@ void Driver::showHandlerMessage(Handler handler) {
 }
 
 std::string Driver::outputShownName() const {
-  return outputDescriptor_ >= 0 ? std::string(message::standardOutput) : outputName_;
+  return outputDescriptor_ != platform::noHandle ? std::string(message::standardOutput) : outputName_;
 }
 
 std::string Driver::failedFileName(const Reason& reason) const {
@@ -408,11 +435,14 @@ void Driver::showReason(Handler handler, const RaisedError& error) {
   } else {
     showMessage(console_, colour::red, row);
   }
-  report(std::string_view(row).substr(2));
+  report(failedFileName(error.reason), reasonWords(error.code, error.reason));
 }
 
-void Driver::report(std::string_view line) const {
-  if (failureReport_) failureReport_(line);
+void Driver::report(std::string_view fileName, std::string_view words) const {
+  if (!failureReport_) return;
+  std::string line;
+  if (!fileName.empty()) line = quotedName(fileName) + ": ";
+  failureReport_(line + escapedWords(words));
 }
 
 // The last row of a stopped run, on a row of its own.
@@ -434,8 +464,9 @@ void showFatalReport(Console& console, int code, std::uint32_t location) {
 // The fatal report, then every file is closed and the screen restored.
 int Driver::fatalReport() {
   try {
-    const std::string row = reasonRow(failedFileName(trap_.lastReason()), trap_.lastError(), trap_.lastReason());
-    report(std::string_view(row).substr(2));
+    const std::string file = failedFileName(trap_.lastReason());
+    const std::string row = reasonRow(file, trap_.lastError(), trap_.lastReason());
+    report(file, reasonWords(trap_.lastError(), trap_.lastReason()));
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
     console_.printLineEnd();
     console_.printText(row);

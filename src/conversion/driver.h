@@ -20,6 +20,7 @@
 #include "conversion/count_line.h"
 #include "conversion/messages.h"
 #include "conversion/scanner.h"
+#include "platform/file_handle.h"
 #include "textnum/text.h"
 #include "trap/error_trap.h"
 
@@ -35,6 +36,8 @@ inline constexpr int failed = 1;     // a file ended with a handler's message or
                                      // or the run converted no file at all
 inline constexpr int fatal = 2;      // the fatal report
 inline constexpr int usage = 2;      // an unknown option: nothing was touched
+inline constexpr int setsLost = 3;   // --strict: every file converted, but a set was skipped,
+                                     // flagged or cut off by the end of its file
 }  // namespace exitStatus
 
 // The fatal report on the screen, light grey on black after a line end:
@@ -66,9 +69,17 @@ class Driver {
 
   // Receives one line for each failure, "FILE: reason" (the reason's row
   // without its indent), for a report beside the screen: standard error
-  // when standard output is no terminal. A run that converts every file
-  // reports nothing.
+  // when standard output is no terminal. The same for each file in which
+  // sets were passed over, "FILE: 488 blocks; 2 sets skipped (checksum)"
+  // (summaryWords). A run that converts every set of every file reports
+  // nothing. The name is quoted where it holds control bytes (quotedName),
+  // so that the line is safe for a terminal.
   void setFailureReport(std::function<void(std::string_view)> report) { failureReport_ = std::move(report); }
+
+  // --strict: a run in which any set was skipped, flagged or cut off by
+  // the end of its file ends with exitStatus::setsLost where it would
+  // otherwise end with exitStatus::converted.
+  void setStrict(bool strict) { strict_ = strict; }
 
   // The blocks this run has written to ORBEL.KEL so far.
   std::uint64_t blocksInOutput() const { return blocksInOutput_; }
@@ -80,7 +91,11 @@ class Driver {
   // Where the blocks go: a file by name ("ORBEL.KEL" unless set), or an open
   // descriptor (standard output), which is neither locked nor emptied.
   void setOutput(std::string name) { outputName_ = std::move(name); }
-  void setOutputDescriptor(int fd) { outputDescriptor_ = fd; }
+  void setOutputDescriptor(platform::Handle handle) { outputDescriptor_ = handle; }
+  // "-o -" with standard output closed at the start: the run ends at its
+  // first step with " Error " ("standard output: closed"), before any
+  // block is lost.
+  void setStandardOutputClosed() { standardOutputClosed_ = true; }
 
  private:
   enum class Step {
@@ -128,7 +143,8 @@ class Driver {
   std::string failedFileName(const Reason& reason) const;
   std::string outputShownName() const;  // the output's name, or "standard output"
   void showReason(Handler handler, const RaisedError& error);
-  void report(std::string_view line) const;
+  // "FILE: words" to the failure report, the name quoted (quotedName).
+  void report(std::string_view fileName, std::string_view words) const;
   void showStopped();
   Step askAgain();
   int fatalReport();
@@ -141,7 +157,7 @@ class Driver {
   ProblemShow problems_{*this};
 
   std::string outputName_{outputName};
-  int outputDescriptor_ = -1;
+  platform::Handle outputDescriptor_ = platform::noHandle;
   std::vector<std::string> sources_;  // the names of the command line
   std::size_t nextSource_ = 0;        // the next of them to convert
   bool outputReset_ = false;          // ORBEL.KEL is held (step 4 done)
@@ -155,6 +171,11 @@ class Driver {
   // The file the running step works on, for a failure that names none.
   int stepFile_ = 0;
   std::uint64_t blocksInOutput_ = 0;
+  std::uint64_t fileBlocks_ = 0;  // the blocks the file being converted gave
+  bool strict_ = false;
+  bool anySetLost_ = false;  // a set skipped, flagged or cut off in any file
+  bool standardOutputClosed_ = false;
+  bool nameAsked_ = false;  // the name prompt was shown before
   std::function<bool()> stopRequested_;
   std::function<void(std::string_view)> failureReport_;
   // The file being converted, when it is an element message: its form

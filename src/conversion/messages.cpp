@@ -1,12 +1,11 @@
 #include "conversion/messages.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "console/colours.h"
 #include "console/console.h"
+#include "platform/failure_reason.h"
 
 namespace tle {
 
@@ -41,50 +40,7 @@ namespace tle {
 
 namespace {
 
-// The words of a failed request's errno value.
-std::string_view errnoWords(int errnoValue) {
-  switch (errnoValue) {
-    case ENOENT:
-      return "no such file";
-    case ENOTDIR:
-      return "a folder on its path is no folder";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case EISDIR:
-      return "is a folder";
-    case ETXTBSY:
-      return "busy";
-    case EROFS:
-      return "on a read-only file system";
-    case ENOSPC:
-      return "no space left on the device";
-    case EFBIG:
-      return "too large for the file system";
-    case EDQUOT:
-      return "over the disk quota";
-    case EMFILE:
-    case ENFILE:
-      return "too many open files";
-    case ENAMETOOLONG:
-      return "name too long";
-    case ELOOP:
-      return "too many symbolic links";
-    case EIO:
-      return "input/output error on the device";
-    case ENXIO:
-    case ENODEV:
-      return "no such device";
-    case ENOMEM:
-      return "not enough memory";
-    case EWOULDBLOCK:  // the only request that waits is the lock of ORBEL.KEL
-      return "in use by another tle2orbel run";
-    default:
-      return {};
-  }
-}
-
-// The words of a code raised without an errno value or a text.
+// The words of a code raised without a system error or a text.
 std::string_view codeWords(int code) {
   switch (code) {
     case code::invalidArgument:
@@ -125,9 +81,9 @@ std::string reasonWords(int code, const Reason& reason) {
   std::string words;
   if (reason.line != 0) words += "line " + std::to_string(reason.line) + ": ";
   std::string_view said = reason.text;
-  if (said.empty() && reason.errnoValue != 0) said = errnoWords(reason.errnoValue);
-  if (said.empty() && reason.errnoValue != 0) {
-    std::string system = std::strerror(reason.errnoValue);
+  if (said.empty() && reason.systemError != 0) said = platform::failureReason(reason.systemError).words;
+  if (said.empty() && reason.systemError != 0) {
+    std::string system = platform::systemWords(reason.systemError);
     if (!system.empty()) system[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(system[0])));
     return words + system;
   }

@@ -93,8 +93,10 @@ inline constexpr std::string_view reportPrefix = "tle2orbel: ";
 
 // Why a failure happened, in plain words, for the row under a handler's
 // message and for standard error. The raising floor's own text when it
-// gave one, else the words of its errno value, else those of the code:
-//   errno ENOENT -> "no such file"      EISDIR -> "is a folder"
+// gave one, else the words of its system error (platform/failure_reason.h;
+// the system's own, in lower case, where the program has none), else
+// those of the code:
+//   ENOENT -> "no such file"            EISDIR -> "is a folder"
 //   EWOULDBLOCK (the lock of ORBEL.KEL) -> "in use by another tle2orbel run"
 //   ENOSPC, or code 61 alone -> "no space left on the device"
 //   code 62 alone -> "cut short"        code 5 alone -> "not well-formed"

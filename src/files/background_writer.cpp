@@ -1,11 +1,7 @@
 #include "files/background_writer.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "files/held_blocks.h"
+#include "platform/file_handle.h"
 
 namespace tle {
 
@@ -17,33 +13,21 @@ constexpr std::size_t stackSize = 64 * 1024;
 }  // namespace
 
 BackgroundWriter::~BackgroundWriter() {
-  if (!started_) return;
-  pthread_mutex_lock(&lock_);
+  if (!thread_.started()) return;
+  lock_.lock();
   ending_ = true;
-  pthread_cond_broadcast(&changed_);
-  pthread_mutex_unlock(&lock_);
-  pthread_join(thread_, nullptr);
+  lock_.wakeAll();
+  lock_.unlock();
+  thread_.join();
 }
 
-bool BackgroundWriter::begin(int fd, const char* bytes, std::size_t length, const std::size_t* blockEnds,
-                             std::size_t blocks, long long wholeBefore, bool cutBack) {
-  if (!started_) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, stackSize);
-    // Every signal blocked in the new thread: it inherits the mask in force here.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved);
-    const int made = pthread_create(&thread_, &attributes, &BackgroundWriter::run, this);
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    pthread_attr_destroy(&attributes);
-    if (made != 0) return false;
-    started_ = true;
-  }
+bool BackgroundWriter::begin(platform::Handle handle, const char* bytes, std::size_t length,
+                             const std::size_t* blockEnds, std::size_t blocks, std::uint64_t wholeBefore,
+                             bool cutBack) {
+  if (!thread_.started() && !thread_.start(&BackgroundWriter::run, this, stackSize)) return false;
   startInFlight();
-  pthread_mutex_lock(&lock_);
-  fd_ = fd;
+  lock_.lock();
+  handle_ = handle;
   bytes_ = bytes;
   length_ = length;
   blockEnds_ = blockEnds;
@@ -51,66 +35,53 @@ bool BackgroundWriter::begin(int fd, const char* bytes, std::size_t length, cons
   wholeBefore_ = wholeBefore;
   cutBack_ = cutBack;
   pending_ = true;
-  pthread_cond_broadcast(&changed_);
-  pthread_mutex_unlock(&lock_);
+  lock_.wakeAll();
+  lock_.unlock();
   busy_ = true;
   return true;
 }
 
 BlockRequests BackgroundWriter::finish() {
-  pthread_mutex_lock(&lock_);
-  while (pending_) pthread_cond_wait(&changed_, &lock_);
+  lock_.lock();
+  while (pending_) lock_.wait();
   const BlockRequests outcome = outcome_;
-  pthread_mutex_unlock(&lock_);
+  lock_.unlock();
   busy_ = false;
   inFlightTaken();
   return outcome;
 }
 
-void* BackgroundWriter::run(void* self) {
-  static_cast<BackgroundWriter*>(self)->writeHandOver();
-  return nullptr;
-}
+void BackgroundWriter::run(void* self) { static_cast<BackgroundWriter*>(self)->writeHandOver(); }
 
 void BackgroundWriter::writeHandOver() {
-  pthread_mutex_lock(&lock_);
+  lock_.lock();
   for (;;) {
-    while (!pending_ && !ending_) pthread_cond_wait(&changed_, &lock_);
+    while (!pending_ && !ending_) lock_.wait();
     if (!pending_) break;
-    const int fd = fd_;
+    const platform::Handle handle = handle_;
     const char* bytes = bytes_;
     const std::size_t length = length_;
     const std::size_t* blockEnds = blockEnds_;
     const std::size_t blocks = blocks_;
-    const long long wholeBefore = wholeBefore_;
+    const std::uint64_t wholeBefore = wholeBefore_;
     const bool cutBack = cutBack_;
-    pthread_mutex_unlock(&lock_);
+    lock_.unlock();
 
-    auto write = [fd](const char* at, std::size_t count) {
-      ssize_t n;
-      do {
-        n = ::write(fd, at, count);
-      } while (n < 0 && errno == EINTR);
-      return n;
-    };
+    auto write = [handle](const char* at, std::size_t count) { return platform::writeSome(handle, at, count); };
     const BlockRequests outcome = writeBlockRequests(write, bytes, length, blockEnds, blocks);
     if (!outcome.complete() && cutBack) {
       // Whole blocks in the file from this moment on, whatever ends the program.
-      const long long whole =
-          wholeBefore + static_cast<long long>(outcome.whole == 0 ? 0 : blockEnds[outcome.whole - 1]);
-      if (static_cast<long long>(outcome.done) + wholeBefore != whole) {
-        while (::ftruncate(fd, static_cast<off_t>(whole)) != 0 && errno == EINTR) {
-        }
-      }
+      const std::uint64_t whole = wholeBefore + (outcome.whole == 0 ? 0 : blockEnds[outcome.whole - 1]);
+      if (outcome.done + wholeBefore != whole) platform::truncate(handle, whole);
     }
     inFlightEnded(!outcome.complete());
 
-    pthread_mutex_lock(&lock_);
+    lock_.lock();
     outcome_ = outcome;
     pending_ = false;
-    pthread_cond_broadcast(&changed_);
+    lock_.wakeAll();
   }
-  pthread_mutex_unlock(&lock_);
+  lock_.unlock();
 }
 
 }  // namespace tle

@@ -1,20 +1,24 @@
-// An owned file descriptor: closed when its owner goes, unless release()
-// handed it on first. It moves and never copies, so exactly one owner
-// closes it.
+// An owned open file (a platform::Handle: a POSIX file descriptor, a
+// Windows HANDLE): closed when its owner goes, unless release() handed it
+// on first. It moves and never copies, so exactly one owner closes it.
 //
-//   Descriptor fd(::open(path, O_RDONLY));
-//   if (!fd.valid()) raiseError(...);      // nothing to close
-//   if (::fstat(fd.get(), &st) != 0) raiseError(...);  // closed on the way out
-//   slot.handle = fd.release();            // the slot owns it from here
+//   Descriptor fd(platform::openFile(path, platform::Access::read));
+//   if (!fd.valid()) raiseFailure(...);                 // nothing to close
+//   if (!platform::status(fd.get(), st)) raiseFailure(...);  // closed on the way out
+//   slot.handle = fd.release();                         // the slot owns it from here
 #pragma once
+
+#include "platform/file_handle.h"
 
 namespace tle {
 
 class Descriptor {
  public:
+  using Handle = platform::Handle;
+
   Descriptor() = default;
-  explicit Descriptor(int fd) noexcept : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  explicit Descriptor(Handle handle) noexcept : handle_(handle) {}
+  Descriptor(Descriptor&& other) noexcept : handle_(other.release()) {}
   Descriptor& operator=(Descriptor&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
@@ -23,20 +27,24 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { reset(); }
 
-  int get() const noexcept { return fd_; }
-  bool valid() const noexcept { return fd_ >= 0; }
-  // Gives the descriptor up without closing it; this object then owns none.
-  int release() noexcept {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
+  Handle get() const noexcept { return handle_; }
+  bool valid() const noexcept { return handle_ != platform::noHandle; }
+  // Gives the handle up without closing it; this object then owns none.
+  Handle release() noexcept {
+    const Handle handle = handle_;
+    handle_ = platform::noHandle;
+    return handle;
   }
-  // Closes the descriptor held (a failed close is not reported) and takes fd.
-  // errno is kept, so that a failure can still be read after the close.
-  void reset(int fd = -1) noexcept;
+  // Closes the handle held (a failed close is not reported) and takes
+  // `handle`. The error number of a failure before it is kept, so that it
+  // can still be read after the close.
+  void reset(Handle handle = platform::noHandle) noexcept {
+    if (valid() && handle_ != handle) platform::closeKeepingError(handle_);
+    handle_ = handle;
+  }
 
  private:
-  int fd_ = -1;
+  Handle handle_ = platform::noHandle;
 };
 
 }  // namespace tle

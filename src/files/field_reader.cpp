@@ -1,10 +1,6 @@
 #include "files/field_reader.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,9 +8,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/terminal_restore.h"
-#include "files/errno_codes.h"
+#include "files/failure_codes.h"
 #include "files/field_end_scan.h"
+#include "platform/failure_reason.h"
+#include "platform/file_handle.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -37,17 +34,19 @@ std::uint32_t lineOfCut(const FileSlot& slot) {
   std::uint64_t end =
       slot.transferred - static_cast<std::uint64_t>(slot.blockLength) + static_cast<std::uint64_t>(slot.position);
   unsigned char bytes[4096];
-  if (slot.source && ::pread(slot.handle, bytes, sizeof byteOrderMark, 0) == sizeof byteOrderMark &&
+  if (slot.source &&
+      platform::readAt(slot.handle, bytes, sizeof byteOrderMark, 0) ==
+          static_cast<std::int64_t>(sizeof byteOrderMark) &&
       std::memcmp(bytes, byteOrderMark, sizeof byteOrderMark) == 0)
     end += sizeof byteOrderMark;  // the data starts after its byte-order mark
   std::uint32_t lineEnds = 0;
   int previous = 0;
   for (std::uint64_t at = 0; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, end - at));
-    const ssize_t got = ::pread(slot.handle, bytes, want, static_cast<off_t>(at));
+    const std::int64_t got = platform::readAt(slot.handle, bytes, want, at);
     if (got < 0) return 0;
     if (got == 0) break;  // past the file's own bytes: the line end read after them
-    for (ssize_t i = 0; i < got; ++i) {
+    for (std::int64_t i = 0; i < got; ++i) {
       const int b = bytes[i];
       const bool pair = (b == lf && previous == cr) || (b == cr && previous == lf);
       if ((b == cr || b == lf) && !pair) ++lineEnds;
@@ -504,24 +503,6 @@ namespace {
 
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
 
-// A descriptor left non-blocking (a standard input shared with another
-// program) has no byte yet: wait for one, or for its end.
-void waitForBytes(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
-  }
-}
-
-// True when a read of fd would not wait.
-bool readableNow(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  int n;
-  do {
-    n = ::poll(&ready, 1, 0);
-  } while (n < 0 && errno == EINTR);
-  return n != 0;
-}
-
 // The operating system has no more bytes: the line end that every source is
 // read with comes after the last of them. A regular file that came to an
 // end before the length it had when it was opened (cut short meanwhile)
@@ -537,9 +518,9 @@ void endTheData(FileSlot& slot, unsigned char* ahead, bool cutShort = false) {
 
 }  // namespace
 
-void beginReading(FileSlot& slot, const struct stat& st) {
-  slot.regularFile = S_ISREG(st.st_mode);
-  slot.sizeAtOpen = slot.regularFile ? static_cast<std::uint64_t>(st.st_size) : 0;
+void beginReading(FileSlot& slot, const platform::FileStatus& st) {
+  slot.regularFile = st.kind == platform::FileKind::regular;
+  slot.sizeAtOpen = slot.regularFile ? st.size : 0;
   slot.fileSize = !slot.regularFile ? UINT64_MAX : slot.sizeAtOpen + (slot.source ? sizeof lineEnd : 0);
   readNextBlock(slot);
 }
@@ -566,24 +547,19 @@ void readNextBlock(FileSlot& slot) {
     slot.aheadEnd = left;
     const bool first = slot.received == 0;
     while (!slot.endSeen && slot.aheadEnd - slot.aheadNext < wanted) {
-      if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting && !readableNow(slot.handle)) {
+      if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting &&
+          !platform::readableNow(slot.handle)) {
         (*slot.beforeWaiting)();
       }
-      ssize_t n = ::read(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
-      if (n < 0) {
-        if (errno == EINTR && terminal::stopRequested() != 0) {
-          // A stop asked for while a pipe keeps the program waiting: the data
-          // ends here, as if the source had been cut short.
-          endTheData(slot, ahead, true);
-          break;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {  // left non-blocking by another program: wait
-          waitForBytes(slot.handle);
-          continue;
-        }
-        raiseErrno(errno, slot.fileNumber);
+      const std::int64_t n = platform::readSome(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
+      if (n == platform::readInterrupted) continue;
+      if (n == platform::readStopped) {
+        // A stop asked for while a pipe keeps the program waiting: the data
+        // ends here, as if the source had been cut short.
+        endTheData(slot, ahead, true);
+        break;
       }
+      if (n < 0) raiseFailure(platform::lastError(), slot.fileNumber);
       if (n == 0) {
         endTheData(slot, ahead);
         break;

@@ -10,11 +10,10 @@
 // later read.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string_view>
 
 #include "files/file_slot.h"
+#include "platform/file_handle.h"
 #include "textnum/text.h"
 
 namespace tle {
@@ -51,11 +50,11 @@ Text readFieldByteByByte(FileSlot& slot, Console* console);
 // Starts reading a disk slot opened for input on a file with the status
 // `st`: its length when that is known in advance (a regular file), then
 // its first block.
-void beginReading(FileSlot& slot, const struct stat& st);
+void beginReading(FileSlot& slot, const platform::FileStatus& st);
 
 // The next block of at most inputBlock bytes of a disk slot, with the end
-// mark after a short one. Raises the errno code of a failed read; the bytes
-// read before it are kept for the next try.
+// mark after a short one. Raises the code of a failed read; the bytes read
+// before it are kept for the next try.
 void readNextBlock(FileSlot& slot);
 
 // How many of the first `count` bytes come before the first that can end a

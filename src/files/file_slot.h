@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_handle.h"
+
 namespace tle {
 
 enum class FileMode : std::uint8_t { input, output, append, binary, record };
@@ -29,7 +31,7 @@ inline constexpr unsigned char noBlock[inputBlock + 1] = {};
 
 struct FileSlot {
   int fileNumber = 0;
-  int handle = -1;  // the file descriptor; -1 for a device
+  platform::Handle handle = platform::noHandle;  // the open file; noHandle for a device
   Device device = Device::disk;
   FileMode mode = FileMode::input;
   std::uint8_t access = 0;          // 0 read, 1 write, 2 read and write

@@ -1,20 +1,15 @@
 #include "files/file_table.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal_restore.h"
 #include "files/descriptor.h"
-#include "files/errno_codes.h"
+#include "files/failure_codes.h"
 #include "files/field_reader.h"
+#include "platform/failure_reason.h"
+#include "platform/file_handle.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -74,139 +69,135 @@ bool modeFor(std::string_view modeText, FileMode& mode) {
   }
 }
 
-// Files to write are opened without waiting, so that a pipe without a
-// reader fails at once. A file to read is opened as any reader opens it: a
-// named pipe waits for its writer, unless a signal asks the program to stop.
-int openFor(const std::string& path, int flags) {
-  if ((flags & O_ACCMODE) != O_RDONLY) flags |= O_NONBLOCK;
-  for (;;) {
-    int fd = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EINTR || terminal::stopRequested() != 0) return fd;
-  }
-}
-
 // A disk file opened for `mode`: output creates it (it is emptied once it
 // is locked, FileTable::lockForOutput), input needs it, append, binary and
-// record create it when it is missing. Appending is O_APPEND: every write
-// lands at the end of the file as it is then, also after another program
-// cut it, and a file that may only grow (append-only) can be appended to.
+// record create it when it is missing. Appending writes every byte at the
+// end of the file as it is then, also after another program cut it, and a
+// file that may only grow (append-only) can be appended to. A file to
+// write is opened without waiting (a pipe without a reader fails at once);
+// a file to read as any reader opens it (a named pipe waits for its
+// writer, unless a stop is requested).
 Descriptor openDiskFile(std::string_view name, FileMode mode) {
+  using platform::Access;
   const std::string path(name);
-  int fd = -1;
+  platform::Handle handle = platform::noHandle;
   switch (mode) {
     case FileMode::output:
-      fd = openFor(path, O_WRONLY | O_CREAT);
+      handle = platform::openFile(path, Access::write, {.create = true});
       break;
     case FileMode::input:
       // "-" is standard input, as in every program that reads files.
-      fd = name == standardInputName ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3) : openFor(path, O_RDONLY);
+      handle = name == standardInputName ? platform::duplicate(platform::standardInput())
+                                         : platform::openFile(path, Access::read);
       break;
     case FileMode::append:
     case FileMode::binary:
     case FileMode::record: {
-      int access = mode == FileMode::append ? O_WRONLY | O_APPEND : O_RDWR;
-      fd = openFor(path, access);
-      if (fd < 0 && errorCodeFor(errno, name) == code::fileNotFound) fd = openFor(path, access | O_CREAT);
+      const Access access = mode == FileMode::append ? Access::write : Access::readWrite;
+      const bool append = mode == FileMode::append;
+      handle = platform::openFile(path, access, {.append = append});
+      if (handle == platform::noHandle && errorCodeFor(platform::lastError(), name) == code::fileNotFound)
+        handle = platform::openFile(path, access, {.create = true, .append = append});
       break;
     }
   }
-  if (fd < 0) raiseErrno(errno, 0, name);
-  return Descriptor(fd);
+  if (handle == platform::noHandle) raiseFailure(platform::lastError(), 0, name);
+  return Descriptor(handle);
 }
 
 }  // namespace
 
 FileTable::~FileTable() { closeAllFiles(); }
 
-// The exclusive advisory lock (flock) of a file about to be emptied. It is
-// held on a descriptor of its own, so that it outlives closeAllFiles and
-// lasts as long as the table. A file this table holds locked already needs
-// no new lock; one that another holds is refused with 75 before anything
-// in it changes. Where the file system has no locks, the file is emptied
-// without one.
-void FileTable::lockForOutput(int fd, const struct stat& st) {
-  if (heldLock_.valid() && st.st_dev == heldDevice_ && st.st_ino == heldInode_) return;
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    if (errno == EWOULDBLOCK) raiseError(code::accessDenied, Reason{.errnoValue = EWOULDBLOCK});
-    return;
+// The exclusive lock of a file about to be emptied. It is held on a handle
+// of its own, so that it outlives closeAllFiles and lasts as long as the
+// table. A file this table holds locked already needs no new lock; one
+// that another holds is refused with 75 before anything in it changes.
+// Where the file system has no locks, the file is emptied without one.
+void FileTable::lockForOutput(platform::Handle handle, const platform::FileStatus& st) {
+  if (heldLock_.valid() && st.identityKnown && st.identity == heldLockIdentity_) return;
+  switch (platform::lockExclusive(handle)) {
+    case platform::LockOutcome::locked:
+      break;
+    case platform::LockOutcome::heldByAnother:
+      raiseError(code::accessDenied, Reason{.systemError = platform::lockHeldError});
+    case platform::LockOutcome::unsupported:
+      return;
   }
-  Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  Descriptor kept(platform::duplicate(handle));
   if (!kept.valid()) {
-    int failure = errorCodeFor(errno);
-    ::flock(fd, LOCK_UN);
+    const int failure = errorCodeFor(platform::lastError());
+    platform::unlock(handle);
     raiseError(failure);
   }
   heldLock_ = std::move(kept);
-  heldDevice_ = st.st_dev;
-  heldInode_ = st.st_ino;
+  heldLockIdentity_ = st.identity;
 }
 
 void FileTable::holdOutput(std::string_view name) {
   if (name.empty()) raiseError(code::badFileName);
   const std::string path(name);
-  Descriptor fd(openFor(path, O_WRONLY | O_APPEND | O_CREAT));
-  if (!fd.valid()) raiseErrno(errno, 0, name);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) raiseErrno(errno, 0, name);
-  if (S_ISDIR(st.st_mode)) raiseError(code::accessDenied, Reason{.errnoValue = EISDIR});
-  if (S_ISREG(st.st_mode)) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  Descriptor fd(platform::openFile(path, platform::Access::write, {.create = true, .append = true}));
+  if (!fd.valid()) raiseFailure(platform::lastError(), 0, name);
+  platform::FileStatus st;
+  if (!platform::status(fd.get(), st)) raiseFailure(platform::lastError(), 0, name);
+  if (st.kind == platform::FileKind::folder)
+    raiseError(code::accessDenied, Reason{.systemError = platform::folderError});
+  if (st.kind == platform::FileKind::regular) platform::makeBlocking(fd.get());
   lockForOutput(fd.get(), st);
   heldOutput_ = std::move(fd);
   heldName_ = path;
-  heldOutputDevice_ = st.st_dev;
-  heldOutputInode_ = st.st_ino;
-  heldOutputRegular_ = S_ISREG(st.st_mode);
+  heldOutputIdentity_ = st.identity;
+  heldOutputIdentityKnown_ = st.identityKnown;
+  heldOutputRegular_ = st.kind == platform::FileKind::regular;
   heldOutputEmptied_ = false;
 }
 
-void FileTable::holdOutputDescriptor(int fd) {
-  Descriptor kept(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
-  if (!kept.valid()) raiseErrno(errno, 0);
-  struct stat st {};
-  if (::fstat(kept.get(), &st) != 0) raiseErrno(errno, 0);
+void FileTable::holdOutputDescriptor(platform::Handle handle) {
+  Descriptor kept(platform::duplicate(handle));
+  if (!kept.valid()) raiseFailure(platform::lastError(), 0);
+  platform::FileStatus st;
+  if (!platform::status(kept.get(), st)) raiseFailure(platform::lastError(), 0);
   heldOutput_ = std::move(kept);
   heldName_.clear();
-  heldOutputDevice_ = st.st_dev;
-  heldOutputInode_ = st.st_ino;
+  heldOutputIdentity_ = st.identity;
+  heldOutputIdentityKnown_ = st.identityKnown;
   heldOutputRegular_ = false;  // whatever it is, what it held is not ours to empty
   heldOutputEmptied_ = true;
 }
 
 bool FileTable::isHeldOutput(int fileNumber) const {
   const FileSlot* slot = find(fileNumber);
-  if (!heldOutput_.valid() || !slot || slot->handle < 0) return false;
-  struct stat st {};
-  return ::fstat(slot->handle, &st) == 0 && st.st_dev == heldOutputDevice_ && st.st_ino == heldOutputInode_ &&
-         (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+  if (!heldOutput_.valid() || !heldOutputIdentityKnown_ || !slot || slot->handle == platform::noHandle) return false;
+  platform::FileStatus st;
+  return platform::status(slot->handle, st) && st.identityKnown && st.identity == heldOutputIdentity_ &&
+         (st.kind == platform::FileKind::regular || st.kind == platform::FileKind::pipe);
 }
 
 bool FileTable::heldOutputInPlace() const {
   if (!heldOutput_.valid() || heldName_.empty()) return true;
-  struct stat st {};
-  return ::stat(heldName_.c_str(), &st) == 0 && st.st_dev == heldOutputDevice_ && st.st_ino == heldOutputInode_;
+  platform::FileStatus st;
+  return platform::statusOf(heldName_, st) && st.identityKnown == heldOutputIdentityKnown_ &&
+         st.identity == heldOutputIdentity_;
 }
 
 void FileTable::emptyHeldOutput() {
   if (!heldOutput_.valid() || heldOutputEmptied_) return;
   heldOutputEmptied_ = true;
   if (!heldOutputRegular_) return;
-  struct stat st {};
-  if (::fstat(heldOutput_.get(), &st) != 0) raiseErrno(errno, 0);
+  platform::FileStatus st;
+  if (!platform::status(heldOutput_.get(), st)) raiseFailure(platform::lastError(), 0);
   // An empty file has nothing to drop: it is left alone (a truncation can
   // make the file system write the new bytes back at their close, as if
   // they replaced old ones).
-  if (st.st_size != 0 && ::ftruncate(heldOutput_.get(), 0) != 0) raiseErrno(errno, 0);
+  if (st.size != 0 && !platform::truncate(heldOutput_.get(), 0)) raiseFailure(platform::lastError(), 0);
 }
 
 void FileTable::openHeldOutput(int fileNumber) {
   if (find(fileNumber)) raiseError(code::fileAlreadyOpen);
   if (!heldOutput_.valid()) raiseError(code::badFileMode);
-  Descriptor fd(::fcntl(heldOutput_.get(), F_DUPFD_CLOEXEC, 3));
-  if (!fd.valid()) raiseErrno(errno, fileNumber);
+  Descriptor fd(platform::duplicate(heldOutput_.get()));
+  if (!fd.valid()) raiseFailure(platform::lastError(), fileNumber);
   FileSlot slot;
   slot.fileNumber = fileNumber;
   slot.mode = FileMode::append;
@@ -215,9 +206,9 @@ void FileTable::openHeldOutput(int fileNumber) {
   slot.regularFile = heldOutputRegular_;
   slot.wholeBlocksOnly = true;
   if (heldOutputRegular_) {
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) raiseErrno(errno, fileNumber);
-    slot.transferred = slot.fileSize = slot.wholeLength = static_cast<std::uint64_t>(st.st_size);
+    platform::FileStatus st;
+    if (!platform::status(fd.get(), st)) raiseFailure(platform::lastError(), fileNumber);
+    slot.transferred = slot.fileSize = slot.wholeLength = st.size;
   }
   slot.handle = fd.release();
   lastOutput_ = lastInput_ = nullptr;
@@ -233,13 +224,13 @@ void FileTable::closeFile(int fileNumber) {
   } catch (const RaisedError& raised) {
     failure = raised;
   }
-  const int handle = slot->handle;
+  const platform::Handle handle = slot->handle;
   slots_.erase(slots_.begin() + (slot - slots_.data()));
   lastOutput_ = lastInput_ = nullptr;
-  if (handle >= 0 && ::close(handle) != 0 && errno != EINTR && !failure) {
-    const int closing = errno;
+  if (handle != platform::noHandle && !platform::closeHandle(handle) && !failure) {
+    const platform::SystemError closing = platform::lastError();
     failure = RaisedError{errorCodeFor(closing), static_cast<std::uint32_t>(__LINE__),
-                          Reason{.errnoValue = closing, .file = fileNumber}};
+                          Reason{.systemError = closing, .file = fileNumber}};
   }
   if (failure) raiseError(failure->code, failure->reason, failure->location);
 }
@@ -293,28 +284,26 @@ void FileTable::openSlot(int fileNumber, std::string_view name, std::string_view
 
   // Any failure from here on closes the file again on its way out.
   Descriptor fd = openDiskFile(name, mode);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) raiseErrno(errno, fileNumber, name);
-  if (S_ISDIR(st.st_mode))
-    raiseError(code::accessDenied,
-               Reason{.errnoValue = EISDIR, .file = fileNumber});  // a folder is no file to read or write
-  if (S_ISREG(st.st_mode)) {
-    // Ordinary files are read and written with blocking requests.
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  }
+  platform::FileStatus st;
+  if (!platform::status(fd.get(), st)) raiseFailure(platform::lastError(), fileNumber, name);
+  const bool regular = st.kind == platform::FileKind::regular;
+  if (st.kind == platform::FileKind::folder)
+    raiseError(code::accessDenied, Reason{.systemError = platform::folderError,
+                                          .file = fileNumber});  // a folder is no file to read or write
+  // Ordinary files are read and written with blocking requests.
+  if (regular) platform::makeBlocking(fd.get());
   if (mode == FileMode::output) {
     lockForOutput(fd.get(), st);
     // An empty file has nothing to drop: it is left alone (a truncation can
     // make the file system write the new bytes back at their close, as if
     // they replaced old ones).
-    if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
-      raiseErrno(errno, fileNumber, name);
+    if (regular && st.size != 0 && !platform::truncate(fd.get(), 0)) {
+      raiseFailure(platform::lastError(), fileNumber, name);
     }
   }
   slot.handle = fd.get();
-  slot.regularFile = S_ISREG(st.st_mode);
-  const std::uint64_t length =
-      S_ISREG(st.st_mode) && mode != FileMode::output ? static_cast<std::uint64_t>(st.st_size) : 0;
+  slot.regularFile = regular;
+  const std::uint64_t length = regular && mode != FileMode::output ? st.size : 0;
 
   if (mode == FileMode::append) {
     slot.transferred = slot.fileSize = length;
@@ -373,7 +362,7 @@ void FileTable::closeAllFiles() {
         // Closing reports no failure; what could be written was written.
       }
     }
-    if (slot.handle >= 0) ::close(slot.handle);  // a failed close is not reported
+    if (slot.handle != platform::noHandle) platform::closeHandle(slot.handle);  // a failed close is not reported
   }
   slots_.clear();
   lastOutput_ = lastInput_ = nullptr;

@@ -4,17 +4,18 @@
 // Every failure is raised as an error code (src/trap/error_trap.h); no
 // operation returns an error value. The slot of a file is in
 // files/file_slot.h, the reading rules in files/field_reader.h, the codes
-// of the operating system's failures in files/errno_codes.h.
+// of the operating system's failures in files/failure_codes.h.
 //
 //   openFile(1, "sat.tle", "I")    the file must exist (53 otherwise)
 //   openFile(2, "ORBEL.KEL", "O")  created, or emptied when it exists
 //   openFile(1, "sat.tle", "a")    appended to; created when missing
 //
-// A file opened with "O" is locked (an exclusive advisory lock, flock(2))
-// before it is emptied, and stays locked until the table ends, also after
-// closeAllFiles: another run that opens it with "O" while the lock is held
-// fails with 75 and changes nothing. "A" appends with O_APPEND: every
-// write lands at the end of the file as it is at that moment.
+// A file opened with "O" is locked (an exclusive lock that only refuses a
+// second lock, platform::lockExclusive) before it is emptied, and stays
+// locked until the table ends, also after closeAllFiles: another run that
+// opens it with "O" while the lock is held fails with 75 and changes
+// nothing. "A" appends: every write lands at the end of the file as it is
+// at that moment.
 //
 // A source line arrives from readField as one field: leading blanks
 // dropped, trailing blanks kept, ended by CR, LF or a comma outside double
@@ -33,8 +34,6 @@
 // "LPT1:" ...) looks at the upper-cased name.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +43,7 @@
 #include "files/descriptor.h"
 #include "files/field_reader.h"
 #include "files/file_slot.h"
+#include "platform/file_handle.h"
 #include "textnum/extended.h"
 #include "textnum/text.h"
 
@@ -141,10 +141,10 @@ class FileTable {
   //                        and locks it; nothing in it changes. Another
   //                        run's lock, a folder: 75; other failures their
   //                        codes.
-  //   holdOutputDescriptor(fd)  the same over an open descriptor (standard
+  //   holdOutputDescriptor(h)  the same over an open handle (standard
   //                        output), which is neither locked nor emptied.
   //   isHeldOutput(n)      the open input file n is the held output itself
-  //                        (the same device and inode, by any name).
+  //                        (the same file identity, by any name).
   //   heldOutputInPlace()  the name still leads to the held file: it was
   //                        not removed, renamed or replaced meanwhile.
   //   emptyHeldOutput()    empties it, the first time only.
@@ -158,7 +158,7 @@ class FileTable {
   // last whole block (FileTable::endBlock), so the file holds whole blocks
   // after every failure.
   void holdOutput(std::string_view name);
-  void holdOutputDescriptor(int fd);
+  void holdOutputDescriptor(platform::Handle handle);
   bool isHeldOutput(int fileNumber) const;
   bool heldOutputInPlace() const;
   void emptyHeldOutput();
@@ -196,7 +196,8 @@ class FileTable {
   void takeRequests(FileSlot& slot, std::uint64_t start, const BlockRequests& requests, const std::size_t* blockEnds);
   void handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                 std::size_t blocks);
-  void lockForOutput(int fd, const struct stat& st);  // raises 75 when another holds it
+  // Raises 75 when another holds it.
+  void lockForOutput(platform::Handle handle, const platform::FileStatus& st);
   void openSlot(int fileNumber, std::string_view name, std::string_view modeText, int recordLength, bool source);
 
   void cutBackToWholeBlocks(FileSlot& slot);
@@ -205,13 +206,12 @@ class FileTable {
   std::function<void()> beforeWaiting_;
   Descriptor heldOutput_;  // the run's output (holdOutput)
   std::string heldName_;   // its name; empty for a descriptor handed over
-  dev_t heldOutputDevice_ = 0;
-  ino_t heldOutputInode_ = 0;
+  platform::FileIdentity heldOutputIdentity_;
+  bool heldOutputIdentityKnown_ = false;
   bool heldOutputRegular_ = false;
   bool heldOutputEmptied_ = false;
   Descriptor heldLock_;  // holds the lock of the file emptied last
-  dev_t heldDevice_ = 0;
-  ino_t heldInode_ = 0;
+  platform::FileIdentity heldLockIdentity_;
   std::vector<FileSlot> slots_;     // in the order the files were opened
   FileSlot* lastOutput_ = nullptr;  // the slot outputSlot found last
   FileSlot* lastInput_ = nullptr;   // the disk input slot readFieldsUnlessAtEnd found last

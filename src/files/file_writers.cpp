@@ -1,42 +1,19 @@
 // The writers of FileTable: text, numbers, blanks and line ends into an
 // output file, and the gathering of whole blocks into large requests that
 // fail exactly where one request per block would have failed.
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal_restore.h"
-#include "files/errno_codes.h"
+#include "files/failure_codes.h"
 #include "files/file_table.h"
 #include "files/held_blocks.h"
+#include "platform/failure_reason.h"
+#include "platform/file_handle.h"
 #include "textnum/number_text.h"
 #include "trap/error_trap.h"
 
 namespace tle {
-
-namespace {
-
-// One write request, repeated when a signal interrupts it; a descriptor
-// left non-blocking (a pipe shared with another program) is waited on
-// until it takes bytes. -1 with errno for a failure.
-ssize_t writeSome(int fd, const char* bytes, std::size_t count) {
-  terminal::QuietPipe quiet;  // a reader that left is a failed write, not the end
-  for (;;) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return n;
-    pollfd room{fd, POLLOUT, 0};
-    while (::poll(&room, 1, -1) < 0 && errno == EINTR) {
-    }
-  }
-}
-
-}  // namespace
 
 FileSlot& FileTable::outputSlot(int fileNumber) {
   if (lastOutput_ != nullptr && lastOutput_->fileNumber == fileNumber) return *lastOutput_;
@@ -68,11 +45,11 @@ void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
   if (slot.device == Device::screen) {
     console_->printText(std::string_view(bytes, count));
   } else if (slot.device == Device::disk) {
-    const ssize_t n = writeSome(slot.handle, bytes, count);
+    const std::int64_t n = platform::writeSome(slot.handle, bytes, count);
     if (n < 0) {
-      const int failure = errno;
+      const platform::SystemError failure = platform::lastError();
       cutBackToWholeBlocks(slot);
-      raiseErrno(failure, slot.fileNumber);
+      raiseFailure(failure, slot.fileNumber);
     }
     slot.transferred += static_cast<std::uint64_t>(n);
     slot.fileSize += static_cast<std::uint64_t>(n);
@@ -206,8 +183,8 @@ void FileTable::writeGatheredBehind(FileSlot& slot) {
     const std::size_t length = gatheredLength_;
     gatheredLength_ = 0;
     blockEnds_.clear();
-    begun = background_.begin(slot.handle, spare_.get(), length, spareEnds_.data(), spareEnds_.size(),
-                              static_cast<long long>(slot.transferred), slot.wholeBlocksOnly);
+    begun = background_.begin(slot.handle, spare_.get(), length, spareEnds_.data(), spareEnds_.size(), slot.transferred,
+                              slot.wholeBlocksOnly);
     if (!begun) {
       std::swap(gathered_, spare_);
       std::swap(blockEnds_, spareEnds_);
@@ -249,7 +226,7 @@ void FileTable::takeRequests(FileSlot& slot, std::uint64_t start, const BlockReq
   if (r.whole > 0) slot.wholeLength = start + blockEnds[r.whole - 1];
   if (r.complete()) return;
   cutBackToWholeBlocks(slot);
-  if (r.failure != 0) raiseErrno(r.failure, slot.fileNumber);
+  if (r.failure != 0) raiseFailure(r.failure, slot.fileNumber);
   raiseError(code::diskFull, Reason{.file = slot.fileNumber});
 }
 
@@ -263,7 +240,7 @@ void FileTable::takeRequests(FileSlot& slot, std::uint64_t start, const BlockReq
 void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                          std::size_t blocks) {
   const std::uint64_t start = slot.transferred;
-  auto write = [&slot](const char* at, std::size_t count) { return writeSome(slot.handle, at, count); };
+  auto write = [&slot](const char* at, std::size_t count) { return platform::writeSome(slot.handle, at, count); };
   takeRequests(slot, start, writeBlockRequests(write, bytes, length, blockEnds, blocks), blockEnds);
 }
 
@@ -272,11 +249,7 @@ void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, 
 // regular file can be cut; a pipe takes a block whole or not at all.
 void FileTable::cutBackToWholeBlocks(FileSlot& slot) {
   if (!slot.wholeBlocksOnly || !slot.regularFile || slot.transferred == slot.wholeLength) return;
-  int cut;
-  do {
-    cut = ::ftruncate(slot.handle, static_cast<off_t>(slot.wholeLength));
-  } while (cut != 0 && errno == EINTR);
-  if (cut == 0) slot.transferred = slot.fileSize = slot.wholeLength;
+  if (platform::truncate(slot.handle, slot.wholeLength)) slot.transferred = slot.fileSize = slot.wholeLength;
 }
 
 void FileTable::writeText(int fileNumber, std::string_view text) {

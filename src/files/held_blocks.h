@@ -16,21 +16,23 @@
 // the older one.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
+
+#include "platform/file_handle.h"
+#include "platform/stop_requests.h"
 
 namespace tle {
 
-// The first `length` bytes at `bytes` are whole blocks for the file `fd`.
-// `bytes` stays valid and unchanged up to `length` until the next hold or
-// Handover.
-void holdBlocks(int fd, const char* bytes, std::size_t length) noexcept;
+// The first `length` bytes at `bytes` are whole blocks for the file
+// `handle`. `bytes` stays valid and unchanged up to `length` until the
+// next hold or Handover.
+void holdBlocks(platform::Handle handle, const char* bytes, std::size_t length) noexcept;
 
 // Writes the held blocks to their file, once, and holds nothing after.
 // Blocks handed to the background writer go first: it waits until they are
 // written, and writes nothing when their writing failed (the run would
-// have ended there). Async-signal-safe: only write(2), nanosleep(2) and
-// lock-free atomics.
+// have ended there). Async-signal-safe: only platform::writeAll,
+// platform::pauseBriefly and lock-free atomics.
 void writeHeldBlocks() noexcept;
 
 // The background writer's hand-over (background_writer.h), for
@@ -40,18 +42,17 @@ void startInFlight() noexcept;
 void inFlightEnded(bool failed) noexcept;
 void inFlightTaken() noexcept;
 
-// While it lives: every signal that can be blocked is blocked, and nothing
-// is held. The signals' mask is put back when it ends; a signal that came
-// meanwhile is delivered then.
+// While it lives: every signal that can be blocked is blocked
+// (platform::SignalsHeld), and nothing is held. A signal that came
+// meanwhile is delivered when it ends.
 class Handover {
  public:
   Handover() noexcept;
-  ~Handover();
   Handover(const Handover&) = delete;
   Handover& operator=(const Handover&) = delete;
 
  private:
-  sigset_t saved_;
+  platform::SignalsHeld held_;
 };
 
 }  // namespace tle

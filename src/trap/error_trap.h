@@ -13,7 +13,7 @@
 // or the numbers. The driver shows the messages and the fatal report.
 //
 // A raised error may also say why, as far as the floor that raises it
-// knows (Reason): the errno value of a failed request to the operating
+// knows (Reason): the error number of a failed request to the operating
 // system, or a short fixed text of its own, the line of the source where
 // the reader stood, and the number of the file it concerns. The driver
 // turns it into the row under its handler's message, in plain words
@@ -22,7 +22,8 @@
 //     -> "  sats.tle: line 4: cut short by ^Z"
 //   raiseError(code::invalidArgument, Reason{.text = "not well-formed XML", .line = 18})
 //     -> "  sats.xml: line 18: not well-formed XML"
-//   files/errno_codes.h: raiseErrno(errno, fileNumber, name) -> "  ORBEL.KEL: is a folder"
+//   files/failure_codes.h: raiseFailure(platform::lastError(), fileNumber, name)
+//     -> "  ORBEL.KEL: is a folder"
 // A text is kept by its address: it must be a literal or live as long as
 // the program (a constant of the raising floor), never a built string.
 #pragma once
@@ -62,7 +63,7 @@ inline constexpr int pathNotFound = 76;
 
 // Why an error was raised; every part may be left out.
 struct Reason {
-  int errnoValue = 0;          // of the failed request; 0: none
+  int systemError = 0;         // the system's error number of the failed request (errno, GetLastError); 0: none
   std::string_view text = {};  // a fixed text, in place of the code's own words
   std::uint32_t line = 0;      // the source's line where it failed; 0: not known
   int file = 0;                // the number of the file it concerns; 0: not known

@@ -1,7 +1,5 @@
 // Raw mode, the timed Esc read and the restore on a signal, on a real
-// pseudo-terminal.
-#include "console/terminal_restore.h"
-
+// pseudo-terminal (platform/console_device.h, platform/stop_requests.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,6 +14,8 @@
 #include <string>
 
 #include "console/terminal_keyboard.h"
+#include "platform/console_device.h"
+#include "platform/stop_requests.h"
 #include "support/pty.h"
 
 namespace tle {
@@ -40,13 +40,13 @@ TEST(TerminalRestore, RawModeIsEnteredAndLeftIdempotently) {
   ASSERT_TRUE(pty.ok());
   termios before = modesOf(pty.slave);
   ASSERT_TRUE(before.c_lflag & ECHO);
-  ASSERT_TRUE(terminal::enterRawMode(pty.slave));
+  ASSERT_TRUE(platform::enterRawMode(pty.slave));
   termios raw = modesOf(pty.slave);
   EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON));
   EXPECT_TRUE(raw.c_lflag & ISIG);  // Ctrl-C still interrupts
   EXPECT_FALSE(raw.c_iflag & ICRNL);
-  terminal::leaveRawMode();
-  terminal::leaveRawMode();
+  platform::leaveRawMode();
+  platform::leaveRawMode();
   termios after = modesOf(pty.slave);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -75,24 +75,24 @@ constexpr const char* exitSequence = "\x1b[?25h\x1b[7;15H";
 
 // In a child: raw mode on the terminal, an exit sequence, then a signal.
 void childEndsBySignal(const Pty& pty, int signal) {
-  terminal::installSignalRestore();
-  if (!terminal::enterRawMode(pty.slave)) _exit(90);
-  terminal::setExitSequence(pty.slave, exitSequence);
+  platform::installStopHandlers();
+  if (!platform::enterRawMode(pty.slave)) _exit(90);
+  platform::setExitSequence(pty.slave, exitSequence);
   raise(signal);                     // recorded: a request to stop
-  terminal::endByRequestedSignal();  // the way out of the program after it
+  platform::endByRequestedSignal();  // the way out of the program after it
   _exit(91);                         // not reached: the signal ends the child
 }
 
 // In a child: a stop request, one of another kind, then a second of the
 // first kind.
 void childEndsBySecondSignal(const Pty& pty, int signal) {
-  terminal::installSignalRestore();
-  if (!terminal::enterRawMode(pty.slave)) _exit(90);
-  terminal::setExitSequence(pty.slave, exitSequence);
+  platform::installStopHandlers();
+  if (!platform::enterRawMode(pty.slave)) _exit(90);
+  platform::setExitSequence(pty.slave, exitSequence);
   raise(signal);
-  if (terminal::stopRequested() != signal || !terminal::inRawMode()) _exit(92);
+  if (platform::stopRequested() != signal || !platform::inRawMode()) _exit(92);
   raise(signal == SIGUSR1 ? SIGUSR2 : SIGUSR1);  // another kind: the first stop stands
-  if (terminal::stopRequested() != signal) _exit(93);
+  if (platform::stopRequested() != signal) _exit(93);
   raise(signal);
   _exit(91);  // not reached
 }
@@ -153,8 +153,8 @@ TEST(TerminalRestore, ExitSequenceIsCutToItsRoom) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    terminal::setExitSequence(pty.slave, std::string(100, 'x'));
-    terminal::restoreNow();
+    platform::setExitSequence(pty.slave, std::string(100, 'x'));
+    platform::restoreNow();
     _exit(0);
   }
   int status = 0;

@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "console/terminal_display.h"
-#include "console/terminal_restore.h"
 #include "console_test_support.h"
+#include "platform/console_device.h"
 #include "replay_terminal.h"
 #include "support/pty.h"
 
@@ -182,12 +182,12 @@ TEST(TerminalWindow, AResizeSignalTakesTheTerminalsNewSize) {
   size.ws_row = 25;
   size.ws_col = 80;
   ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
-  terminal::installResizeWatch();
+  platform::installResizeWatch();
 
   ScriptedKeyboard keyboard("");
   StringSink sink;
   TerminalOptions options{true, 25, 80};
-  options.sizeFd = slave;
+  options.sizeHandle = slave;
   TerminalDisplay display(sink, options);
   Console c(keyboard, display);
   consoletest::showBanner(c);
@@ -197,9 +197,9 @@ TEST(TerminalWindow, AResizeSignalTakesTheTerminalsNewSize) {
   size.ws_row = 12;
   size.ws_col = 40;
   ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
-  std::uint32_t resizes = terminal::resizeCount();
+  std::uint32_t resizes = platform::resizeCount();
   raise(SIGWINCH);
-  EXPECT_EQ(terminal::resizeCount(), resizes + 1);
+  EXPECT_EQ(platform::resizeCount(), resizes + 1);
   c.printText("x");
   ReplayTerminal small(12, 40);
   small.replay(sink.text);

@@ -11,25 +11,25 @@
 namespace tle {
 namespace {
 
-TEST(ReasonWords, TheRaisersTextThenItsErrnoThenItsCode) {
+TEST(ReasonWords, TheRaisersTextThenItsSystemErrorThenItsCode) {
   struct Case {
     int code;
     Reason reason;
     std::string words;
   };
   const Case cases[] = {
-      {53, {.errnoValue = ENOENT}, "no such file"},
-      {75, {.errnoValue = EISDIR}, "is a folder"},
-      {75, {.errnoValue = EACCES}, "permission denied"},
-      {75, {.errnoValue = EWOULDBLOCK}, "in use by another tle2orbel run"},
-      {61, {.errnoValue = ENOSPC}, "no space left on the device"},
-      {61, {}, "no space left on the device"},  // a short write: no errno
+      {53, {.systemError = ENOENT}, "no such file"},
+      {75, {.systemError = EISDIR}, "is a folder"},
+      {75, {.systemError = EACCES}, "permission denied"},
+      {75, {.systemError = EWOULDBLOCK}, "in use by another tle2orbel run"},
+      {61, {.systemError = ENOSPC}, "no space left on the device"},
+      {61, {}, "no space left on the device"},  // a short write: no system error
       {62, {}, "cut short"},
       {5, {}, "not well-formed"},
       {6, {}, "a number too large for its field"},
       {62, {.text = "cut short by ^Z", .line = 3}, "line 3: cut short by ^Z"},
-      {5, {.errnoValue = EIO, .text = "not well-formed XML", .line = 18}, "line 18: not well-formed XML"},
-      {51, {.errnoValue = EPROTO}, "protocol error"},  // the system's own words, in lower case
+      {5, {.systemError = EIO, .text = "not well-formed XML", .line = 18}, "line 18: not well-formed XML"},
+      {51, {.systemError = EPROTO}, "protocol error"},  // the system's own words, in lower case
       {27, {}, "error 27"},
   };
   for (const Case& c : cases) {
@@ -39,7 +39,7 @@ TEST(ReasonWords, TheRaisersTextThenItsErrnoThenItsCode) {
 }
 
 TEST(ReasonRow, NamesTheFileWhenItIsKnown) {
-  EXPECT_EQ(reasonRow("missing.tle", 53, {.errnoValue = ENOENT}), "  missing.tle: no such file");
+  EXPECT_EQ(reasonRow("missing.tle", 53, {.systemError = ENOENT}), "  missing.tle: no such file");
   EXPECT_EQ(reasonRow("", 7, {}), "  not enough memory");
 }
 

@@ -1,58 +1,71 @@
 #include "files/descriptor.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <utility>
+
+#include "platform/failure_reason.h"
+#include "platform/file_handle.h"
+#include "support/temp_dir.h"
 
 namespace tle {
 namespace {
 
-bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+using platform::Handle;
 
-int openNull() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+bool isOpen(Handle handle) {
+  platform::FileStatus st;
+  return platform::status(handle, st);
+}
 
-TEST(DescriptorTest, ClosesWhenItGoesUnlessReleased) {
-  int closed = -1;
+class DescriptorTest : public ::testing::Test {
+ protected:
+  Handle openFile() { return platform::openFile(path_, platform::Access::read); }
+
+  testing::TempDir dir_;
+  std::string path_ = dir_.write("file", "bytes");
+};
+
+TEST_F(DescriptorTest, ClosesWhenItGoesUnlessReleased) {
+  Handle closed = platform::noHandle;
   {
-    Descriptor fd(openNull());
+    Descriptor fd(openFile());
     ASSERT_TRUE(fd.valid());
     closed = fd.get();
   }
   EXPECT_FALSE(isOpen(closed));
 
-  int kept = -1;
+  Handle kept = platform::noHandle;
   {
-    Descriptor fd(openNull());
+    Descriptor fd(openFile());
     kept = fd.release();
     EXPECT_FALSE(fd.valid());
   }
   EXPECT_TRUE(isOpen(kept));
-  ::close(kept);
+  platform::closeHandle(kept);
 }
 
-TEST(DescriptorTest, AMoveHandsOverTheOneDescriptorAndClosesWhatItReplaces) {
-  Descriptor first(openNull());
-  const int moved = first.get();
+TEST_F(DescriptorTest, AMoveHandsOverTheOneHandleAndClosesWhatItReplaces) {
+  Descriptor first(openFile());
+  const Handle moved = first.get();
   Descriptor second(std::move(first));
   EXPECT_FALSE(first.valid());  // NOLINT(bugprone-use-after-move): the moved-from state is the contract
   EXPECT_EQ(second.get(), moved);
 
-  Descriptor third(openNull());
-  const int replaced = third.get();
+  Descriptor third(openFile());
+  const Handle replaced = third.get();
   third = std::move(second);
   EXPECT_FALSE(isOpen(replaced));
   EXPECT_EQ(third.get(), moved);
   EXPECT_TRUE(isOpen(moved));
 }
 
-TEST(DescriptorTest, ClosingKeepsTheErrnoOfTheFailureBeforeIt) {
-  Descriptor fd(openNull());
-  errno = ENOSPC;
+TEST_F(DescriptorTest, ClosingKeepsTheErrorOfTheFailureBeforeIt) {
+  Descriptor fd(openFile());
+  const platform::SystemError before = 28;  // any number will do
+  platform::setLastError(before);
   fd.reset();
-  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(platform::lastError(), before);
   EXPECT_FALSE(fd.valid());
 }
 

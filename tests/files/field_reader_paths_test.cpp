@@ -205,8 +205,8 @@ TEST(FieldReaderPathsTest, AFailedReadRequestKeepsTheBytesReadAheadBeforeIt) {
   OpenSlot s(dir.write("source.tle", bytes), 50);
   std::vector<std::string> fields;
   for (int i = 0; i < 12; ++i) fields.push_back(readFieldFrom(s.slot, nullptr).str());
-  const int handle = s.slot.handle;
-  s.slot.handle = -1;  // the next request fails
+  const platform::Handle handle = s.slot.handle;
+  s.slot.handle = platform::noHandle;  // the next request fails
   int raised = 0;
   try {
     readFieldFrom(s.slot, nullptr);

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal_restore.h"
 #include "files/file_table.h"
 #include "files/held_blocks.h"
+#include "platform/stop_requests.h"
 #include "support/temp_dir.h"
 #include "trap/error_trap.h"
 
@@ -169,7 +169,7 @@ TEST(GatheredBlocksTest, ASignalThatEndsTheProgramKeepsTheWholeBlocksGathered) {
   const std::string path = dir.file("out");
   pid_t child = ::fork();
   if (child == 0) {
-    terminal::setLastWork(writeHeldBlocks);
+    platform::setLastWork(writeHeldBlocks);
     FileTable files;
     files.openFile(2, path, "O");
     files.gather(2);

@@ -5,16 +5,13 @@
 // its fuzzer.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "files/field_reader.h"
 #include "files/file_slot.h"
+#include "platform/file_handle.h"
 #include "textnum/text.h"
 #include "trap/error_trap.h"
 
@@ -25,14 +22,14 @@ namespace tle::testing {
 struct OpenSlot {
   FileSlot slot;
   OpenSlot(const std::string& path, std::size_t aheadSize) {
-    slot.handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    ::fstat(slot.handle, &st);
+    slot.handle = platform::openFile(path, platform::Access::read);
+    platform::FileStatus st;
+    platform::status(slot.handle, st);
     slot.bufferSize = inputBlock;
     slot.aheadSize = aheadSize;
     beginReading(slot, st);
   }
-  ~OpenSlot() { ::close(slot.handle); }
+  ~OpenSlot() { platform::closeHandle(slot.handle); }
   OpenSlot(const OpenSlot&) = delete;
   OpenSlot& operator=(const OpenSlot&) = delete;
 };

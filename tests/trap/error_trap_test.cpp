@@ -49,7 +49,7 @@ TEST(ErrorTrapTest, TheReasonTravelsWithTheErrorUntilTheResume) {
   EXPECT_EQ(trap.lastReason().line, 0u);
   // Without a reason: none recorded.
   EXPECT_EQ(trap.enter(RaisedError{75, 9}), Handler::general);
-  EXPECT_EQ(trap.lastReason().errnoValue, 0);
+  EXPECT_EQ(trap.lastReason().systemError, 0);
   EXPECT_EQ(trap.lastReason().file, 0);
 }
 

@@ -1,4 +1,4 @@
-#include "files/errno_codes.h"
+#include "files/failure_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace tle {
 namespace {
 
-TEST(ErrnoTest, FailureKindsMapToCodes) {
+TEST(FailureCodesTest, FailureKindsMapToCodes) {
   struct Row {
     int err;
     int code;
