@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "omm/byte_scan.h"
 #include "omm/readers.h"
 #include "omm/tle_lines.h"
 
@@ -31,17 +32,34 @@ class CsvReader {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at < end) {
-      // The plain bytes of a field in one run; the others one at a time.
-      if (state_ == State::plain || (state_ == State::fieldStart && *at != '"')) {
-        const char* stop = at;
-        while (stop < end && *stop != ',' && *stop != '\r' && *stop != '\n') ++stop;
-        if (stop != at) {
-          state_ = State::plain;
-          anyByte_ = true;
-          take(std::string_view(at, static_cast<std::size_t>(stop - at)));
-          at = stop;
-          if (at == end) break;
+      if (state_ == State::fieldStart && *at != '"') {
+        // A plain field that ends in the chunk is read where it lies.
+        const char* const stop = scan::csvFieldEnd(at, end);
+        if (stop != end) {
+          const std::string_view field(at, static_cast<std::size_t>(stop - at));
+          if (!field.empty()) anyByte_ = true;
+          const char c = *stop;
+          at = stop + 1;
+          if (c == ',') {
+            endField(field);
+            continue;
+          }
+          const bool go = endRow(field);
+          state_ = c == '\r' ? State::afterCr : State::fieldStart;
+          if (!go) return false;
+          continue;
         }
+        state_ = State::plain;
+        anyByte_ = true;
+        take(std::string_view(at, static_cast<std::size_t>(end - at)));
+        break;
+      }
+      // The plain bytes of a field in one run; the others one at a time.
+      if (state_ == State::plain) {
+        const char* const stop = scan::csvFieldEnd(at, end);
+        take(std::string_view(at, static_cast<std::size_t>(stop - at)));
+        at = stop;
+        if (at == end) break;
       } else if (state_ == State::quoted) {
         const char* stop = at;
         while (stop < end && *stop != '"') ++stop;
@@ -57,7 +75,7 @@ class CsvReader {
   bool finish() {
     if (state_ == State::quoted) documentDamaged(documentCutShort, damage::cutShort);
     if (state_ == State::fieldStart && column_ == 0 && !anyByte_) return true;
-    return endRow();
+    return endHeldRow();
   }
 
  private:
@@ -100,12 +118,13 @@ class CsvReader {
 
   bool plainByte(char c) {
     if (c == ',') {
-      endField();
+      endField(field_);
+      field_.clear();
       state_ = State::fieldStart;
       return true;
     }
     if (c == '\r' || c == '\n') {
-      const bool go = endRow();
+      const bool go = endHeldRow();
       state_ = c == '\r' ? State::afterCr : State::fieldStart;
       return go;
     }
@@ -122,12 +141,11 @@ class CsvReader {
     field_.append(run.substr(0, room));
   }
 
-  void endField() {
+  void endField(std::string_view field) {
     if (header_) {
-      std::string name = field_;
-      const std::size_t first = name.find_first_not_of(' ');
-      const std::size_t last = name.find_last_not_of(' ');
-      name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+      std::string_view name = field;
+      while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
       // Only the columns of keywords are kept, so any number of other
       // columns costs nothing. A keyword named twice gives every row that
       // keyword twice: its second column is kept too, to say so.
@@ -141,16 +159,16 @@ class CsvReader {
       }
       ++columnCount_;
     } else if (nextKeyed_ < keyedCount_ && keyed_[nextKeyed_].column == column_) {
-      object_.set(keyed_[nextKeyed_].keyword, field_);
+      object_.set(keyed_[nextKeyed_].keyword, field);
       ++nextKeyed_;
     }
     ++column_;
-    field_.clear();
   }
 
-  bool endRow() {
+  // The row whose last field is `field` has ended (or an empty line).
+  bool endRow(std::string_view field) {
     if (column_ == 0 && !anyByte_) return true;  // an empty line
-    endField();
+    endField(field);
     const std::size_t fields = column_;
     column_ = 0;
     anyByte_ = false;
@@ -163,6 +181,12 @@ class CsvReader {
     if (fields != columnCount_) documentDamaged(documentMalformed, damage::csvFieldCount);
     const bool go = sink_(twoLineSet(object_));
     object_.clear();
+    return go;
+  }
+  // The same for a last field held in field_.
+  bool endHeldRow() {
+    const bool go = endRow(field_);
+    field_.clear();
     return go;
   }
 

@@ -33,5 +33,10 @@ bool epochInto(std::string_view iso, char* out);
 // a year without a two-digit form.
 enum class EpochReading { columns, notADateAndTime, outsideYears };
 EpochReading readEpoch(std::string_view iso, char* out);
+// The same by reading the text part by part, whatever its form: the
+// reference. readEpoch reads the usual form, "YYYY-MM-DDThh:mm:ss" with or
+// without a fraction and a "Z", at its fixed places, and passes any other
+// text here.
+EpochReading readEpochByParts(std::string_view iso, char* out);
 
 }  // namespace tle::omm

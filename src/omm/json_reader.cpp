@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "omm/byte_scan.h"
 #include "omm/readers.h"
 #include "omm/tle_lines.h"
 
@@ -53,8 +54,7 @@ class JsonReader {
       }
       if (state_ == State::inString) {
         // The plain run of a string in one step.
-        const char* run = at;
-        while (run < end && *run != '"' && *run != '\\' && static_cast<unsigned char>(*run) >= 0x20) ++run;
+        const char* const run = scan::jsonStringEnd(at, end);
         keep(std::string_view(at, static_cast<std::size_t>(run - at)));
         at = run;
         if (at == end) break;
@@ -182,12 +182,8 @@ class JsonReader {
     };
     // A string's bytes up to its closing quote, or nothing.
     auto plainString = [&](const char* p) -> const char* {
-      for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"') return p;
-        if (c == '\\' || c < 0x20) return nullptr;
-      }
-      return nullptr;
+      p = scan::jsonStringEnd(p, end);
+      return p != end && *p == '"' ? p : nullptr;
     };
     const char* p = skipSpace(at);
     if (p == end || *p != '"') return nullptr;

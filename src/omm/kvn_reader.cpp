@@ -3,6 +3,7 @@
 // are passed over; a "[unit]" after a number is dropped. A small reader of
 // its own: a KVN line is a keyword, "=" and a value, and Debian packages no
 // library for it.
+#include <cstring>
 #include <string>
 
 #include "omm/readers.h"
@@ -17,55 +18,70 @@ constexpr std::size_t maxLine = 1024;  // longer lines are kept cut, and their v
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view trimmed(std::string_view text) {
-  std::size_t first = 0, end = text.size();
-  while (first < end && isBlank(text[first])) ++first;
-  while (end > first && isBlank(text[end - 1])) --end;
-  return text.substr(first, end - first);
+  const char* first = text.data();
+  const char* end = first + text.size();
+  while (first != end && isBlank(*first)) ++first;
+  while (end != first && isBlank(end[-1])) --end;
+  return {first, static_cast<std::size_t>(end - first)};
 }
 
 class KvnReader {
  public:
   explicit KvnReader(const ObjectSink& sink) : sink_(sink) {}
 
+  // A line that lies whole in the chunk is read where it lies; the pieces
+  // of one that the chunk cuts are gathered in line_ first.
   bool feed(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const std::size_t end = bytes.find('\n');
-      const std::string_view piece = bytes.substr(0, end);
-      const std::size_t room = maxLine - line_.size();
-      if (piece.size() > room) cut_ = true;
-      line_.append(piece.substr(0, room));
-      if (end == std::string_view::npos) break;
-      if (!endLine()) return false;
-      bytes.remove_prefix(end + 1);
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at != end) {
+      const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const std::string_view piece(at, static_cast<std::size_t>((lineEnd ? lineEnd : end) - at));
+      bool go;
+      if (lineEnd && line_.empty() && !cut_) {
+        const bool cut = piece.size() > maxLine;
+        go = endLine(piece.substr(0, maxLine), cut);
+      } else {
+        const std::size_t room = maxLine - line_.size();
+        if (piece.size() > room) cut_ = true;
+        line_.append(piece.substr(0, room));
+        if (!lineEnd) break;
+        go = endLine(line_, cut_);
+        line_.clear();
+        cut_ = false;
+      }
+      if (!go) return false;
+      at = lineEnd + 1;
     }
     return true;
   }
 
   void finish() {
-    if (!endLine()) return;
-    if (started_) sink_(twoLineSet(object_));
+    const bool go = endLine(line_, cut_);
+    line_.clear();
+    cut_ = false;
+    if (go && started_) sink_(twoLineSet(object_));
   }
 
  private:
-  bool endLine() {
-    const std::string_view line = trimmed(line_);
-    const bool cut = cut_;
-    bool go = true;
-    if (!line.empty() && !(line.substr(0, 7) == "COMMENT" && (line.size() == 7 || line[7] == ' ' || line[7] == '\t')))
-      go = keywordLine(line, cut);
-    line_.clear();
-    cut_ = false;
-    return go;
+  // False once the sink asked to stop.
+  bool endLine(std::string_view whole, bool cut) {
+    const std::string_view line = trimmed(whole);
+    if (line.empty()) return true;
+    if (line.size() >= 7 && std::memcmp(line.data(), "COMMENT", 7) == 0 &&
+        (line.size() == 7 || line[7] == ' ' || line[7] == '\t'))
+      return true;
+    return keywordLine(line, cut);
   }
 
   bool keywordLine(std::string_view line, bool cut) {
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) documentDamaged(documentMalformed, damage::kvnLine);
-    const std::string_view key = trimmed(line.substr(0, equals));
-    std::string_view value = trimmed(line.substr(equals + 1));
-    bool go = true;
+    const auto* equals = static_cast<const char*>(std::memchr(line.data(), '=', line.size()));
+    if (!equals) documentDamaged(documentMalformed, damage::kvnLine);
+    const auto keyLength = static_cast<std::size_t>(equals - line.data());
+    const std::string_view key = trimmed(line.substr(0, keyLength));
+    std::string_view value = trimmed(line.substr(keyLength + 1));
     if (key == "CCSDS_OMM_VERS") {
-      if (started_) go = sink_(twoLineSet(object_));
+      const bool go = !started_ || sink_(twoLineSet(object_));
       object_.clear();
       started_ = true;
       return go;
@@ -78,11 +94,11 @@ class KvnReader {
     }
     object_.set(*keyword, value);
     if (cut) object_.append(*keyword, std::string(OmmObject::maxValue + 1, ' '));  // marks it too long
-    return go;
+    return true;
   }
 
   const ObjectSink& sink_;
-  std::string line_;
+  std::string line_;  // the pieces of a line that the chunks cut
   bool cut_ = false;
   bool started_ = false;
   OmmObject object_;

@@ -17,107 +17,52 @@ std::size_t index(Keyword keyword) { return static_cast<std::size_t>(keyword); }
 }  // namespace
 
 // The keywords told apart by their length and one or two letters, then
-// the whole name compared once.
+// the whole name compared once, at a length the compiler knows.
 std::optional<Keyword> keywordNamed(std::string_view name) {
-  if (name.size() < 5) return std::nullopt;
-  Keyword k;
+  const char* n = name.data();
+  auto named = [n]<std::size_t size>(Keyword k, const char(&text)[size]) -> std::optional<Keyword> {
+    if (std::memcmp(n, text, size - 1) != 0) return std::nullopt;
+    return k;
+  };
   switch (name.size()) {
     case 5:
-      if (name[0] == 'E') {
-        k = Keyword::epoch;
-      } else if (name[0] == 'B') {
-        k = Keyword::bstar;
-      } else {
-        return std::nullopt;
-      }
-      break;
+      if (n[0] == 'E') return named(Keyword::epoch, "EPOCH");
+      return named(Keyword::bstar, "BSTAR");
     case 9:
-      k = Keyword::objectId;
-      break;
+      return named(Keyword::objectId, "OBJECT_ID");
     case 11:
-      if (name[0] == 'O') {
-        k = Keyword::objectName;
-      } else if (name[0] == 'M') {
-        k = Keyword::meanMotion;
-      } else if (name[0] == 'I') {
-        k = Keyword::inclination;
-      } else {
-        return std::nullopt;
-      }
-      break;
+      if (n[0] == 'O') return named(Keyword::objectName, "OBJECT_NAME");
+      if (n[0] == 'M') return named(Keyword::meanMotion, "MEAN_MOTION");
+      return named(Keyword::inclination, "INCLINATION");
     case 12:
-      switch (name[0]) {
+      switch (n[0]) {
         case 'E':
-          k = Keyword::eccentricity;
-          break;
+          return named(Keyword::eccentricity, "ECCENTRICITY");
         case 'M':
-          k = Keyword::meanAnomaly;
-          break;
+          return named(Keyword::meanAnomaly, "MEAN_ANOMALY");
         case 'N':
-          k = Keyword::noradCatId;
-          break;
-        case 'R':
-          k = Keyword::revAtEpoch;
-          break;
+          return named(Keyword::noradCatId, "NORAD_CAT_ID");
         default:
-          return std::nullopt;
+          return named(Keyword::revAtEpoch, "REV_AT_EPOCH");
       }
-      break;
     case 14:
-      if (name[0] == 'R') {
-        k = Keyword::raOfAscNode;
-      } else if (name[1] == 'P') {
-        k = Keyword::ephemerisType;
-      } else if (name[1] == 'L') {
-        k = Keyword::elementSetNo;
-      } else {
-        return std::nullopt;
-      }
-      break;
+      if (n[0] == 'R') return named(Keyword::raOfAscNode, "RA_OF_ASC_NODE");
+      if (n[1] == 'P') return named(Keyword::ephemerisType, "EPHEMERIS_TYPE");
+      return named(Keyword::elementSetNo, "ELEMENT_SET_NO");
     case 15:
-      k = Keyword::meanMotionDot;
-      break;
+      return named(Keyword::meanMotionDot, "MEAN_MOTION_DOT");
     case 16:
-      k = Keyword::meanMotionDdot;
-      break;
+      return named(Keyword::meanMotionDdot, "MEAN_MOTION_DDOT");
     case 17:
-      k = Keyword::argOfPericenter;
-      break;
+      return named(Keyword::argOfPericenter, "ARG_OF_PERICENTER");
     case 19:
-      k = Keyword::classificationType;
-      break;
+      return named(Keyword::classificationType, "CLASSIFICATION_TYPE");
     default:
       return std::nullopt;
   }
-  if (name != names[index(k)]) return std::nullopt;
-  return k;
 }
 
 std::string_view keywordName(Keyword keyword) { return names[index(keyword)]; }
-
-bool isNumeric(Keyword keyword) {
-  return keyword != Keyword::objectName && keyword != Keyword::objectId && keyword != Keyword::epoch &&
-         keyword != Keyword::classificationType;
-}
-
-void OmmObject::set(Keyword keyword, std::string_view value) {
-  const std::size_t i = index(keyword);
-  appendsDropped_ = present[i];
-  if (present[i]) {
-    if (!givenTwice) givenTwice = keyword;
-    return;
-  }
-  replace(keyword, value);
-}
-
-void OmmObject::replace(Keyword keyword, std::string_view value) {
-  const std::size_t i = index(keyword);
-  const std::size_t kept = std::min(value.size(), maxValue);
-  if (kept != 0) std::memcpy(bytes[i].data(), value.data(), kept);
-  lengths[i] = static_cast<std::uint16_t>(kept);
-  tooLong[i] = kept < value.size();
-  present[i] = true;
-}
 
 void OmmObject::append(Keyword keyword, std::string_view piece) {
   if (appendsDropped_) return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "textnum/copy_bytes.h"
 #include "textnum/text.h"
 
 namespace tle::omm {
@@ -40,7 +41,10 @@ std::optional<Keyword> keywordNamed(std::string_view name);
 // The name of a keyword, as documents write it.
 std::string_view keywordName(Keyword keyword);
 // True for the keywords whose values are numbers (units may follow in KVN).
-bool isNumeric(Keyword keyword);
+inline bool isNumeric(Keyword keyword) {
+  return keyword != Keyword::objectName && keyword != Keyword::objectId && keyword != Keyword::epoch &&
+         keyword != Keyword::classificationType;
+}
 
 struct OmmObject {
   // A value longer than this fits no column of a two-line set; it is kept
@@ -65,14 +69,14 @@ struct OmmObject {
 
   // The document gives `keyword` with `value`. Given a second time, the
   // keyword keeps its first value and the object is marked (givenTwice).
-  void set(Keyword keyword, std::string_view value);
+  inline void set(Keyword keyword, std::string_view value);
   // Appends to the value that the last set() began, as a value that
   // arrives in pieces (XML character data) does; nothing after a set()
   // that marked the object given twice.
   void append(Keyword keyword, std::string_view piece);
   // The keyword's value is `value` from now on, as if given once: for
   // objects made by hand.
-  void replace(Keyword keyword, std::string_view value);
+  inline void replace(Keyword keyword, std::string_view value);
   // An object with no keyword given: the start of the next one.
   void clear();
   bool empty() const;
@@ -80,6 +84,26 @@ struct OmmObject {
  private:
   bool appendsDropped_ = false;
 };
+
+// Inline: the readers set every value of every object.
+void OmmObject::set(Keyword keyword, std::string_view value) {
+  const auto i = static_cast<std::size_t>(keyword);
+  appendsDropped_ = present[i];
+  if (present[i]) {
+    if (!givenTwice) givenTwice = keyword;
+    return;
+  }
+  replace(keyword, value);
+}
+
+void OmmObject::replace(Keyword keyword, std::string_view value) {
+  const auto i = static_cast<std::size_t>(keyword);
+  const std::size_t kept = value.size() < maxValue ? value.size() : maxValue;
+  copyBytes(bytes[i].data(), value.data(), kept);
+  lengths[i] = static_cast<std::uint16_t>(kept);
+  tooLong[i] = kept < value.size();
+  present[i] = true;
+}
 
 // What the readers hand over for each object: the three lines of the
 // two-line set it stands for, or, when it cannot be one, the name to show

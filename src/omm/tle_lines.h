@@ -44,7 +44,44 @@
 
 namespace tle::omm {
 
-ObjectLines twoLineSet(const OmmObject& object);
+// Each value's columns, written at `out`; false when the value cannot be
+// written there. Each has two ways: the usual one reads a plain decimal
+// text (an optional sign, digits and at most one point: "51.6424",
+// "-.00000036", "25544", as messages write their numbers) straight into a
+// 64-bit whole number at the column's last place, and passes any other
+// text (an exponent, blanks around it, forty bytes or more) to the
+// reference, which works every text through its Decimal (decimal_text.h).
+// Way::reference takes the reference for every text, so that the tests
+// hold the two against each other.
+namespace columns {
+enum class Way { usual, reference };
+// INCLINATION, RA_OF_ASC_NODE, ARG_OF_PERICENTER, MEAN_ANOMALY: 4
+// decimals right-aligned in 8 columns, not negative.
+bool angle(std::string_view text, char* out, Way way = Way::usual);
+// MEAN_MOTION: 8 decimals right-aligned in 11 columns, not negative.
+bool meanMotion(std::string_view text, char* out, Way way = Way::usual);
+// 7 digits without the point; below 1.
+bool eccentricity(std::string_view text, char* out, Way way = Way::usual);
+// A sign or blank, a point and 8 digits: " .00002489", "-.00000016".
+bool derivative(std::string_view text, char* out, Way way = Way::usual);
+// The last 4 (ELEMENT_SET_NO) or 5 (REV_AT_EPOCH) digits of a whole
+// number, right-aligned.
+bool elementSet(std::string_view text, char* out, Way way = Way::usual);
+bool revolution(std::string_view text, char* out, Way way = Way::usual);
+// Five digits with leading zeros, or Alpha-5 from 100000 to 339999.
+bool catalogue(std::string_view text, char* out, Way way = Way::usual);
+// One digit.
+bool ephemerisType(std::string_view text, char* out, Way way = Way::usual);
+// The exponent form of 8 columns: a sign or blank, five digits of a
+// mantissa below 1, the exponent's sign and digit: "-22483-4" for
+// -0.22483e-4. Zero and values below 1e-10 give " 00000-0"; false for a
+// value of 1e9 or more. The reference way only.
+bool exponent(std::string_view text, char* out);
+}  // namespace columns
+
+// The lines of the object; Way::reference renders every value, and sums
+// the lines' checksums, the reference way.
+ObjectLines twoLineSet(const OmmObject& object, columns::Way way = columns::Way::usual);
 
 // What an incomplete object lacks, for the row that skips it:
 // "(no MEAN_MOTION)", "(BSTAR: not a number)".
