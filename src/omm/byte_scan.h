@@ -18,6 +18,16 @@ inline bool endsJsonString(char c) { return c == '"' || c == '\\' || static_cast
 // A plain CSV field ends at the comma or at a line end.
 inline bool endsCsvField(char c) { return c == ',' || c == '\r' || c == '\n'; }
 
+inline const char* lineEndByBytes(const char* at, const char* end) {
+  while (at != end && *at != '\n') ++at;
+  return at;
+}
+
+inline const char* equalsOrLineEndByBytes(const char* at, const char* end) {
+  while (at != end && *at != '=' && *at != '\n') ++at;
+  return at;
+}
+
 inline const char* jsonStringEndByBytes(const char* at, const char* end) {
   while (at != end && !endsJsonString(*at)) ++at;
   return at;
@@ -56,6 +66,34 @@ inline const char* csvFieldEnd(const char* at, const char* end) {
   }
 #endif
   return csvFieldEndByBytes(at, end);
+}
+
+// The line feed that ends a line.
+inline const char* lineEnd(const char* at, const char* end) {
+#if defined(TLE_WIDE_BYTES)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))
+      return at + std::countr_zero(static_cast<unsigned>(found));
+    at += 16;
+  }
+#endif
+  return lineEndByBytes(at, end);
+}
+
+// A KVN line's "=", or the line feed of a line without one.
+inline const char* equalsOrLineEnd(const char* at, const char* end) {
+#if defined(TLE_WIDE_BYTES)
+  const __m128i equals = _mm_set1_epi8('='), lf = _mm_set1_epi8('\n');
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, lf))))
+      return at + std::countr_zero(static_cast<unsigned>(found));
+    at += 16;
+  }
+#endif
+  return equalsOrLineEndByBytes(at, end);
 }
 
 }  // namespace tle::omm::scan

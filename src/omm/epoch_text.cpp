@@ -1,6 +1,9 @@
 #include "omm/epoch_text.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include "textnum/number_text.h"
 
 namespace tle::omm {
 
@@ -33,8 +36,11 @@ bool expect(std::string_view text, std::size_t& at, char c) {
   return true;
 }
 
+// The last `width` digits of `value` at `out`, leading zeros included.
 void putDigits(char* out, std::uint64_t value, int width) {
-  for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  int i = width;
+  for (; i >= 2; i -= 2, value /= 100) std::memcpy(out + i - 2, digitPairs + 2 * (value % 100), 2);
+  if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ namespace tle::omm {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Most bytes of a document are above the blank: one test passes them.
+bool isSpace(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c) {
@@ -170,11 +173,12 @@ class JsonReader {
 
   [[noreturn]] static void malformed() { documentDamaged(documentMalformed, damage::syntax); }
 
-  // The common member of an object of the message in one step: a key and
-  // a string without escapes or a number, all within the chunk and
-  // followed by a byte of it. Returns where the reading goes on (the key
-  // due, or the byte after the value), or nothing, having read nothing,
-  // for any other member, which the bytes' states then read.
+  // The common members of an object of the message in one step each: a
+  // key and a string without escapes or a number, all within the chunk and
+  // followed by a byte of it, and the comma after them. Returns where the
+  // reading goes on (a key due, or the byte after the last value read), or
+  // nothing, having read nothing, when the first member is of any other
+  // kind; the bytes' states read such a member.
   const char* plainMember(const char* at, const char* end) {
     auto skipSpace = [&](const char* p) {
       while (p < end && isSpace(*p)) ++p;
@@ -185,55 +189,62 @@ class JsonReader {
       p = scan::jsonStringEnd(p, end);
       return p != end && *p == '"' ? p : nullptr;
     };
-    const char* p = skipSpace(at);
-    if (p == end || *p != '"') return nullptr;
-    const char* const keyStart = p + 1;
-    const char* const keyEnd = plainString(keyStart);
-    if (!keyEnd) return nullptr;
-    p = skipSpace(keyEnd + 1);
-    if (p == end || *p != ':') return nullptr;
-    p = skipSpace(p + 1);
-    if (p == end) return nullptr;
-    const char* valueStart;
-    const char* valueEnd;
-    if (*p == '"') {
-      valueStart = p + 1;
-      valueEnd = plainString(valueStart);
-      if (!valueEnd) return nullptr;
-      p = valueEnd + 1;
-    } else {
-      // -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
-      valueStart = p;
-      if (*p == '-') ++p;
-      if (p == end || !isDigit(*p)) return nullptr;
-      if (*p == '0') {
-        ++p;
+    const char* read = nullptr;  // after the last member read whole
+    for (const char* p = skipSpace(at);;) {
+      if (p == end || *p != '"') return read;
+      const char* const keyStart = p + 1;
+      const char* const keyEnd = plainString(keyStart);
+      if (!keyEnd) return read;
+      p = skipSpace(keyEnd + 1);
+      if (p == end || *p != ':') return read;
+      p = skipSpace(p + 1);
+      if (p == end) return read;
+      const char* valueStart;
+      const char* valueEnd;
+      if (*p == '"') {
+        valueStart = p + 1;
+        valueEnd = plainString(valueStart);
+        if (!valueEnd) return read;
+        p = valueEnd + 1;
       } else {
-        while (p < end && isDigit(*p)) ++p;
+        // -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
+        valueStart = p;
+        if (*p == '-') ++p;
+        if (p == end || !isDigit(*p)) return read;
+        if (*p == '0') {
+          ++p;
+        } else {
+          while (p < end && isDigit(*p)) ++p;
+        }
+        if (p < end && *p == '.') {
+          const char* const digits = ++p;
+          while (p < end && isDigit(*p)) ++p;
+          if (p == digits) return read;
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+          ++p;
+          if (p < end && (*p == '+' || *p == '-')) ++p;
+          const char* const digits = p;
+          while (p < end && isDigit(*p)) ++p;
+          if (p == digits) return read;
+        }
+        valueEnd = p;
       }
-      if (p < end && *p == '.') {
-        const char* const digits = ++p;
-        while (p < end && isDigit(*p)) ++p;
-        if (p == digits) return nullptr;
+      if (p == end) return read;  // the value may go on in the next chunk
+      const auto keyLength = static_cast<std::size_t>(keyEnd - keyStart);
+      if (keyLength <= maxKey) {
+        if (const std::optional<Keyword> keyword = keywordNamed(std::string_view(keyStart, keyLength)))
+          object_.set(*keyword, std::string_view(valueStart, static_cast<std::size_t>(valueEnd - valueStart)));
       }
-      if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < end && (*p == '+' || *p == '-')) ++p;
-        const char* const digits = p;
-        while (p < end && isDigit(*p)) ++p;
-        if (p == digits) return nullptr;
-      }
-      valueEnd = p;
+      valueFor_.reset();
+      state_ = State::afterValue;
+      read = p;
+      p = skipSpace(p);
+      if (p == end || *p != ',') return read;
+      state_ = State::key;
+      read = ++p;
+      p = skipSpace(p);
     }
-    if (p == end) return nullptr;  // the value may go on in the next chunk
-    const auto keyLength = static_cast<std::size_t>(keyEnd - keyStart);
-    if (keyLength <= maxKey) {
-      if (const std::optional<Keyword> keyword = keywordNamed(std::string_view(keyStart, keyLength)))
-        object_.set(*keyword, std::string_view(valueStart, static_cast<std::size_t>(valueEnd - valueStart)));
-    }
-    valueFor_.reset();
-    state_ = State::afterValue;
-    return p;
   }
 
   // -- containers ------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "omm/byte_scan.h"
 #include "omm/readers.h"
 #include "omm/tle_lines.h"
 
@@ -35,6 +36,14 @@ class KvnReader {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at != end) {
+      if (line_.empty() && !cut_) {
+        bool go = true;
+        if (const char* next = usualLine(at, end, go)) {
+          if (!go) return false;
+          at = next;
+          continue;
+        }
+      }
       const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
       const std::string_view piece(at, static_cast<std::size_t>((lineEnd ? lineEnd : end) - at));
       bool go;
@@ -74,12 +83,32 @@ class KvnReader {
     return keywordLine(line, cut);
   }
 
+  // A keyword line that lies whole in the chunk, read in one pass where it
+  // lies: the byte after its line end, or nothing, having read nothing,
+  // for a line without "=" (a comment, an empty line, damage), one the
+  // chunk cuts or one longer than maxLine, which endLine reads. A comment
+  // that holds a "=" reads here as a key that names no keyword, which
+  // passes it over as endLine does. `go` turns false once the sink asked
+  // to stop.
+  const char* usualLine(const char* at, const char* end, bool& go) {
+    const char* const equals = scan::equalsOrLineEnd(at, end);
+    if (equals == end || *equals != '=') return nullptr;
+    const char* const lineEnd = scan::lineEnd(equals + 1, end);
+    if (lineEnd == end || static_cast<std::size_t>(lineEnd - at) > maxLine) return nullptr;
+    go = keyAndValue(trimmed(std::string_view(at, static_cast<std::size_t>(equals - at))),
+                     trimmed(std::string_view(equals + 1, static_cast<std::size_t>(lineEnd - equals - 1))), false);
+    return lineEnd + 1;
+  }
+
   bool keywordLine(std::string_view line, bool cut) {
     const auto* equals = static_cast<const char*>(std::memchr(line.data(), '=', line.size()));
     if (!equals) documentDamaged(documentMalformed, damage::kvnLine);
     const auto keyLength = static_cast<std::size_t>(equals - line.data());
-    const std::string_view key = trimmed(line.substr(0, keyLength));
-    std::string_view value = trimmed(line.substr(keyLength + 1));
+    return keyAndValue(trimmed(line.substr(0, keyLength)), trimmed(line.substr(keyLength + 1)), cut);
+  }
+
+  // A keyword line's key and value, each without the blanks around it.
+  bool keyAndValue(std::string_view key, std::string_view value, bool cut) {
     if (key == "CCSDS_OMM_VERS") {
       const bool go = !started_ || sink_(twoLineSet(object_));
       object_.clear();

@@ -8,6 +8,7 @@
 #include "omm/decimal_text.h"
 #include "omm/epoch_text.h"
 #include "textnum/copy_bytes.h"
+#include "textnum/number_text.h"
 
 namespace tle::omm {
 
@@ -136,7 +137,11 @@ constexpr std::uint64_t powerOfTen(int n) {
 // before `end`.
 template <int count>
 [[gnu::always_inline]] inline void putDigits(char* end, std::uint64_t value) {
-  for (int i = 0; i < count; ++i, value /= 10) *--end = static_cast<char>('0' + value % 10);
+  for (int i = 0; i + 2 <= count; i += 2, value /= 100) {
+    end -= 2;
+    std::memcpy(end, digitPairs + 2 * (value % 100), 2);
+  }
+  if constexpr (count % 2 == 1) end[-1] = static_cast<char>('0' + value % 10);
 }
 
 // The digits of `value` without leading zeros ("0" for zero), at most the
@@ -416,7 +421,11 @@ std::string skipReason(const ObjectLines& lines) {
 // others (1-based, as a two-line set counts them) on line 1: 1 "1",
 // 8 classification, 10-17 designator, 45-52 MEAN_MOTION_DDOT, 54-61 BSTAR,
 // 63 ephemeris type; on line 2: 1 "2".
-ObjectLines twoLineSet(const OmmObject& object, columns::Way way) {
+namespace {
+
+// The lines of the object, or why it gives none, into `lines` (a fresh
+// ObjectLines), so that twoLineSet returns its one ObjectLines in place.
+void fillLines(const OmmObject& object, columns::Way way, ObjectLines& lines) {
   auto index = [](Keyword k) { return static_cast<std::size_t>(k); };
   auto value = [&](Keyword k) { return object.value(k); };
   // Given, and not all blanks.
@@ -430,7 +439,6 @@ ObjectLines twoLineSet(const OmmObject& object, columns::Way way) {
   };
   auto cut = [&](Keyword k) { return object.tooLong[index(k)]; };
 
-  ObjectLines lines;
   const std::string_view name = value(Keyword::objectName);
   std::size_t lineEnd = 0;
   while (lineEnd < name.size() && name[lineEnd] != '\r' && name[lineEnd] != '\n' && name[lineEnd] != '\x1a') ++lineEnd;
@@ -445,7 +453,6 @@ ObjectLines twoLineSet(const OmmObject& object, columns::Way way) {
     }
     lines.badKeyword = k;
     lines.fault = why;
-    return lines;
   };
   // Why a keyword's columns could not be written: it is missing, cut, or
   // its text says why.
@@ -536,6 +543,13 @@ ObjectLines twoLineSet(const OmmObject& object, columns::Way way) {
   lines.line1.replaceWith(std::string_view(line1, element_line::length));
   lines.line2.replaceWith(std::string_view(line2, element_line::length));
   lines.complete = true;
+}
+
+}  // namespace
+
+ObjectLines twoLineSet(const OmmObject& object, columns::Way way) {
+  ObjectLines lines;
+  fillLines(object, way, lines);
   return lines;
 }
 
