@@ -56,6 +56,9 @@ int answer(const std::string& text) {
 
 int main(int argc, char** argv) {
   std::set_terminate(onTerminate);
+  // Blocks for a standard output closed by the caller would be lost unseen.
+  tle::platform::FileStatus outputStatus;
+  const bool outputWasClosed = !tle::platform::status(tle::platform::standardOutput(), outputStatus);
   tle::platform::openClosedStandardHandles();  // before anything else is opened
   // The options answer before the screen is drawn or any file is touched.
   const tle::CommandLine line = tle::readCommandLine(argc, argv, fileExists);
@@ -65,17 +68,23 @@ int main(int argc, char** argv) {
     case tle::CommandLine::Action::version:
       return answer("tle2orbel " TLE2ORBEL_VERSION "\n" + std::string(tle::banner) + "\n");
     case tle::CommandLine::Action::unknownOption:
-      std::fprintf(stderr, "tle2orbel: unknown option %s\n%.*s", line.unknownOption.c_str(),
-                   static_cast<int>(tle::usageText.size()), tle::usageText.data());
+      std::fprintf(stderr, "tle2orbel: %s\n%.*s", line.problem.c_str(), static_cast<int>(tle::tryHelpText.size()),
+                   tle::tryHelpText.data());
       return tle::exitStatus::usage;
     case tle::CommandLine::Action::convert:
       break;
   }
   // "-o -": the blocks go to what standard output is now, and the screen
-  // to the terminal where there is one, otherwise its transcript to
-  // standard error.
+  // to the terminal where there is one. Without a terminal to draw on the
+  // run is quiet: standard error keeps only the failure and summary lines.
+  bool quiet = line.quiet;
   tle::platform::Handle blocksDescriptor = tle::platform::noHandle;
   if (line.output == "-") {
+    const tle::platform::Handle terminal = tle::platform::openControllingConsole();
+    if (terminal == tle::platform::noHandle)
+      quiet = true;
+    else
+      tle::platform::closeHandle(terminal);
     blocksDescriptor = tle::platform::setStandardOutputApart();
     if (blocksDescriptor == tle::platform::noHandle) {
       const std::string words = tle::platform::systemWords(tle::platform::lastError());
@@ -91,7 +100,7 @@ int main(int argc, char** argv) {
   try {
     // Restores the terminal on every way out, and after a signal that
     // asked for a stop ends the program with it (status 128 + N).
-    tle::ProcessConsole process;
+    tle::ProcessConsole process(quiet);
     // An ending signal first writes the whole blocks gathered for ORBEL.KEL.
     tle::platform::setLastWork(tle::writeHeldBlocks);
     tle::Console& console = process.console();
@@ -102,13 +111,15 @@ int main(int argc, char** argv) {
     // A script reads the screen's transcript; each failure also goes to
     // standard error, one line each.
     tle::FdSink errors(tle::platform::standardError());
-    if (!tle::platform::isConsole(tle::platform::standardOutput())) {
+    if (quiet || !tle::platform::isConsole(tle::platform::standardOutput())) {
       driver.setFailureReport([&errors](std::string_view failure) {
         errors.write(std::string(tle::message::reportPrefix) + std::string(failure) + "\n");
       });
     }
+    driver.setStrict(line.strict);
     if (blocksDescriptor != tle::platform::noHandle) {
       driver.setOutputDescriptor(blocksDescriptor);
+      if (outputWasClosed) driver.setStandardOutputClosed();
     } else if (!line.output.empty()) {
       driver.setOutput(line.output);
     }

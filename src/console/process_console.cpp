@@ -52,11 +52,13 @@ ConsoleChoice chooseConsole(bool outputIsTerminal, bool inputIsTerminal, const c
   return choice;
 }
 
-ProcessConsole::ProcessConsole() {
+ProcessConsole::ProcessConsole(bool quiet) {
   const platform::Handle input = platform::standardInput();
   const platform::Handle output = platform::standardOutput();
-  choice_ = chooseConsole(platform::isConsole(output), platform::isConsole(input), std::getenv("TERM"),
-                          std::getenv("NO_COLOR"));
+  // Quiet: no display at all, and the keys read as bytes.
+  if (!quiet)
+    choice_ = chooseConsole(platform::isConsole(output), platform::isConsole(input), std::getenv("TERM"),
+                            std::getenv("NO_COLOR"));
   // Also through pipes: a signal that asks for a stop ends the run through
   // its normal way out, with the final screen in the transcript.
   platform::installStopHandlers();
@@ -68,6 +70,8 @@ ProcessConsole::ProcessConsole() {
     display_ = terminalScreen(output_, output, false);
   } else if (choice_.lineDisplay) {
     display_ = std::make_unique<LineDisplay>(output_);
+  } else if (quiet) {
+    display_ = std::make_unique<NullDisplay>();
   } else {
     display_ = std::make_unique<PlainTranscript>(output_);
   }

@@ -65,8 +65,9 @@ ConsoleChoice chooseConsole(bool outputIsTerminal, bool inputIsTerminal, const c
 
 class ProcessConsole {
  public:
-  // From standard input and output and the environment.
-  ProcessConsole();
+  // From standard input and output and the environment; quiet: no
+  // display (nothing is shown), the keys read as bytes.
+  explicit ProcessConsole(bool quiet = false);
   ~ProcessConsole();
   ProcessConsole(const ProcessConsole&) = delete;
   ProcessConsole& operator=(const ProcessConsole&) = delete;

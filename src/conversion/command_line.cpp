@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/messages.h"
+
 namespace tle {
 
 const std::string_view usageText =
-    "Usage: tle2orbel [-o OUTPUT] [SOURCE-FILE...]\n"
+    "Usage: tle2orbel [-q] [--strict] [-o OUTPUT] [SOURCE-FILE...]\n"
     "       tle2orbel -h | --help | -V | --version\n"
     "\n"
     "Converts NASA two-line element files, and Orbit Mean-Elements Messages\n"
@@ -20,17 +22,29 @@ const std::string_view usageText =
     "\n"
     "  -o, --output=FILE  the blocks into FILE instead of ORBEL.KEL;\n"
     "                 - is standard output (the screen then goes to the\n"
-    "                 terminal, or its transcript to standard error)\n"
+    "                 terminal; without one the run is quiet)\n"
+    "  -q, --quiet    no screen and no transcript: only the failure and\n"
+    "                 summary lines on standard error\n"
+    "      --strict   a set skipped, flagged or cut off by the end of its\n"
+    "                 file makes the exit status 3\n"
     "  -h, --help     this text (anywhere before --)\n"
     "  -V, --version  the version (anywhere before --)\n"
     "  --             ends the options: what follows are file names\n"
     "A file whose name starts with \"-\" is converted when it exists, or\n"
     "after --, or as ./-name (so ./--help converts a file named --help).\n"
     "\n"
+    "When sets of a file were skipped, flagged or cut off by its end, a\n"
+    "row and a line on standard error say how many (when standard output\n"
+    "is no terminal): tle2orbel: a.tle: 488 blocks; 2 sets skipped\n"
+    "(checksum), 1 flagged, 1 incomplete at the end\n"
+    "\n"
     "Exit status: 0 every file converted, 1 a file not converted or\n"
-    "ORBEL.KEL in use by another run, 2 an unknown option or the fatal\n"
-    "report, 128 + n after signal n.\n"
+    "ORBEL.KEL in use by another run, 2 a wrong command line or the fatal\n"
+    "report, 3 (with --strict) every file converted but a set lost or\n"
+    "flagged, 128 + n after signal n.\n"
     "See tle2orbel(1).\n";
+
+const std::string_view tryHelpText = "Try 'tle2orbel --help' for more information.\n";
 
 namespace {
 
@@ -42,6 +56,13 @@ bool isOneOf(const char* argument, const char* shortForm, const char* longForm) 
 
 CommandLine readCommandLine(int argc, const char* const* argv, const std::function<bool(const char*)>& exists) {
   CommandLine line;
+  auto refuse = [&line](std::string argument, std::string problem) {
+    line.action = CommandLine::Action::unknownOption;
+    line.unknownOption = std::move(argument);
+    line.problem = std::move(problem);
+    line.sources.clear();
+    return line;
+  };
   // A question about the program itself, anywhere before "--", is answered
   // whatever else the line holds; the first one asked.
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -65,26 +86,36 @@ CommandLine readCommandLine(int argc, const char* const* argv, const std::functi
       options = false;
       continue;
     }
-    if (options && (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--output") == 0)) {
-      if (i + 1 == argc) {
-        line.action = CommandLine::Action::unknownOption;
-        line.unknownOption = std::string(argument) + " without a file name";
-        line.sources.clear();
-        return line;
-      }
-      line.output = argv[++i];
+    // The output's name: the next argument, or the rest of this one.
+    const char* output = nullptr;
+    std::string option;
+    if (options && isOneOf(argument, "-o", "--output")) {
+      option = argument;
+      if (i + 1 == argc) return refuse(option, "option " + option + " needs a file name");
+      output = argv[++i];
+    } else if (options && std::strncmp(argument, "--output=", 9) == 0) {
+      option = "--output";
+      output = argument + 9;
+    } else if (options && std::strncmp(argument, "-o", 2) == 0) {
+      option = "-o";
+      output = argument + 2;
+    }
+    if (output != nullptr) {
+      // An empty name names no file: ORBEL.KEL is not what was asked for.
+      if (*output == '\0') return refuse(option, "option " + option + " needs a file name, not an empty one");
+      line.output = output;
       continue;
     }
-    if (options && std::strncmp(argument, "--output=", 9) == 0) {
-      line.output = argument + 9;
+    if (options && isOneOf(argument, "-q", "--quiet")) {
+      line.quiet = true;
       continue;
     }
-    if (options && argument[0] == '-' && argument[1] != '\0' && !exists(argument)) {
-      line.action = CommandLine::Action::unknownOption;
-      line.unknownOption = argument;
-      line.sources.clear();
-      return line;
+    if (options && std::strcmp(argument, "--strict") == 0) {
+      line.strict = true;
+      continue;
     }
+    if (options && argument[0] == '-' && argument[1] != '\0' && !exists(argument))
+      return refuse(argument, "unknown option " + quotedName(argument));  // safe for a terminal
     line.sources.emplace_back(argument);
   }
   return line;

@@ -157,7 +157,8 @@ Driver::Step Driver::perform(Step step) {
         // Emptying it would lose what is to be read.
         files_.closeAllFiles();
         anyFailure_ = true;
-        showMessage(console_, colour::red, sourceIsOutputRow(outputShownName(), outputDescriptor_ != platform::noHandle));
+        showMessage(console_, colour::red,
+                    sourceIsOutputRow(outputShownName(), outputDescriptor_ != platform::noHandle));
         report(sourceName_.view(), message::sourceIsOutputReason);
         return Step::nextFile;
       }

@@ -19,6 +19,7 @@
 namespace tle {
 
 class Console;
+struct SetTally;
 
 // The banner on row 2 of the screen.
 inline constexpr std::string_view banner = "Conversion 2 line NASA => ORBEL Helvantorium 2000 (Quarn/Velik) v2.0e";
@@ -42,8 +43,10 @@ namespace message {
 // The running line, the count follows it.
 inline constexpr std::string_view running = " Running...";
 inline constexpr std::string_view countLabel = "  Number of satellites: ";
-// A converted file.
+// A converted file; with another output (-o) resultRow names it.
 inline constexpr std::string_view result = " Result in the file ORBEL.KEL ";
+inline constexpr std::string_view resultBefore = " Result in the file ";
+inline constexpr std::string_view resultOnStandardOutput = " Result on standard output ";
 // A file without a single accepted set, in two message lines.
 inline constexpr std::string_view noElementsFirst = "  Source file not including orbital  ";
 inline constexpr std::string_view noElementsSecond = "  elements in NASA format (2 lines)  ";
@@ -51,8 +54,11 @@ inline constexpr std::string_view noElementsSecond = "  elements in NASA format 
 inline constexpr std::string_view notFound = " Cannot find the source file in the directory ";
 inline constexpr std::string_view writeProtected = " Source file protected in write ";
 inline constexpr std::string_view error = " Error ";
-// A source that is the output file itself, by any name: refused untouched.
+// A source that is the output file itself, by any name: refused untouched
+// (sourceIsOutputRow names another output).
 inline constexpr std::string_view sourceIsOutput = " Source file is the output file ORBEL.KEL ";
+inline constexpr std::string_view sourceIsOutputBefore = " Source file is the output file ";
+inline constexpr std::string_view sourceIsStandardOutput = " Source file is standard output ";
 // A set's problems, around its name line.
 inline constexpr std::string_view wrongLengthBefore = "Checksum error ";
 inline constexpr std::string_view wrongLengthAfter = " - next";
@@ -62,6 +68,9 @@ inline constexpr std::string_view badChecksumAfter = " - flagged";
 // An element message's object that cannot be a two-line set: skipped.
 inline constexpr std::string_view incompleteBefore = "Incomplete elements ";
 inline constexpr std::string_view incompleteAfter = " - next";
+// After "Incomplete elements " and the name: a set cut off by the end of
+// its file (Scanner).
+inline constexpr std::string_view cutOffAfter = " - cut off by the end of the file";
 // Under the "no elements" lines of an element message: how it was read,
 // " Read as an element message in JSON: 3 objects skipped ".
 inline constexpr std::string_view readAsBefore = "  Read as an element message in ";
@@ -89,7 +98,40 @@ inline constexpr std::string_view stoppedAfter = " blocks in ";
 // Each failure on standard error, when standard output is no terminal:
 // "tle2orbel: " + the reason's row without its indent, and LF.
 inline constexpr std::string_view reportPrefix = "tle2orbel: ";
+// The input ended at the first name prompt: no file was named.
+inline constexpr std::string_view standardInput = "standard input";
+inline constexpr std::string_view endedBeforeAName = "ended before a file was named";
+// The blocks were to go to standard output, which was closed at the start.
+inline constexpr std::string_view outputClosed = "closed";
 }  // namespace message
+
+// The row of a converted file: message::result for ORBEL.KEL, " Result in
+// the file my.kel " for another, " Result on standard output " for "-o -".
+std::string resultRow(std::string_view output, bool standardOutput);
+// " Source file is the output file my.kel ", the same way, and " Source
+// file is standard output ".
+std::string sourceIsOutputRow(std::string_view output, bool standardOutput);
+
+// The summary of a file in which sets were passed over (SetTally), after
+// the file's name and ": " on the screen and on standard error:
+//   "488 blocks; 2 sets skipped (checksum), 1 flagged, 1 incomplete at the end"
+//   "1 block; 3 objects skipped (incomplete)"
+// The blocks are those the file gave, grouped as the stopped row groups
+// them ("17,540").
+std::string summaryWords(std::uint64_t blocks, const SetTally& tally);
+
+// A name for standard error, which may be a terminal: as it is, unless it
+// holds a byte below 32, 127, or bytes that are no UTF-8 character (or a
+// C1 control); then in the quoting of a shell, as GNU tools write such
+// names, the bytes in $'...' escapes:
+//   "a b.tle"            -> a b.tle
+//   "x\033]2;PWNED\007"  -> 'x'$'\033'']2;PWNED'$'\a'
+//   "it's\n"             -> 'it'\''s'$'\n'
+//   "\xff.tle"           -> ''$'\377''.tle'
+std::string quotedName(std::string_view name);
+// Words for standard error: each byte below 32 (or 127) as \ooo, so that
+// none reaches a terminal raw. Words with none stay as they are.
+std::string escapedWords(std::string_view words);
 
 // Why a failure happened, in plain words, for the row under a handler's
 // message and for standard error. The raising floor's own text when it

@@ -115,7 +115,7 @@ bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
   for (;;) {
     if (lineCount_ == 0 && readNamedSet(set)) {
       dropNameMark(set.window.nameLine);
-      if (accept(set, sums)) return true;
+      if (accept(set, sums, true)) return true;
       continue;
     }
     fillWindow();
@@ -138,7 +138,13 @@ bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
         lineCount_ = 0;
       }
     } else if (lineCount_ < 3) {
-      lineCount_ = 0;  // the end of the file: the incomplete window is dropped
+      endOfLines();  // the end of the file: the incomplete window is dropped
+      lineCount_ = 0;
+      return false;
+    } else if (files_.atEndOfFile(fileNumber::source)) {
+      // No line is to come: sliding on would only drop these.
+      endOfLines();
+      lineCount_ = 0;
       return false;
     } else {
       lines_[0] = std::move(lines_[1]);
@@ -147,25 +153,49 @@ bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
       continue;
     }
 
-    if (accept(set, sums)) return true;
+    if (accept(set, sums, true)) return true;
+  }
+}
+
+// The lines left over when the file ends: one that begins as an element
+// line does ("1 " or "2 ") is a set cut off by the end, named by the line
+// before it, or else by its catalogue text.
+void Scanner::endOfLines() {
+  for (int i = 0; i < lineCount_; ++i) {
+    if (!startsWith(lines_[i], '1') && !startsWith(lines_[i], '2')) continue;
+    Text name = i > 0 ? lines_[i - 1] : slice(lines_[i], 3, 5);
+    if (i > 0) dropNameMark(name);
+    ++tally_.cutOff;
+    problems_.setProblem(message::incompleteBefore, name, message::cutOffAfter, {});
+    return;
   }
 }
 
 bool Scanner::acceptObject(LineWindow window, AcceptedSet& set, FieldSums& sums) {
   set.window = std::move(window);
-  return accept(set, sums);
+  return accept(set, sums, false);
 }
 
 void Scanner::skipObject(const Text& name, std::string_view reason) {
+  ++tally_.objectsSkipped;
   problems_.setProblem(message::incompleteBefore, name, message::incompleteAfter, reason);
 }
 
 // The length check, the start of the block checksum, the count and the
 // line checksums of a window that qualified.
-bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
+bool Scanner::accept(AcceptedSet& set, FieldSums& sums, bool fromFile) {
   const LineWindow& w = set.window;
   if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) {
-    problems_.setProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter, {});
+    // A line 2 cut short, with nothing after it in the file: the set was
+    // cut off by the end, not written with a line of the wrong length.
+    if (fromFile && w.line2.length() < element_line::length && lineCount_ == 0 &&
+        files_.atEndOfFile(fileNumber::source)) {
+      ++tally_.cutOff;
+      problems_.setProblem(message::incompleteBefore, w.nameLine, message::cutOffAfter, {});
+    } else {
+      ++tally_.skipped;
+      problems_.setProblem(message::wrongLengthBefore, w.nameLine, message::wrongLengthAfter, {});
+    }
     return false;
   }
   set.blockSum.startBlockSum(w.nameLine);
@@ -177,6 +207,7 @@ bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, shownNameLength));
   } else {
+    ++tally_.flagged;
     problems_.setProblem(message::badChecksumBefore, w.nameLine, message::badChecksumAfter, {});
     set.satelliteName = concat(w.nameLine, Text(message::badChecksumMark));
   }

@@ -106,7 +106,25 @@ class SetProblems {
                           std::string_view reason) = 0;
 };
 
+// What a scan passed over, for the summary at the end of a file. Counted
+// where each message is shown, never on the way of an accepted set.
+struct SetTally {
+  std::uint64_t skipped = 0;         // "Checksum error NAME - next": a line of the wrong length
+  std::uint64_t flagged = 0;         // "Checksum error in NAME - flagged": converted, marked in its name
+  std::uint64_t cutOff = 0;          // a set begun in the file's last lines and cut off by its end
+  std::uint64_t objectsSkipped = 0;  // an element message's objects that are no two-line set
+  bool any() const { return skipped + flagged + cutOff + objectsSkipped != 0; }
+};
+
 // Scans the source file from its start; a new scanner for each file.
+//
+// A set cut off by the end of the file is never dropped without a word:
+//   the last lines "ISS", "1 25544U 98067A   08264.5" (line 1 cut, or line
+//   2 missing)                       -> "Incomplete elements ISS - cut off
+//                                        by the end of the file", cutOff 1
+//   the last set's line 2 shorter than an element line, nothing after it
+//                                    -> the same row, cutOff 1 (not skipped)
+// A name line alone at the end is no set: it may be any trailing text.
 class Scanner {
  public:
   Scanner(FileTable& files, SetProblems& problems) : files_(files), problems_(problems) {}
@@ -124,15 +142,22 @@ class Scanner {
   void skipObject(const Text& name, std::string_view reason = {});
   // The sets accepted so far (a single, counted up by one).
   float satelliteCount() const { return satelliteCount_; }
+  // The sets and objects passed over so far, and those flagged.
+  const SetTally& tally() const { return tally_; }
 
  private:
-  bool accept(AcceptedSet& set, FieldSums& sums);
+  // fromFile: the window was read from a file of two-line sets, whose last
+  // set may be cut off by its end.
+  bool accept(AcceptedSet& set, FieldSums& sums, bool fromFile);
   void fillWindow();
   bool readNamedSet(AcceptedSet& set);
+  // At the end of the file, with the lines of the window left over.
+  void endOfLines();
 
   FileTable& files_;
   SetProblems& problems_;
   float satelliteCount_ = 0;
+  SetTally tally_;
   Text lines_[3];
   int lineCount_ = 0;
 };

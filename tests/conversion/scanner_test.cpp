@@ -89,6 +89,7 @@ struct ScanOutcome {
   float count = 0;
   std::string screen;
   int errorCode = 0;
+  SetTally tally;
 };
 
 // Shows each problem as the driver does, without a count: the message on
@@ -104,13 +105,19 @@ class ShownProblems : public SetProblems {
   Console& console_;
 };
 
-ScanOutcome scanText(const std::string& bytes) {
+// asSource: opened as the driver opens a source (a last line without its
+// line end reads as a whole one), else as a plain input file.
+ScanOutcome scanText(const std::string& bytes, bool asSource = false) {
   TempDir dir;
   ScriptedKeyboard keys("");
   TranscriptDisplay display;
   Console console(keys, display);
   FileTable files(&console);
-  files.openFile(1, dir.write("src.tle", bytes), "I");
+  if (asSource) {
+    files.openSource(1, dir.write("src.tle", bytes));
+  } else {
+    files.openFile(1, dir.write("src.tle", bytes), "I");
+  }
   ScanOutcome out;
   ShownProblems problems(console);
   Scanner scanner(files, problems);
@@ -127,6 +134,7 @@ ScanOutcome scanText(const std::string& bytes) {
     out.errorCode = e.code;
   }
   out.count = scanner.satelliteCount();
+  out.tally = scanner.tally();
   console.restoreScreen();
   out.screen = display.all();
   return out;
@@ -200,6 +208,148 @@ TEST(ScannerTest, SetsWithoutNameLinesAreNamedByTheirCatalogueNumber) {
   ScanOutcome shortPair = scanText(a1 + "\r\n" + a2.substr(0, 60) + "\r\n" + threeLines("NEXT", b1, b2));
   EXPECT_EQ(shortPair.names, std::vector<std::string>{"NEXT"});
   EXPECT_NE(shortPair.screen.find("Checksum error 00005 - next"), std::string::npos);
+}
+
+// What a scan passes over is counted by kind, and a set that the end of
+// the file cuts off gets its row: wherever the cut falls in the last set,
+// it is counted once, as cut off, never as a set of the wrong length.
+TEST(ScannerTest, SkippedFlaggedAndCutOffSetsAreCountedEachOnce) {
+  std::string flagged1 = l1;
+  flagged1[68] = '7';
+  const std::string good = threeLines("GOOD", l1, l2);
+  const std::string bare1 = withField(l1, 3, "00005"), bare2 = withField(l2, 3, "00005");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;
+    std::uint64_t skipped, flagged, cutOff;
+    const char* row;  // the row of the last problem
+  };
+  const Case cases[] = {
+      {"clean", good + good, {"GOOD", "GOOD"}, 0, 0, 0, nullptr},
+      {"clean, no last line end", good + "LAST\r\n" + l1 + "\r\n" + l2, {"GOOD", "LAST"}, 0, 0, 0, nullptr},
+      {"wrong length", threeLines("LONG", l1 + " ", l2) + good, {"GOOD"}, 1, 0, 0, "Checksum error LONG - next"},
+      {"wrong length last, line 1",
+       good + threeLines("SHORT1", l1.substr(0, 60), l2),
+       {"GOOD"},
+       1,
+       0,
+       0,
+       "Checksum error SHORT1 - next"},
+      {"too long last", good + threeLines("LONG2", l1, l2 + "9"), {"GOOD"}, 1, 0, 0, "Checksum error LONG2 - next"},
+      {"short line 2, a line after it",
+       threeLines("SHORT", l1, l2.substr(0, 50)) + good,
+       {"GOOD"},
+       1,
+       0,
+       0,
+       "Checksum error SHORT - next"},
+      {"flagged",
+       threeLines("BAD", flagged1, l2) + good,
+       {"BAD         (checksum error 2-L)", "GOOD"},
+       0,
+       1,
+       0,
+       "Checksum error in BAD - flagged"},
+      {"cut in the name line", good + "NEXT SA", {"GOOD"}, 0, 0, 0, nullptr},
+      {"cut after the name line", good + "NEXT\r\n", {"GOOD"}, 0, 0, 0, nullptr},
+      {"cut in line 1",
+       good + "NEXT\r\n" + l1.substr(0, 30),
+       {"GOOD"},
+       0,
+       0,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+      {"cut in line 1's first columns",
+       good + "NEXT\r\n1 2",
+       {"GOOD"},
+       0,
+       0,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+      {"cut after line 1",
+       good + "NEXT\r\n" + l1 + "\r\n",
+       {"GOOD"},
+       0,
+       0,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+      {"cut in line 2",
+       good + "NEXT\r\n" + l1 + "\r\n" + l2.substr(0, 40),
+       {"GOOD"},
+       0,
+       0,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+      {"cut in line 2's first columns",
+       good + "NEXT\r\n" + l1 + "\r\n2 ",
+       {"GOOD"},
+       0,
+       0,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+      {"cut before the checksum digit",
+       good + "NEXT\r\n" + l1 + "\r\n" + l2.substr(0, 68),
+       {"GOOD"},
+       0,
+       0,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+      // A line end after the short line: the line was written so, not cut.
+      {"short last line 2 with its line end",
+       good + "NEXT\r\n" + l1 + "\r\n" + l2.substr(0, 68) + "\r\n",
+       {"GOOD"},
+       1,
+       0,
+       0,
+       "Checksum error NEXT - next"},
+      {"three-line form, cut in line 2",
+       good + "0 NEXT\r\n" + l1 + "\r\n" + l2.substr(0, 40),
+       {"GOOD"},
+       0,
+       0,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+      {"no name lines, cut in line 2",
+       bare1 + "\r\n" + bare2 + "\r\n" + bare1 + "\r\n" + bare2.substr(0, 30),
+       {"00005"},
+       0,
+       0,
+       1,
+       "Incomplete elements 00005 - cut off by the end of the file"},
+      {"no name lines, cut in line 1",
+       bare1 + "\r\n" + bare2 + "\r\n" + bare1.substr(0, 30),
+       {"00005"},
+       0,
+       0,
+       1,
+       "Incomplete elements 00005 - cut off by the end of the file"},
+      {"all at once",
+       threeLines("LONG", l1 + " ", l2) + threeLines("BAD", flagged1, l2) + threeLines("BAD", flagged1, l2) + good +
+           "NEXT\r\n" + l1.substr(0, 30),
+       {"BAD         (checksum error 2-L)", "BAD         (checksum error 2-L)", "GOOD"},
+       1,
+       2,
+       1,
+       "Incomplete elements NEXT - cut off by the end of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanOutcome out = scanText(c.text, true);
+    EXPECT_EQ(out.errorCode, 0);
+    EXPECT_EQ(out.names, c.names);
+    EXPECT_EQ(out.tally.skipped, c.skipped);
+    EXPECT_EQ(out.tally.flagged, c.flagged);
+    EXPECT_EQ(out.tally.cutOff, c.cutOff);
+    EXPECT_EQ(out.tally.objectsSkipped, 0u);
+    EXPECT_EQ(out.tally.any(), c.skipped + c.flagged + c.cutOff != 0);
+    if (c.row == nullptr) {
+      EXPECT_EQ(out.screen.find("Checksum"), std::string::npos) << out.screen;
+      EXPECT_EQ(out.screen.find("Incomplete"), std::string::npos) << out.screen;
+    } else {
+      EXPECT_NE(out.screen.find(c.row), std::string::npos) << out.screen;
+    }
+  }
 }
 
 TEST(ScannerTest, Alpha5CatalogueNumbersQualify) {

@@ -498,7 +498,9 @@ TEST(OutputOptionTest, DashOIntoAFileLeavesOrbelKelAlone) {
   }
 }
 
-TEST(OutputOptionTest, DashODashWritesTheBlocksToStandardOutputAndTheScreenToStandardError) {
+// Without a terminal to draw on, "-o -" is quiet: standard error keeps
+// only the failure and summary lines, so that it is empty on a clean run.
+TEST(OutputOptionTest, DashODashWritesTheBlocksToStandardOutputAndNothingElseWithoutATerminal) {
   TempDir dir;
   dir.write("a.tle", sets);
   RunSettings run;
@@ -507,7 +509,7 @@ TEST(OutputOptionTest, DashODashWritesTheBlocksToStandardOutputAndTheScreenToSta
   ProgramResult r = runProgram(dir.path().string(), run);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(r.output == blocksOf(sets)) << r.output.substr(0, 400);
-  EXPECT_TRUE(contains(r.errors, shown(message::result))) << r.errors;
+  EXPECT_EQ(r.errors, "");
   EXPECT_FALSE(fs::exists(dir.file("ORBEL.KEL")));
 }
 

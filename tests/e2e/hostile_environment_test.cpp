@@ -67,7 +67,7 @@ TEST_P(ClosedDescriptorsTest, TheScreenNeverReachesTheFiles) {
   EXPECT_EQ(waitStatus(pid), 0);
   EXPECT_EQ(readAll(dir.file("ORBEL.KEL")), damagedBlocks);  // blocks only, no screen rows among them
   EXPECT_EQ(readAll(dir.file("d.tle")), damagedSource);
-  EXPECT_EQ(errors, "");
+  EXPECT_TRUE(errorsFitStatus(errors, 0)) << errors;  // the summary of the damaged sets alone
   if (!c.output) {
     EXPECT_NE(transcript.find(" Result in the file ORBEL.KEL"), std::string::npos) << transcript;
   }

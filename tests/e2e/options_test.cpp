@@ -52,7 +52,7 @@ TEST(OptionsTest, HelpShowsTheUsageAndVersionTheBannerVersionAndTheBuild) {
   TempDir dir;
   ProgramResult help = runProgram(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(contains(help.output, "Usage: tle2orbel [-o OUTPUT] [SOURCE-FILE...]\n")) << help.output;
+  EXPECT_TRUE(contains(help.output, "Usage: tle2orbel [-q] [--strict] [-o OUTPUT] [SOURCE-FILE...]\n")) << help.output;
   EXPECT_TRUE(contains(help.output, "./--help")) << help.output;
 
   ProgramResult version = runProgram(dir.path(), {"--version"});
@@ -126,8 +126,9 @@ TEST(OptionsTest, StatusTable) {
     EXPECT_EQ(contains(r.output, "Usage: tle2orbel"), c.kind == Kind::usage) << r.output;
     EXPECT_EQ(contains(r.output, "tle2orbel 2.") && !touched, c.kind == Kind::version) << r.output;
     if (c.kind == Kind::refused) {
+      // One line, and where to read more.
       EXPECT_EQ(r.errors.rfind("tle2orbel: unknown option -", 0), 0u) << r.errors;
-      EXPECT_TRUE(contains(r.errors, "Usage: tle2orbel")) << r.errors;
+      EXPECT_EQ(r.errors.substr(r.errors.find('\n') + 1), "Try 'tle2orbel --help' for more information.\n") << r.errors;
       EXPECT_EQ(r.output, "");
     } else {
       EXPECT_TRUE(errorsFitStatus(r.errors, r.status)) << r.errors;

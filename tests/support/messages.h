@@ -39,20 +39,25 @@ inline const std::string noElementsSecond = "  elements in NASA format (2 lines)
 }  // namespace message
 
 // A failure's line on standard error (standard output not a terminal):
-// "tle2orbel: FILE: reason" and LF. A run that converts every file writes
-// nothing there; any other run only such lines.
+// "tle2orbel: FILE: reason" and LF; the summary of a file that lost or
+// flagged sets is such a line too: "tle2orbel: FILE: 4 blocks; 1 flagged".
+// A run that converts every file writes nothing there but summaries; any
+// other run only such lines.
 inline const std::string reportPrefix = "tle2orbel: ";
-inline bool onlyFailureReports(const std::string& errors) {
+inline bool onlyFailureReports(const std::string& errors, bool summariesOnly = false) {
   for (std::size_t at = 0; at < errors.size();) {
     if (errors.compare(at, reportPrefix.size(), reportPrefix) != 0) return false;
     const std::size_t end = errors.find('\n', at);
     if (end == std::string::npos) return false;
+    const std::string line = errors.substr(at, end - at);
+    if (summariesOnly && line.find(" blocks; ") == std::string::npos && line.find(" block; ") == std::string::npos)
+      return false;
     at = end + 1;
   }
   return true;
 }
 inline bool errorsFitStatus(const std::string& errors, int status) {
-  return status == 0 ? errors.empty() : onlyFailureReports(errors);
+  return onlyFailureReports(errors, status == 0 || status == 3);
 }
 
 // The text without its trailing blanks, as a transcript row shows it.
