@@ -1,9 +1,11 @@
 #include "conversion/count_line.h"
 
 #include <algorithm>
+#include <string>
 
 #include "conversion/messages.h"
 #include "textnum/extended.h"
+#include "textnum/number_text.h"
 
 namespace tle {
 
@@ -34,8 +36,23 @@ void CountLine::draw(float count) {
   const int column = console_.cursorColumnNow();
   const int row = console_.cursorRowNow();
   console_.placeCursor(currentRow(), static_cast<int>(roundHalfAway(countColumn_)));
-  console_.printNumber(static_cast<Extended>(count));
+  printCount(count);
   console_.placeCursor(row, column);
+}
+
+// A count narrower than one drawn before at the same place (after a
+// failure, the count goes back to the blocks in the file: 264 -> 2) is
+// followed by blanks up to the end of the wider one, so that no digit of
+// it stays beside the new count.
+void CountLine::printCount(float count) {
+  const FreeText printed = printedForm(static_cast<Extended>(count));
+  const auto width = static_cast<int>(printed.view().size());
+  console_.printText(printed.view());
+  if (width < drawnWidth_) {
+    console_.printText(std::string(static_cast<std::size_t>(drawnWidth_ - width), ' '));
+  } else {
+    drawnWidth_ = width;
+  }
 }
 
 // As the driver's running line, on a row of its own.
@@ -44,7 +61,8 @@ void CountLine::openRunningLine(float count) {
   console_.printText(message::running);
   console_.printText(message::countLabel);
   const int column = console_.cursorColumnNow();
-  console_.printNumber(static_cast<Extended>(count));
+  drawnWidth_ = 0;  // a new place: nothing drawn there yet
+  printCount(count);
   placeAtCursor();
   scanning_ = true;
   noted_ = count;

@@ -19,7 +19,9 @@
 //
 // A message never continues the running line: beforeMessage() ends it
 // first, so the message starts on a row of its own and a wider count has
-// only blanks to its right.
+// only blanks to its right. A narrower count than one drawn before (after a
+// failure, the count goes back to the blocks in the file) is drawn with
+// blanks over the rest of the wider one: the row is the new count whole.
 //
 // When the running line can no longer be shown as it changes (it has
 // scrolled out of the window, or the display has sent its row for good, as
@@ -97,7 +99,12 @@ class CountLine {
   // The running line is in the window and its changes still reach the display.
   bool shown() const;
 
+  // The count's printed form at the cursor, blanks after it over what is
+  // left of a wider one drawn there before.
+  void printCount(float count);
+
   Console& console_;
+  int drawnWidth_ = 0;   // the widest printed form drawn at the place
   double countRow_ = 0;  // the place, whole numbers, when it was recorded
   double countColumn_ = 0;
   std::uint64_t scrollsAtPlace_ = 0;

@@ -103,6 +103,35 @@ TEST(CountLineDrawTest, NotedCountsWaitUntilShownOrUntilEnoughSetsHavePassed) {
   EXPECT_EQ(rowText(console.screen(), 1), "Count: 9000");
 }
 
+// After a failure the count goes back to the blocks in the file, which
+// may take fewer columns than the count drawn before: the row then holds
+// the new count alone, never a digit of the wider one beside it.
+TEST(CountLineDrawTest, ANarrowerCountLeavesNoDigitOfTheWiderOne) {
+  ScriptedKeyboard keyboard("");
+  NullDisplay display;
+  Console console(keyboard, display);
+  CountLine count(console);
+  count.openRunningLine(0);
+  const int row = console.cursorRowNow();
+  const std::string label = " Running...  Number of satellites: ";
+  for (int i = 1; i <= 264; ++i) count.note(static_cast<float>(i));
+  count.show();
+  EXPECT_EQ(rowText(console.screen(), row), label + " 264");
+  struct Step {
+    float count;
+    const char* shown;
+  };
+  for (Step step : {Step{2, " 2"}, Step{1000000, " 1000000"}, Step{12, " 12"}, Step{0, " 0"}, Step{64, " 64"}}) {
+    count.draw(step.count);
+    EXPECT_EQ(rowText(console.screen(), row), label + step.shown) << step.count;
+  }
+  // A new running line starts afresh: its first count has no blanks after it.
+  console.printLineEnd();
+  count.openRunningLine(5);
+  console.printText("x");
+  EXPECT_EQ(rowText(console.screen(), console.cursorRowNow()), label + " 5 x");
+}
+
 // The count after a run of blocks, as the running line shows it when a
 // write fails after some of them, against adding 1 in single precision
 // once per set: it climbs to 2^24 and stays there.
