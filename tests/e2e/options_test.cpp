@@ -172,6 +172,46 @@ TEST(OptionsTest, SeveralFilesGiveOneOutputInTheirOrder) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(readAll(dir.file(names[i])), sets[i]);
 }
 
+// The options --help lists are those of the manual page's OPTIONS, no
+// more and no fewer.
+TEST(OptionsTest, HelpAndTheManualPageNameTheSameOptions) {
+  auto optionsIn = [](const std::string& text) {
+    std::set<std::string> found;
+    const std::regex option("(^|[ ,])(--?[A-Za-z]*)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+      found.insert((*it)[2]);
+    return found;
+  };
+  // --help: the first words of its option rows.
+  TempDir dir;
+  const ProgramResult help = runProgram(dir.path(), {"--help"});
+  std::string rows;
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.output.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string row = help.output.substr(start, end - start);
+    if (row.rfind("  -", 0) != 0 && row.rfind("      --", 0) != 0) continue;
+    const std::size_t first = row.find_first_not_of(' ');
+    rows += " " + row.substr(first, row.find("  ", first) - first) + "\n";
+  }
+  // The manual page: the line after each .TP of its OPTIONS section.
+  const std::string page = readAll(std::string(TLE_FIXTURES) + "/../../packaging/tle2orbel.1");
+  const std::size_t from = page.find("\n.SH OPTIONS\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = page.substr(from, page.find("\n.SH ", from + 1) - from);
+  std::string tagged;
+  for (std::size_t at = 0; (at = section.find("\n.TP\n", at)) != std::string::npos; at += 5) {
+    std::string tag = section.substr(at + 5, section.find('\n', at + 5) - at - 5);
+    tag = std::regex_replace(tag, std::regex(R"(\\f[RBIP])"), " ");
+    tag = std::regex_replace(tag, std::regex(R"(\\-)"), "-");
+    tag = std::regex_replace(tag, std::regex("\"|^\\.[A-Z]+ "), " ");
+    tagged += " " + tag + "\n";
+  }
+  const std::set<std::string> expected = {"-o", "--output", "-q", "--quiet",   "--strict",
+                                          "-h", "--help",   "-V", "--version", "--"};
+  EXPECT_EQ(optionsIn(rows), expected) << rows;
+  EXPECT_EQ(optionsIn(tagged), expected) << tagged;
+}
+
 TEST(OptionsTest, ATypedOptionIsAFileName) {
   TempDir dir;
   dir.write("--help", workedExample);
