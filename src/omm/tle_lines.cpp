@@ -9,6 +9,7 @@
 #include "omm/epoch_text.h"
 #include "textnum/copy_bytes.h"
 #include "textnum/number_text.h"
+#include "textnum/wide_bytes.h"
 
 namespace tle::omm {
 
@@ -357,29 +358,29 @@ void designatorColumns(std::string_view id, char* out) {
   std::memcpy(out + 2, id.data() + 5, id.size() - 5);
 }
 
-// The sum of the checksum values of columns 1 to 68 of a line this file
-// made, whose bytes are all below 0x80: eight at a time, each byte's value
-// found in its own lane. A digit byte d is 0x30 + d: its low half is its
-// value, and with 0x30 taken away it is below 10, which adding 0x76 leaves
-// below 0x80. A "-" is the lane that equals 0x2D. Eight lanes of at most
-// 9 eight times over stay below 0x100.
+// The sum of the checksum values of columns 1 to 68 of a line: sixteen
+// bytes at a time where SSE2 is there (a byte less "0" is a digit's value
+// when it is at most 9, unsigned; a "-" adds 1; four pieces add at most
+// 4 x 9 in a lane, then one sum of absolute differences adds the lanes),
+// the last four, or all, byte by byte.
 int checksumSum(const char* line) {
-  constexpr std::uint64_t lanes = 0x0101010101010101u, highBits = 0x80 * lanes;
-  std::uint64_t sums = 0;
-  for (int i = 0; i < 64; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, line + i, sizeof word);
-    const std::uint64_t offDigits = word ^ (0x30 * lanes);
-    const std::uint64_t digitLanes = (~(offDigits + 0x76 * lanes) & highBits) >> 7;
-    const std::uint64_t offMinus = word ^ (0x2D * lanes);
-    const std::uint64_t minusLanes = (~(offMinus + 0x7F * lanes) & highBits) >> 7;
-    sums += (offDigits & (digitLanes * 0xFF)) + minusLanes;
+  int sum = 0;
+  int i = 0;
+#if defined(TLE_WIDE_BYTES)
+  const __m128i zeros = _mm_set1_epi8('0'), nines = _mm_set1_epi8(9), minus = _mm_set1_epi8('-'),
+                ones = _mm_set1_epi8(1);
+  __m128i lanes = _mm_setzero_si128();
+  for (; i + 16 <= element_line::summedColumns; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    const __m128i value = _mm_sub_epi8(bytes, zeros);
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, nines), value);
+    lanes = _mm_add_epi8(lanes,
+                         _mm_add_epi8(_mm_and_si128(value, digit), _mm_and_si128(_mm_cmpeq_epi8(bytes, minus), ones)));
   }
-  // Pairs of lanes, then the four sums of pairs.
-  const std::uint64_t pairs = (sums & 0x00FF00FF00FF00FFu) + ((sums >> 8) & 0x00FF00FF00FF00FFu);
-  int sum = static_cast<int>((pairs * 0x0001000100010001u) >> 48);
-  for (int i = 64; i < element_line::summedColumns; ++i)
-    sum += element_line::checksumValue(static_cast<unsigned char>(line[i]));
+  const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
+  sum = _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+#endif
+  for (; i < element_line::summedColumns; ++i) sum += element_line::checksumValue(static_cast<unsigned char>(line[i]));
   return sum;
 }
 
