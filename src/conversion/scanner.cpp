@@ -115,7 +115,7 @@ bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
   for (;;) {
     if (lineCount_ == 0 && readNamedSet(set)) {
       dropNameMark(set.window.nameLine);
-      if (accept(set, sums, true)) return true;
+      if (accept(set, sums)) return true;
       continue;
     }
     fillWindow();
@@ -141,9 +141,7 @@ bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
       endOfLines();  // the end of the file: the incomplete window is dropped
       lineCount_ = 0;
       return false;
-    } else if (files_.atEndOfFile(fileNumber::source)) {
-      // No line is to come: sliding on would only drop these.
-      endOfLines();
+    } else if (endsWithWindow()) {
       lineCount_ = 0;
       return false;
     } else {
@@ -153,8 +151,16 @@ bool Scanner::nextSet(AcceptedSet& set, FieldSums& sums) {
       continue;
     }
 
-    if (accept(set, sums, true)) return true;
+    if (accept(set, sums)) return true;
   }
+}
+
+// A full window that qualifies in no way, with no line to come after it:
+// sliding on would only drop its lines.
+bool Scanner::endsWithWindow() {
+  if (!files_.atEndOfFile(fileNumber::source)) return false;
+  endOfLines();
+  return true;
 }
 
 // The lines left over when the file ends: one that begins as an element
@@ -173,7 +179,10 @@ void Scanner::endOfLines() {
 
 bool Scanner::acceptObject(LineWindow window, AcceptedSet& set, FieldSums& sums) {
   set.window = std::move(window);
-  return accept(set, sums, false);
+  objectAccepted_ = true;  // no file's end can cut it off
+  const bool accepted = accept(set, sums);
+  objectAccepted_ = false;
+  return accepted;
 }
 
 void Scanner::skipObject(const Text& name, std::string_view reason) {
@@ -183,12 +192,12 @@ void Scanner::skipObject(const Text& name, std::string_view reason) {
 
 // The length check, the start of the block checksum, the count and the
 // line checksums of a window that qualified.
-bool Scanner::accept(AcceptedSet& set, FieldSums& sums, bool fromFile) {
+bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   const LineWindow& w = set.window;
   if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) {
     // A line 2 cut short, with nothing after it in the file: the set was
     // cut off by the end, not written with a line of the wrong length.
-    if (fromFile && w.line2.length() < element_line::length && lineCount_ == 0 &&
+    if (!objectAccepted_ && w.line2.length() < element_line::length && lineCount_ == 0 &&
         files_.atEndOfFile(fileNumber::source)) {
       ++tally_.cutOff;
       problems_.setProblem(message::incompleteBefore, w.nameLine, message::cutOffAfter, {});

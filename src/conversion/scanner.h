@@ -146,18 +146,21 @@ class Scanner {
   const SetTally& tally() const { return tally_; }
 
  private:
-  // fromFile: the window was read from a file of two-line sets, whose last
-  // set may be cut off by its end.
-  bool accept(AcceptedSet& set, FieldSums& sums, bool fromFile);
+  bool accept(AcceptedSet& set, FieldSums& sums);
   void fillWindow();
   bool readNamedSet(AcceptedSet& set);
-  // At the end of the file, with the lines of the window left over.
-  void endOfLines();
+  // At the end of the file, with the lines of the window left over. Out of
+  // the way of the accepted sets, as every check of the end is.
+  [[gnu::cold, gnu::noinline]] void endOfLines();
+  [[gnu::cold, gnu::noinline]] bool endsWithWindow();
 
   FileTable& files_;
   SetProblems& problems_;
   float satelliteCount_ = 0;
   SetTally tally_;
+  // While an element message's object is checked: it was not read from a
+  // file of two-line sets, whose end could cut it off.
+  bool objectAccepted_ = false;
   Text lines_[3];
   int lineCount_ = 0;
 };
