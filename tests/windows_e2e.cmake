@@ -27,15 +27,15 @@ set(tle_e2e_binaries e2e_tests e2e_slow_tests)
 # named in `labels` (`slow` is added for the slow binary's tests, which
 # carry it already).
 function(tle_posix_only_label_script out labels)
-  string(REPLACE ";" "\\;" patterns "${TLE_POSIX_ONLY_TESTS}")
-  set(script "set(tle_posix_only_tests \"${patterns}\")\n")
+  # The patterns as a list of the script: separated by plain semicolons
+  # (an escaped one would keep them one element).
+  set(script "set(tle_posix_only_tests \"${TLE_POSIX_ONLY_TESTS}\")\n")
   foreach(binary IN LISTS tle_e2e_binaries)
     set(all "${labels}")
     if(binary MATCHES "_slow_")
       list(PREPEND all slow)
     endif()
     list(APPEND all posix_only)
-    string(REPLACE ";" "\\;" all "${all}")
     string(APPEND script "
 foreach(tle_test IN LISTS ${binary}_TESTS)
   foreach(tle_pattern IN LISTS tle_posix_only_tests)
@@ -67,7 +67,7 @@ set(tle_windows_environment_script "")
 foreach(binary IN LISTS tle_e2e_binaries)
   set(extra "")
   if(binary MATCHES "_slow_")
-    set(extra "slow\\;")
+    set(extra "slow;")
   endif()
   string(APPEND tle_windows_environment_script "
 foreach(tle_test IN LISTS ${binary}_TESTS)
