@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,7 +38,8 @@ enum class Keyword {
 inline constexpr std::size_t keywordCount = 17;
 
 // The keyword a name stands for ("NORAD_CAT_ID"), if it is one of them.
-std::optional<Keyword> keywordNamed(std::string_view name);
+// Inline: the readers ask it of every key.
+inline std::optional<Keyword> keywordNamed(std::string_view name);
 // The name of a keyword, as documents write it.
 std::string_view keywordName(Keyword keyword);
 // True for the keywords whose values are numbers (units may follow in KVN).
@@ -84,6 +86,52 @@ struct OmmObject {
  private:
   bool appendsDropped_ = false;
 };
+
+// The keywords told apart by their length and one or two letters, then
+// the whole name compared once, at a length the compiler knows.
+inline std::optional<Keyword> keywordNamed(std::string_view name) {
+  const char* n = name.data();
+  auto named = [n]<std::size_t size>(Keyword k, const char(&text)[size]) -> std::optional<Keyword> {
+    if (std::memcmp(n, text, size - 1) != 0) return std::nullopt;
+    return k;
+  };
+  switch (name.size()) {
+    case 5:
+      if (n[0] == 'E') return named(Keyword::epoch, "EPOCH");
+      return named(Keyword::bstar, "BSTAR");
+    case 9:
+      return named(Keyword::objectId, "OBJECT_ID");
+    case 11:
+      if (n[0] == 'O') return named(Keyword::objectName, "OBJECT_NAME");
+      if (n[0] == 'M') return named(Keyword::meanMotion, "MEAN_MOTION");
+      return named(Keyword::inclination, "INCLINATION");
+    case 12:
+      switch (n[0]) {
+        case 'E':
+          return named(Keyword::eccentricity, "ECCENTRICITY");
+        case 'M':
+          return named(Keyword::meanAnomaly, "MEAN_ANOMALY");
+        case 'N':
+          return named(Keyword::noradCatId, "NORAD_CAT_ID");
+        default:
+          return named(Keyword::revAtEpoch, "REV_AT_EPOCH");
+      }
+    case 14:
+      if (n[0] == 'R') return named(Keyword::raOfAscNode, "RA_OF_ASC_NODE");
+      if (n[1] == 'P') return named(Keyword::ephemerisType, "EPHEMERIS_TYPE");
+      return named(Keyword::elementSetNo, "ELEMENT_SET_NO");
+    case 15:
+      return named(Keyword::meanMotionDot, "MEAN_MOTION_DOT");
+    case 16:
+      return named(Keyword::meanMotionDdot, "MEAN_MOTION_DDOT");
+    case 17:
+      return named(Keyword::argOfPericenter, "ARG_OF_PERICENTER");
+    case 19:
+      return named(Keyword::classificationType, "CLASSIFICATION_TYPE");
+    default:
+      return std::nullopt;
+  }
+}
 
 // Inline: the readers set every value of every object.
 void OmmObject::set(Keyword keyword, std::string_view value) {
