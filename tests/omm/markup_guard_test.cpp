@@ -83,7 +83,7 @@ TEST(MarkupGuardTest, WhatExpatIsGiven) {
     EXPECT_TRUE(whole.bytes == c.bytes) << whole.bytes.size() << " bytes against " << c.bytes.size();
     EXPECT_EQ(whole.damage, c.damage);
     // The chunks the document comes in change nothing.
-    for (std::size_t size : {1, 3, 4096, 16384}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{3}, std::size_t{4096}, std::size_t{16384}}) {
       const Guarded chunked = guardInChunks(c.document, size);
       EXPECT_TRUE(chunked.bytes == whole.bytes) << "chunks of " << size;
       EXPECT_EQ(chunked.damage, whole.damage) << "chunks of " << size;
@@ -112,7 +112,7 @@ TEST(MarkupGuardTest, TokensEndWhereTheirMarkupEnds) {
 // stop from every start, wherever the stops stand in the pieces.
 TEST(MarkupGuardTest, TheWideScanFindsTheFirstStopAsTheOneByOne) {
   std::string bytes(100, 'x');
-  for (std::size_t at : {0, 5, 15, 16, 17, 31, 47, 64, 99}) bytes[at] = "<&>\"'"[at % 5];
+  for (int at : {0, 5, 15, 16, 17, 31, 47, 64, 99}) bytes[static_cast<std::size_t>(at)] = "<&>\"'"[at % 5];
   for (const Stops& stops : {Stops{'<', '&', '&'}, Stops{'>', '"', '\''}, Stops{'>', '>', '>'}}) {
     for (std::size_t length = 0; length <= bytes.size(); ++length) {
       const std::string_view view(bytes.data(), length);
