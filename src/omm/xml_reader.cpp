@@ -126,7 +126,7 @@ struct XmlState {
   XML_Parser parser = nullptr;
   int depth = 0;  // open elements
   bool tooDeep = false;
-  int ommDepth = 0;  // open "omm" elements
+  int ommLevel = 0;  // the depth of the outermost open "omm"; 0: none
   int segments = 0;  // "segment" elements of the open "omm" so far
   std::optional<Keyword> keyword;
   OmmObject object;
@@ -142,14 +142,15 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char**) {
   }
   const std::string_view local = localName(name);
   if (local == "omm") {
-    if (s.ommDepth++ == 0) {
+    if (s.ommLevel == 0) {
+      s.ommLevel = s.depth;
       s.object.clear();
       s.segments = 0;
     }
     s.keyword.reset();
     return;
   }
-  if (local == "segment" && s.ommDepth > 0 && s.segments++ > 0) {
+  if (local == "segment" && s.ommLevel > 0 && s.segments++ > 0) {
     // Each segment of an "omm" is an object of its own: the one before
     // is handed over, and nothing of it carries into this one.
     s.keyword.reset();
@@ -157,16 +158,18 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char**) {
     return;
   }
   s.keyword.reset();
-  if (s.ommDepth == 0) return;
+  if (s.ommLevel == 0) return;
   s.keyword = keywordNamed(local);
   if (s.keyword) s.object.set(*s.keyword, {});
 }
 
-void XMLCALL endElement(void* data, const XML_Char* name) {
+void XMLCALL endElement(void* data, const XML_Char*) {
   auto& s = *static_cast<XmlState*>(data);
-  --s.depth;
   s.keyword.reset();
-  if (localName(name) == "omm" && s.ommDepth > 0 && --s.ommDepth == 0) {
+  // Expat has matched the end to its start: the outermost "omm" ends at
+  // the depth it began at.
+  if (s.depth-- == s.ommLevel) {
+    s.ommLevel = 0;
     s.objectDone = true;
     XML_StopParser(s.parser, XML_TRUE);
   }
