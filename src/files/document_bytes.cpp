@@ -25,14 +25,24 @@ std::string_view unreadBlock(FileSlot& slot) {
 
 }  // namespace
 
-std::string_view FileTable::peekBlock(int fileNumber) { return unreadBlock(inputSlot(fileNumber)); }
+std::string_view FileTable::peekBlock(int fileNumber) {
+  FileSlot& slot = inputSlot(fileNumber);
+  const std::string_view bytes = unreadBlock(slot);
+  if (bytes.empty()) raiseIfCompressedDataEndsHere(slot);
+  return bytes;
+}
 
 std::size_t FileTable::readBytes(int fileNumber, char* into, std::size_t count) {
   FileSlot& slot = inputSlot(fileNumber);
   std::size_t got = 0;
   while (got < count) {
     const std::string_view bytes = unreadBlock(slot);
-    if (bytes.empty()) break;
+    if (bytes.empty()) {
+      // The bytes taken so far are given first; a cut or damaged gzip
+      // stream raises at the next call.
+      if (got == 0) raiseIfCompressedDataEndsHere(slot);
+      break;
+    }
     const std::size_t taken = std::min(bytes.size(), count - got);
     std::memcpy(into + got, bytes.data(), taken);
     slot.position += static_cast<int>(taken);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "console/console.h"
@@ -25,40 +27,93 @@ constexpr int tab = 9;
 // A source's data starts after a UTF-8 byte-order mark (readNextBlock).
 constexpr unsigned char byteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
+// Line ends as the reading takes them: CR LF, LF CR, a lone CR or LF, one each.
+struct LineEnds {
+  std::uint32_t count = 0;
+  int previous = 0;
+
+  void add(const unsigned char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const int b = bytes[i];
+      const bool pair = (b == lf && previous == cr) || (b == cr && previous == lf);
+      if ((b == cr || b == lf) && !pair) ++count;
+      previous = pair ? 0 : b;
+    }
+  }
+};
+
+// The line of a gzip source whose compressed bytes are a regular file, at
+// `end` bytes of its data: the file inflated again from its start, in a
+// source of its own, since the bytes read before are gone. 0 when that
+// fails.
+std::uint32_t inflatedLineOfCut(const FileSlot& slot, std::uint64_t end) {
+  std::uint64_t offset = 0;
+  bool failed = false;
+  try {
+    GzipSource again([&](unsigned char* into, std::size_t count) -> std::size_t {
+      const std::int64_t got = platform::readAt(slot.handle, into, count, offset);
+      if (got < 0) failed = true;
+      if (got <= 0) return 0;
+      offset += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    });
+    unsigned char bytes[4096];
+    std::size_t head = 0;  // the first bytes, to see whether they are a byte-order mark
+    while (head < sizeof byteOrderMark) {
+      const std::size_t got = again.read(bytes + head, sizeof byteOrderMark - head);
+      if (got == 0) break;
+      head += got;
+    }
+    const bool marked =
+        slot.source && head == sizeof byteOrderMark && std::memcmp(bytes, byteOrderMark, sizeof byteOrderMark) == 0;
+    const std::uint64_t total = end + (marked ? sizeof byteOrderMark : 0);
+    LineEnds ends;
+    std::uint64_t at = std::min<std::uint64_t>(head, total);
+    ends.add(bytes, static_cast<std::size_t>(at));
+    while (at < total) {
+      const std::size_t got =
+          again.read(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, total - at)));
+      if (got == 0) break;  // past the inflated bytes: the line end read after them
+      ends.add(bytes, got);
+      at += got;
+    }
+    return failed ? 0 : ends.count + 1;
+  } catch (...) {  // no memory for a second inflater: the line is not known
+    return 0;
+  }
+}
+
 // The line of the source where the data ended inside a field: one more
-// than the line ends before it (CR LF, LF CR, a lone CR or LF: one each).
-// Counted only now, from the file's start, so reading never counts; 0 where
-// the bytes cannot be read again (a pipe, a device).
+// than the line ends before it. Counted only now, from the file's start,
+// so reading never counts; 0 where the bytes cannot be read again (a
+// pipe, a device).
 std::uint32_t lineOfCut(const FileSlot& slot) {
-  if (slot.device != Device::disk || !slot.regularFile) return 0;
+  if (slot.device != Device::disk) return 0;
   std::uint64_t end =
       slot.transferred - static_cast<std::uint64_t>(slot.blockLength) + static_cast<std::uint64_t>(slot.position);
+  if (slot.gzip) return slot.compressedRegular ? inflatedLineOfCut(slot, end) : 0;
+  if (!slot.regularFile) return 0;
   unsigned char bytes[4096];
   if (slot.source &&
       platform::readAt(slot.handle, bytes, sizeof byteOrderMark, 0) ==
           static_cast<std::int64_t>(sizeof byteOrderMark) &&
       std::memcmp(bytes, byteOrderMark, sizeof byteOrderMark) == 0)
     end += sizeof byteOrderMark;  // the data starts after its byte-order mark
-  std::uint32_t lineEnds = 0;
-  int previous = 0;
+  LineEnds ends;
   for (std::uint64_t at = 0; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, end - at));
     const std::int64_t got = platform::readAt(slot.handle, bytes, want, at);
     if (got < 0) return 0;
     if (got == 0) break;  // past the file's own bytes: the line end read after them
-    for (std::int64_t i = 0; i < got; ++i) {
-      const int b = bytes[i];
-      const bool pair = (b == lf && previous == cr) || (b == cr && previous == lf);
-      if ((b == cr || b == lf) && !pair) ++lineEnds;
-      previous = pair ? 0 : b;
-    }
+    ends.add(bytes, static_cast<std::size_t>(got));
     at += static_cast<std::uint64_t>(got);
   }
-  return lineEnds + 1;
+  return ends.count + 1;
 }
 
 // The data ended inside a field: code 62, saying where and how.
 [[noreturn]] void raiseCutShort(const FileSlot& slot) {
+  raiseIfCompressedDataEndsHere(slot);
   const bool endMarkInData = slot.device == Device::disk && slot.position < slot.blockLength;
   raiseError(code::readPastEnd, Reason{.text = endMarkInData ? cutShortByEndMark : std::string_view(),
                                        .line = lineOfCut(slot),
@@ -371,13 +426,23 @@ void readFieldInto(FileSlot& slot, Console* console, Text& into) {
 
 namespace {
 
+// The end of the data, met by the end test of a field: raises there when
+// that end is not the data's own (raiseIfCompressedDataEndsHere).
+[[gnu::cold, gnu::noinline]] void endOfDataMet(const FileSlot& slot) {
+  if (slot.gzip) raiseIfCompressedDataEndsHere(slot);
+}
+
 // The fields one after the other, each after the end test: in place where
 // they can be, otherwise byte by byte. `Scan` finds the ends of the fields
 // taken in place.
 template <typename Scan>
 [[gnu::always_inline]] inline void readFieldsOneByOne(FileSlot& slot, Console* console, Text* const* into, int count,
                                                       int& read, const Scan& scan) {
-  for (; read < count && !endOfData(slot); ++read) {
+  for (; read < count; ++read) {
+    if (endOfData(slot)) [[unlikely]] {
+      endOfDataMet(slot);
+      return;
+    }
     std::string_view field;
     const unsigned char* ahead = slot.readAhead.get();
     InPlace s{slot.blockStart + static_cast<std::size_t>(slot.position), slot.blockStart};
@@ -516,7 +581,61 @@ void endTheData(FileSlot& slot, unsigned char* ahead, bool cutShort = false) {
   slot.fileSize = slot.transferred + (slot.aheadEnd - slot.aheadNext);
 }
 
+// The raw reads of a gzip source: the operating system's bytes, with the
+// same waits, retries and failures as the reads of any other source.
+struct CompressedReads {
+  platform::Handle handle;
+  int fileNumber;
+  bool regular;
+  const std::function<void()>* beforeWaiting;
+
+  std::size_t operator()(unsigned char* into, std::size_t count) const {
+    for (;;) {
+      if (!regular && beforeWaiting != nullptr && *beforeWaiting && !platform::readableNow(handle)) (*beforeWaiting)();
+      const std::int64_t n = platform::readSome(handle, into, count);
+      if (n == platform::readInterrupted) continue;
+      if (n == platform::readStopped) return GzipSource::rawStopped;
+      if (n < 0) raiseFailure(platform::lastError(), fileNumber);
+      return static_cast<std::size_t>(n);
+    }
+  }
+};
+
+// A source that starts with the gzip magic: from here on its data is what
+// the bytes read so far (all of readAhead) and those after them inflate
+// to. Its length is not known in advance: it is read as a pipe is.
+[[gnu::noinline]] void startInflating(FileSlot& slot, const unsigned char* ahead) {
+  slot.gzip =
+      std::make_unique<GzipSource>(CompressedReads{slot.handle, slot.fileNumber, slot.regularFile, slot.beforeWaiting},
+                                   std::span<const unsigned char>(ahead, slot.aheadEnd));
+  slot.compressedRegular = slot.regularFile;
+  slot.regularFile = false;
+  slot.sizeAtOpen = 0;
+  slot.fileSize = UINT64_MAX;
+  slot.aheadNext = slot.aheadEnd = 0;
+}
+
+// Inflated bytes behind those in readAhead, as many as a read of the
+// operating system would bring. At the end of the stream, the end of the
+// data: a whole stream's as any source's; after a stop, as a stop ends a
+// pipe's; after a cut or damage, without the line end, so that the read
+// past the bytes before it raises (raiseIfCompressedDataEndsHere).
+[[gnu::noinline]] void inflateMore(FileSlot& slot, unsigned char* ahead) {
+  const std::size_t n = slot.gzip->read(ahead + slot.aheadEnd, slot.aheadSize);
+  if (n == 0) {
+    endTheData(slot, ahead, slot.gzip->end() != GzipEnd::whole);
+    return;
+  }
+  slot.aheadEnd += n;
+}
+
 }  // namespace
+
+void raiseIfCompressedDataEndsHere(const FileSlot& slot) {
+  if (slot.gzip && slot.gzip->failureCode() != 0 &&
+      slot.blockStart + static_cast<std::size_t>(slot.position) == slot.aheadEnd)
+    slot.gzip->raiseFailure(slot.fileNumber, lineOfCut(slot));
+}
 
 void beginReading(FileSlot& slot, const platform::FileStatus& st) {
   slot.regularFile = st.kind == platform::FileKind::regular;
@@ -526,17 +645,18 @@ void beginReading(FileSlot& slot, const platform::FileStatus& st) {
 }
 
 // When fewer than a block are left in readAhead, they move to its front and
-// the operating system is asked for aheadSize bytes behind them, until a
-// block is whole or the data has ended. A file that is not a regular one
-// (a pipe, a device) is read until a byte beyond the block has come too,
-// or its end: its length is not known beforehand, and the end test at a
-// block's end must know whether another byte follows.
+// the operating system is asked for aheadSize bytes behind them (or a gzip
+// source for as many inflated bytes), until a block is whole or the data
+// has ended. A file that is not a regular one (a pipe, a device, a gzip
+// source) is read until a byte beyond the block has come too, or its end:
+// its length is not known beforehand, and the end test at a block's end
+// must know whether another byte follows.
 void readNextBlock(FileSlot& slot) {
   if (!slot.readAhead)
     slot.readAhead = std::make_unique_for_overwrite<unsigned char[]>(slot.aheadSize + inputBlock + 1 + sizeof lineEnd);
   unsigned char* ahead = slot.readAhead.get();
   constexpr std::size_t whole = inputBlock;
-  const std::size_t wanted = slot.regularFile ? whole : whole + 1;
+  std::size_t wanted = slot.regularFile ? whole : whole + 1;
   // A short rest always moves to the front, so that a block, short or
   // not, has its inputBlock bytes inside readAhead.
   if (slot.aheadEnd - slot.aheadNext < wanted) {
@@ -547,25 +667,38 @@ void readNextBlock(FileSlot& slot) {
     slot.aheadEnd = left;
     const bool first = slot.received == 0;
     while (!slot.endSeen && slot.aheadEnd - slot.aheadNext < wanted) {
-      if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting &&
-          !platform::readableNow(slot.handle)) {
-        (*slot.beforeWaiting)();
+      if (slot.gzip) {
+        inflateMore(slot, ahead);
+        if (slot.endSeen) break;
+      } else {
+        if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting &&
+            !platform::readableNow(slot.handle)) {
+          (*slot.beforeWaiting)();
+        }
+        const std::int64_t n = platform::readSome(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
+        if (n == platform::readInterrupted) continue;
+        if (n == platform::readStopped) {
+          // A stop asked for while a pipe keeps the program waiting: the data
+          // ends here, as if the source had been cut short.
+          endTheData(slot, ahead, true);
+          break;
+        }
+        if (n < 0) raiseFailure(platform::lastError(), slot.fileNumber);
+        if (n == 0) {
+          endTheData(slot, ahead);
+          break;
+        }
+        slot.aheadEnd += static_cast<std::size_t>(n);
+        slot.received += static_cast<std::uint64_t>(n);
+        // The gzip magic is looked for before the byte-order mark, which is
+        // then one of the inflated bytes.
+        if (first && slot.source && slot.aheadNext == 0 &&
+            startsGzip(std::span<const unsigned char>(ahead, slot.aheadEnd))) {
+          startInflating(slot, ahead);
+          wanted = whole + 1;
+          continue;
+        }
       }
-      const std::int64_t n = platform::readSome(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
-      if (n == platform::readInterrupted) continue;
-      if (n == platform::readStopped) {
-        // A stop asked for while a pipe keeps the program waiting: the data
-        // ends here, as if the source had been cut short.
-        endTheData(slot, ahead, true);
-        break;
-      }
-      if (n < 0) raiseFailure(platform::lastError(), slot.fileNumber);
-      if (n == 0) {
-        endTheData(slot, ahead);
-        break;
-      }
-      slot.aheadEnd += static_cast<std::size_t>(n);
-      slot.received += static_cast<std::uint64_t>(n);
       if (first && slot.source && slot.aheadEnd >= sizeof byteOrderMark && slot.aheadNext == 0 &&
           std::memcmp(ahead, byteOrderMark, sizeof byteOrderMark) == 0) {
         slot.aheadNext = sizeof byteOrderMark;  // the mark of a text's encoding, not a byte of its data

@@ -55,7 +55,21 @@ void beginReading(FileSlot& slot, const platform::FileStatus& st);
 // The next block of at most inputBlock bytes of a disk slot, with the end
 // mark after a short one. Raises the code of a failed read; the bytes read
 // before it are kept for the next try.
+//
+// A source whose first two bytes are the gzip magic (files/gzip_source.h)
+// is read as the bytes it inflates to, from its first block on: the
+// byte-order mark, the line end after the last byte and the end mark
+// apply to those. Its blocks come as a pipe's do.
 void readNextBlock(FileSlot& slot);
+
+// Where the data of a gzip source ends because its stream was cut or
+// damaged (the end after the last byte inflated, not a ^Z inside them),
+// raises the stream's failure: 62 for a cut stream, 5 for damaged bytes,
+// with the reason damagedCompressedData and the line there (0 when the
+// compressed bytes cannot be read again). Anywhere else, nothing. Every
+// read that meets that end calls it (a field, the end test, the bytes of
+// a document), so that such a stream never ends as a whole one does.
+void raiseIfCompressedDataEndsHere(const FileSlot& slot);
 
 // How many of the first `count` bytes come before the first that can end a
 // plain field: a comma, CR, LF or the end mark. `count` when there is none.

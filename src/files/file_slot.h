@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "files/gzip_source.h"
 #include "platform/file_handle.h"
 
 namespace tle {
@@ -47,9 +48,10 @@ struct FileSlot {
   // reached it; a failed write is cut back to it.
   std::uint64_t wholeLength = 0;
   bool wholeBlocksOnly = false;  // the run's output (FileTable::openHeldOutput)
-  // Input: the bytes the operating system has given so far, and whether it
-  // has said that there are no more; sizeAtOpen is the length of a regular
-  // file when it was opened, whose end is then known in advance. A source
+  // Input: the bytes the operating system has given so far (a gzip
+  // source's: up to its magic), and whether the data has ended;
+  // sizeAtOpen is the length of a regular file when it was opened, whose
+  // end is then known in advance. A source
   // (FileTable::openSource) is read as its bytes, without a UTF-8
   // byte-order mark at its start, followed by CR LF, as if a line end had
   // been added to the file.
@@ -76,6 +78,16 @@ struct FileSlot {
   // operating system: the current block and the whole blocks after it, or
   // a short block and its end mark. 0 while a block is being read.
   std::size_t scanEnd = 0;
+  // A source whose first bytes are the gzip magic: its data is the bytes
+  // they inflate to, read into readAhead as the operating system's bytes
+  // are for any other source. It is then read as a pipe is (regularFile
+  // false, its length not known); compressedRegular says whether the
+  // compressed bytes are a regular file, which can be read again from its
+  // start (lineOfCut). When the stream ends cut or damaged, its data ends
+  // after every byte inflated before that, without the line end a source
+  // is read with, and a read past them raises the stream's failure.
+  std::unique_ptr<GzipSource> gzip;
+  bool compressedRegular = false;
 };
 
 // The end test of a disk slot read for input: the end mark is next, or the

@@ -334,7 +334,9 @@ bool FileTable::atEndOfFile(int fileNumber) {
     if (slot->device != Device::keyboard) raiseError(code::badFileMode);
     return false;  // the keyboard's end shows only when a read meets it
   }
-  return endOfData(*slot);
+  const bool end = endOfData(*slot);
+  if (end && slot->gzip) raiseIfCompressedDataEndsHere(*slot);
+  return end;
 }
 
 Text FileTable::readField(int fileNumber) { return readFieldFrom(inputSlot(fileNumber), console_); }

@@ -74,7 +74,12 @@ class FileTable {
   // read. Its data is its bytes without a UTF-8 byte-order mark at the
   // start (as Notepad and spreadsheets save one), followed by CR LF, as if
   // a line end had been added to the file: a last line without its line
-  // end reads as a whole one. "-" is standard input.
+  // end reads as a whole one. "-" is standard input. A source that starts
+  // with the gzip magic (1F 8B) is read as the bytes it inflates to, in
+  // the same few buffers whatever its length; a cut or damaged stream ends
+  // its data after the bytes inflated before that, and the read past them
+  // raises 62 (cut) or 5 (damaged) with the reason "damaged compressed
+  // data" (files/field_reader.h).
   void openSource(int fileNumber, std::string_view name);
   // True when nothing but the end of the data is left. Never asks the
   // operating system and never moves the read position.
@@ -175,7 +180,8 @@ class FileTable {
   // peekBlock shows the unread bytes of the current 128-byte block and
   // consumes nothing, so a later readField sees the same bytes; readBytes
   // takes up to `count` bytes and returns how many, 0 at the end of the
-  // data. A failing read raises its code, as readField does.
+  // data. A failing read raises its code, as readField does; so does the
+  // end of a cut or damaged gzip stream, where the other end gives none.
   std::string_view peekBlock(int fileNumber);
   std::size_t readBytes(int fileNumber, char* into, std::size_t count);
 

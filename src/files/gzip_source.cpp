@@ -46,12 +46,14 @@ GzipSource::GzipSource(RawRead rawRead, std::span<const unsigned char> first)
 
 GzipSource::~GzipSource() { inflateEnd(&inflater_->stream); }
 
-bool GzipSource::fillInput() {
+GzipSource::Fill GzipSource::fillInput() {
   z_stream& s = inflater_->stream;
-  const std::size_t got = std::min(rawRead_(input_.get(), inputCapacity_), inputCapacity_);
+  const std::size_t asked = rawRead_(input_.get(), inputCapacity_);
+  if (asked == rawStopped) return Fill::stopped;
+  const std::size_t got = std::min(asked, inputCapacity_);
   s.next_in = input_.get();
   s.avail_in = chunkOf(got);
-  return got != 0;
+  return got != 0 ? Fill::filled : Fill::ended;
 }
 
 std::size_t GzipSource::read(unsigned char* into, std::size_t count) {
@@ -62,7 +64,9 @@ std::size_t GzipSource::read(unsigned char* into, std::size_t count) {
     if (betweenMembers_) {
       if (s.avail_in == 0) {
         if (given != 0) break;  // no raw read with bytes in hand
-        if (!fillInput()) {
+        const Fill fill = fillInput();
+        if (fill == Fill::stopped) break;
+        if (fill == Fill::ended) {
           end_ = GzipEnd::whole;
           break;
         }
@@ -98,7 +102,9 @@ std::size_t GzipSource::read(unsigned char* into, std::size_t count) {
       // Nothing more without more compressed bytes (zlib has written out
       // everything it held, or it would have made progress).
       if (given != 0) break;
-      if (!fillInput()) {
+      const Fill fill = fillInput();
+      if (fill == Fill::stopped) break;
+      if (fill == Fill::ended) {
         end_ = GzipEnd::cut;
         break;
       }

@@ -57,9 +57,12 @@ enum class GzipEnd : std::uint8_t {
 class GzipSource {
  public:
   // Reads at most `count` compressed bytes into `into`: how many it read,
-  // at least 1 until the end, then 0. It may raise (a failed read): the
-  // source is then as before the call, and the next read() asks again.
+  // at least 1 until the end, then 0; or rawStopped, when a stop was
+  // requested while it waited (no byte read, and the stream has not ended).
+  // It may raise (a failed read): the source is then as before the call,
+  // and the next read() asks again.
   using RawRead = std::function<std::size_t(unsigned char* into, std::size_t count)>;
+  static constexpr std::size_t rawStopped = SIZE_MAX;
 
   // The compressed bytes are asked for this many at a time.
   static constexpr std::size_t inputSize = 65536;
@@ -76,7 +79,8 @@ class GzipSource {
   // pipe, it gives what it has without waiting for more: the raw read is
   // asked only while this call has given nothing, so a raise there never
   // takes bytes already inflated. 0 once the data has ended; end() then
-  // says how.
+  // says how. 0 with end() still notYet: the raw read said rawStopped; the
+  // stream stands where it stood, and a later read() goes on from there.
   std::size_t read(unsigned char* into, std::size_t count);
 
   GzipEnd end() const { return end_; }
@@ -93,7 +97,8 @@ class GzipSource {
  private:
   struct Inflater;  // zlib's stream, out of this header
 
-  bool fillInput();  // false at the end of the raw bytes
+  enum class Fill : std::uint8_t { filled, ended, stopped };
+  Fill fillInput();
 
   RawRead rawRead_;
   std::unique_ptr<Inflater> inflater_;

@@ -11,59 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "gzip_bytes.h"
 #include "trap/error_trap.h"
 
 namespace tle {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// `plain` as one gzip member, as gzip writes it (zlib's deflate with the
-// gzip wrapper), at `level`.
-Bytes gzipped(const Bytes& plain, int level = Z_DEFAULT_COMPRESSION) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&s, static_cast<uLong>(plain.size())) + 32);
-  s.next_in = const_cast<Bytef*>(plain.data());
-  s.avail_in = static_cast<uInt>(plain.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
-}
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-// Sets as a catalogue has them, each of other digits, so that the deflate
-// data holds literals and matches of every length (some 6 bytes of
-// deflate data a set).
-Bytes catalogueText(std::size_t sets) {
-  std::string text;
-  std::uint32_t seed = 12345;
-  auto digits = [&seed](int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      out += static_cast<char>('0' + (seed >> 16) % 10);
-    }
-    return out;
-  };
-  for (std::size_t i = 0; i < sets; ++i) {
-    const std::string number = digits(5);
-    text += "OBJECT " + std::to_string(i) + "\r\n1 " + number + "U 98067A   " + digits(5) + "." + digits(8) + "  ." +
-            digits(8) + "  00000-0  " + digits(5) + "-3 0  900" + digits(1) + "\r\n2 " + number + "  51." + digits(4) +
-            " " + digits(3) + "." + digits(4) + " " + digits(7) + " 130.5360 325.0288 15." + digits(14) + "\r\n";
-  }
-  return bytesOf(text);
-}
+using testing::Bytes;
+using testing::bytesOf;
+using testing::catalogueText;
+using testing::gzipped;
+using testing::joined;
 
 // A raw read over bytes in memory, giving at most `chunk` at a time.
 struct MemoryRaw {
@@ -121,7 +79,7 @@ TEST(GzipSourceTest, MagicIsTheFirstTwoBytes) {
                          Row{"\x8B\x1F", false}, Row{"\x1F\x8C", false}, Row{"\x1E\x8B", false},
                          Row{"ISS (ZARYA)\r\n", false}, Row{"\xEF\xBB\xBF\x1F\x8B", false}}) {
     const Bytes b = bytesOf(row.bytes);
-    EXPECT_EQ(startsGzip(b), row.gzip) << testing::PrintToString(row.bytes);
+    EXPECT_EQ(startsGzip(b), row.gzip) << ::testing::PrintToString(row.bytes);
   }
   EXPECT_TRUE(startsGzip(gzipped(bytesOf("x"))));
 }
@@ -311,6 +269,51 @@ TEST(GzipSourceTest, AFailedRawReadLosesNoByte) {
   EXPECT_EQ(source.members(), 2u);
 }
 
+// A raw read that says a stop was requested (rawStopped) is no end of the
+// stream: the read gives 0 with the end not yet known, and a later read
+// goes on where the stream stood, inside a member or between two.
+TEST(GzipSourceTest, AStopWhileWaitingIsNoEnd) {
+  const Bytes a = catalogueText(100), b = catalogueText(10);
+  const Bytes first = gzipped(a);
+  const Bytes stream = joined({first, gzipped(b)});
+  const std::size_t pauses[] = {first.size() / 2, first.size(), first.size() + 20, stream.size()};
+  std::size_t at = 0, paused = 0;
+  bool stopNext = false;
+  int stops = 0;
+  auto raw = [&](unsigned char* into, std::size_t count) -> std::size_t {
+    if (stopNext) {
+      stopNext = false;
+      ++stops;
+      return GzipSource::rawStopped;
+    }
+    const std::size_t end = paused < std::size(pauses) ? pauses[paused] : stream.size();
+    const std::size_t n = std::min(count, end - at);
+    std::memcpy(into, stream.data() + at, n);
+    at += n;
+    if (at == end && paused < std::size(pauses)) {
+      ++paused;
+      stopNext = true;
+    }
+    return n;
+  };
+  GzipSource source(raw);
+  Bytes out, buffer(1 << 20);
+  int zeros = 0;
+  for (int reads = 0; reads < 100 && source.end() == GzipEnd::notYet; ++reads) {
+    const std::size_t got = source.read(buffer.data(), buffer.size());
+    if (got == 0) {
+      ++zeros;
+      EXPECT_EQ(source.failureCode(), 0);
+    }
+    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  EXPECT_EQ(stops, 4);
+  EXPECT_EQ(zeros, 5);  // each stop, then the end
+  EXPECT_EQ(out, joined({a, b}));
+  EXPECT_EQ(source.end(), GzipEnd::whole);
+  EXPECT_EQ(source.members(), 2u);
+}
+
 TEST(GzipSourceTest, FailureRaisesItsCodeWithTheOneReason) {
   struct Row {
     Bytes stream;
@@ -338,76 +341,12 @@ TEST(GzipSourceTest, FailureRaisesItsCodeWithTheOneReason) {
   EXPECT_EQ(whole.failureCode(), 0);
 }
 
-// The deflate data of `size` zero bytes as non-final blocks that look back
-// at nothing before them and end on a byte boundary (a full flush): the
-// same bytes may follow one another any number of times.
-Bytes zeroBlocks(std::size_t size) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  const Bytes zeros(size, 0);
-  Bytes out(deflateBound(&s, static_cast<uLong>(size)) + 64);
-  s.next_in = const_cast<Bytef*>(zeros.data());
-  s.avail_in = static_cast<uInt>(size);
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&s, Z_FULL_FLUSH), Z_OK);
-  EXPECT_EQ(s.avail_in, 0u);
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
-}
-
-// A gzip member of `repeats` times `piece` zero bytes, made as it is read:
-// the header, the same deflate blocks over and over, an empty final block,
-// the CRC and the length. Never more than one piece's deflate data in
-// memory, however large the member.
-struct ZeroMember {
-  Bytes blocks;
-  std::uint64_t repeats;
-  Bytes header{0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
-  Bytes tail;
-  std::uint64_t at = 0;  // bytes given so far
-
-  ZeroMember(std::size_t piece, std::uint64_t count) : blocks(zeroBlocks(piece)), repeats(count) {
-    const Bytes zeros(piece, 0);
-    const uLong pieceCrc = crc32(0, zeros.data(), static_cast<uInt>(piece));
-    uLong crc = 0;
-    for (std::uint64_t i = 0; i < repeats; ++i) crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(piece));
-    const std::uint64_t size = piece * repeats;
-    tail = {0x03, 0x00};  // the final block: fixed codes, nothing but its end
-    for (int i = 0; i < 4; ++i) tail.push_back(static_cast<unsigned char>(crc >> (8 * i)));
-    for (int i = 0; i < 4; ++i) tail.push_back(static_cast<unsigned char>(size >> (8 * i)));
-  }
-
-  std::uint64_t size() const { return header.size() + blocks.size() * repeats + tail.size(); }
-
-  std::size_t operator()(unsigned char* into, std::size_t count) {
-    std::size_t given = 0;
-    while (given < count && at < size()) {
-      const unsigned char* from;
-      std::uint64_t left;
-      if (at < header.size()) {
-        from = header.data() + at;
-        left = header.size() - at;
-      } else if (at < header.size() + blocks.size() * repeats) {
-        const std::uint64_t in = (at - header.size()) % blocks.size();
-        from = blocks.data() + in;
-        left = blocks.size() - in;
-      } else {
-        const std::uint64_t in = at - header.size() - blocks.size() * repeats;
-        from = tail.data() + in;
-        left = tail.size() - in;
-      }
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count - given));
-      std::memcpy(into + given, from, n);
-      given += n;
-      at += n;
-    }
-    return given;
-  }
+// A gzip member of `count` times `piece` zero bytes, made as it is read.
+struct ZeroMember : testing::RepeatedMember {
+  ZeroMember(std::size_t piece, std::uint64_t count) : RepeatedMember({}, Bytes(piece, 0), count) {}
 };
 
-// The member made above is a true gzip member: the same bytes as zlib's
+// The members made above are true gzip members: the same bytes as zlib's
 // own inflating of it.
 TEST(GzipSourceTest, ZeroMemberIsAGzipMember) {
   ZeroMember member(1000, 37);
@@ -416,6 +355,14 @@ TEST(GzipSourceTest, ZeroMemberIsAGzipMember) {
   const Inflated got = inflateAll(stream, 100, 999);
   EXPECT_EQ(got.end, GzipEnd::whole);
   EXPECT_EQ(got.bytes, Bytes(37000, 0));
+
+  const Bytes head = catalogueText(2), piece = bytesOf("\r\n\r\n\r\n");
+  testing::RepeatedMember withHead(head, piece, 5);
+  Bytes second(withHead.size());
+  ASSERT_EQ(withHead(second.data(), second.size()), second.size());
+  const Inflated both = inflateAll(second, 7, 10);
+  EXPECT_EQ(both.end, GzipEnd::whole);
+  EXPECT_EQ(both.bytes, joined({head, piece, piece, piece, piece, piece}));
 }
 
 // A member of 1 GiB streams through the caller's buffer: the bytes are
