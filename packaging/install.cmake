@@ -2,6 +2,7 @@
 #
 #   cmake --install build [--prefix DIR]   ->  DIR/bin/tle2orbel
 #                                              DIR/share/man/man1/tle2orbel.1
+#   cmake --build build --target uninstall ->  removes what the installs put
 #   cd build && cpack -G DEB               ->  tle2orbel_<version>_<arch>.deb
 #
 # The package holds /usr/bin/tle2orbel, the manual page compressed as Debian
@@ -21,6 +22,48 @@ set(tle_packaging_out ${CMAKE_BINARY_DIR}/packaging)
 install(TARGETS tle2orbel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${tle_packaging_dir}/tle2orbel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# Uninstalling. CMake's own install_manifest.txt names the files of the
+# last install only, and CPack's staging install in the same folder
+# rewrites it with the package's paths (/usr/bin/tle2orbel): removing by it
+# would remove the Debian package's files, not those of `cmake --install`.
+# So each install (the last rule: every file is in place) adds the files it
+# installed, DESTDIR included, to a record of its own that CPack's staging
+# installs (under _CPack_Packages) leave alone, and the uninstall target
+# removes what that record names (packaging/uninstall.cmake).
+# TLE_INSTALL_RECORD in the environment of an install names another record
+# (the install test keeps its own).
+set(TLE_INSTALL_RECORD ${CMAKE_BINARY_DIR}/tle2orbel-installed-files.txt)
+install(CODE "set(tle_record [==[${TLE_INSTALL_RECORD}]==])")
+install(CODE [==[
+  set(tle_destdir "$ENV{DESTDIR}")
+  if(NOT "${tle_destdir}${CMAKE_INSTALL_PREFIX}" MATCHES "/_CPack_Packages/")
+    if(DEFINED ENV{TLE_INSTALL_RECORD})
+      set(tle_record "$ENV{TLE_INSTALL_RECORD}")
+    endif()
+    set(tle_installed)
+    if(EXISTS "${tle_record}")
+      file(STRINGS "${tle_record}" tle_installed)
+    endif()
+    foreach(tle_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      list(APPEND tle_installed "${tle_destdir}${tle_file}")
+    endforeach()
+    list(REMOVE_DUPLICATES tle_installed)
+    list(JOIN tle_installed "\n" tle_text)
+    file(WRITE "${tle_record}" "${tle_text}\n")
+  endif()
+]==])
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -D TLE_INSTALL_RECORD=${TLE_INSTALL_RECORD} -P ${tle_packaging_dir}/uninstall.cmake
+  COMMENT "Removing the files installed from this build folder"
+  VERBATIM)
+if(TLE_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
+  # Install into a scratch prefix and a scratch DESTDIR with a record of the
+  # test's own, a package's staging install beside them, then uninstall.
+  add_test(NAME InstallAndUninstall
+    COMMAND ${CMAKE_COMMAND} -D TLE_BUILD_DIR=${CMAKE_BINARY_DIR} -D TLE_PACKAGING_DIR=${tle_packaging_dir}
+            -P ${tle_packaging_dir}/install_test.cmake)
+endif()
 
 # Build-time copies for the package: gzip -9n leaves out the name and the
 # time, so the same sources give the same bytes.
