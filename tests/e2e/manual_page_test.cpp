@@ -24,7 +24,10 @@ std::string manualPage() { return readAll(std::string(TLE_FIXTURES) + "/../../pa
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the Windows program's line ends
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -236,7 +239,8 @@ TEST(ManualPageTest, GivesTheExitStatusesHelpGives) {
     if (!status.empty()) ofPage.insert(status);
   }
 
-  const std::string text = help();
+  std::string text;
+  for (const std::string& line : linesOf(help())) text += line + "\n";
   const std::size_t from = text.find("Exit status:");
   ASSERT_NE(from, std::string::npos) << text;
   std::string paragraph = text.substr(from + 12, text.find("\n\n", from) - from - 12);
