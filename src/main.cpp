@@ -12,6 +12,7 @@
 #include "conversion/driver.h"
 #include "files/file_table.h"
 #include "files/held_blocks.h"
+#include "platform/command_line.h"
 #include "platform/console_device.h"
 #include "platform/failure_reason.h"
 #include "platform/file_handle.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   const bool outputWasClosed = !tle::platform::status(tle::platform::standardOutput(), outputStatus);
   tle::platform::openClosedStandardHandles();  // before anything else is opened
   // The options answer before the screen is drawn or any file is touched.
-  const tle::CommandLine line = tle::readCommandLine(argc, argv, fileExists);
+  const tle::platform::ProgramArguments arguments(argc, argv);  // in UTF-8
+  const tle::CommandLine line = tle::readCommandLine(arguments.count(), arguments.values(), fileExists);
   switch (line.action) {
     case tle::CommandLine::Action::help:
       return answer(std::string(tle::usageText));

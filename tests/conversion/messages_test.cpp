@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cctype>
 #include <string>
 
 #include "conversion/scanner.h"
+#include "platform/failure_reason.h"
+#include "support/system_errors.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -21,28 +23,39 @@ TEST(ReasonWords, TheRaisersTextThenItsSystemErrorThenItsCode) {
     std::string words;
   };
   const Case cases[] = {
-      {53, {.systemError = ENOENT}, "no such file"},
-      {75, {.systemError = EISDIR}, "is a folder"},
-      {75, {.systemError = EACCES}, "permission denied"},
-      {75, {.systemError = EWOULDBLOCK}, "in use by another tle2orbel run"},
-      {61, {.systemError = ENOSPC}, "no space left on the device"},
+      {53, {.systemError = testing::systemError::noSuchFile}, "no such file"},
+      {75, {.systemError = testing::systemError::isAFolder}, "is a folder"},
+      {75, {.systemError = testing::systemError::permissionDenied}, "permission denied"},
+      {75, {.systemError = testing::systemError::lockHeld}, "in use by another tle2orbel run"},
+      {61, {.systemError = testing::systemError::noSpace}, "no space left on the device"},
       {61, {}, "no space left on the device"},  // a short write: no system error
       {62, {}, "cut short"},
       {5, {}, "not well-formed"},
       {6, {}, "a number too large for its field"},
       {62, {.text = "cut short by ^Z", .line = 3}, "line 3: cut short by ^Z"},
-      {5, {.systemError = EIO, .text = "not well-formed XML", .line = 18}, "line 18: not well-formed XML"},
-      {51, {.systemError = EPROTO}, "protocol error"},  // the system's own words, in lower case
+      {5,
+       {.systemError = testing::systemError::deviceFailure, .text = "not well-formed XML", .line = 18},
+       "line 18: not well-formed XML"},
       {27, {}, "error 27"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
     EXPECT_EQ(reasonWords(c.code, c.reason), c.words);
   }
+  // A failure of no row of the program's own: the system's own words
+  // ("Protocol error"), in lower case.
+  std::string system = platform::systemWords(testing::systemError::unlisted);
+  ASSERT_FALSE(system.empty());
+  system[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(system[0])));
+  EXPECT_EQ(reasonWords(51, {.systemError = testing::systemError::unlisted}), system);
+#ifndef _WIN32
+  EXPECT_EQ(system, "protocol error");
+#endif
 }
 
 TEST(ReasonRow, NamesTheFileWhenItIsKnown) {
-  EXPECT_EQ(reasonRow("missing.tle", 53, {.systemError = ENOENT}), "  missing.tle: no such file");
+  EXPECT_EQ(reasonRow("missing.tle", 53, {.systemError = testing::systemError::noSuchFile}),
+            "  missing.tle: no such file");
   EXPECT_EQ(reasonRow("", 7, {}), "  not enough memory");
 }
 
