@@ -99,7 +99,9 @@ std::string flaggedSets(long from, long to) {
 // file, the screen on the terminal).
 TEST(TmuxResize, AResizeDuringAConversionRedrawsAndChangesNoOutput) {
   SKIP_WITHOUT_TMUX();
-  Terminal terminal(80, 25, shellQuoted(testing::programPath()) + " > transcript", {});
+  // Standard error apart: the summary of the flagged sets goes there, not
+  // onto the terminal whose rows are compared.
+  Terminal terminal(80, 25, shellQuoted(testing::programPath()) + " > transcript 2> errors", {});
   const long sets = 3000;  // 1000 sets, 1000 flagged ones, 1000 sets
   const std::string first = testing::catalogue(1000) + flaggedSets(1000, 1030);
   const std::string second = flaggedSets(1030, 1045), third = flaggedSets(1045, 1060);
@@ -172,6 +174,7 @@ TEST(TmuxResize, AResizeDuringAConversionRedrawsAndChangesNoOutput) {
   EXPECT_EQ(r.output.substr(r.output.size() - screen.size()), screen);
   EXPECT_TRUE(readAll(terminal.dir().file("ORBEL.KEL")) == readAll(dir.file("ORBEL.KEL")));
   EXPECT_EQ(testing::countBlocksInFile(dir.file("ORBEL.KEL")).blocks, sets);
+  EXPECT_EQ(readAll(terminal.dir().file("errors")), "tle2orbel: big.tle: 3,000 blocks; 1,000 flagged\n");
 }
 
 }  // namespace
