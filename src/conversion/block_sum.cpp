@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "textnum/fast_paths.h"
 #include "textnum/wide_bytes.h"
 
 #if defined(TLE_WIDE_BYTES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -78,7 +79,7 @@ int sumBytesOneByOne(const unsigned char* bytes, std::size_t n, const unsigned c
 // already counted left out, so no byte past the end is read.
 int sumBytes(const unsigned char* bytes, std::size_t n, const unsigned char* keep, int plusValue) {
 #if defined(TLE_WIDE_BYTES)
-  if (n >= 16) {
+  if (n >= 16 && !fast_paths::references) {
     std::size_t i = 0;
     const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
     const __m128i plus = _mm_set1_epi8(static_cast<char>(plusValue));
@@ -118,10 +119,31 @@ constexpr LineColumns summedColumns = [] {
 }();
 #endif
 
+// The references the switch takes (fast_paths.h), out of the way of the
+// paths they stand beside.
+[[gnu::cold, gnu::noinline]] int shortTextSumByReference(const char* bytes, int length) {
+  return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length), nullptr, 2);
+}
+
+// The digits written out from their whole number, one by one.
+[[gnu::cold, gnu::noinline]] DecimalDigits writtenOut(const WholeDigits& d) {
+  DecimalDigits digits;
+  digits.sign = d.sign;
+  digits.count = d.count;
+  digits.exponent = d.exponent;
+  std::uint64_t rest = d.whole;
+  for (int i = d.count - 1; i >= 0; --i, rest /= 10) digits.digits[i] = static_cast<char>('0' + rest % 10);
+  return digits;
+}
+
 }  // namespace
 
 void BlockSum::addShortText(const char* bytes, int length) {
 #if defined(TLE_WIDE_BYTES)
+  if (fast_paths::references) [[unlikely]] {
+    blockSum = static_cast<std::int16_t>(blockSum + shortTextSumByReference(bytes, length));
+    return;
+  }
   // Sixteen 0xFF, then sixteen zeros: loaded from 16 - length, the first
   // `length` bytes are kept.
   static constexpr unsigned char firstKept[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -161,8 +183,22 @@ int signsAndExponentSum(char sign, int exponent, int count) {
 
 }  // namespace
 
+// The reference of both forms below: the string form written out and
+// summed byte by byte.
+[[gnu::cold]] void BlockSum::addStringFormByText(const DecimalDigits& d) {
+  FreeText text;
+  layoutFree(d, text);
+  const std::string_view form = text.stringForm();
+  const int added = sumBytesOneByOne(reinterpret_cast<const unsigned char*>(form.data()), form.size(), nullptr, 2);
+  blockSum = static_cast<std::int16_t>(blockSum + added);
+}
+
 void BlockSum::addStringForm(const DecimalDigits& d) {
   static_assert(sizeof d.digits >= 16);
+  if (fast_paths::references) [[unlikely]] {
+    addStringFormByText(d);
+    return;
+  }
   int added = 0;
   if (d.count <= 16) {
     addShortText(d.digits, d.count);
@@ -198,12 +234,18 @@ int wholeDigitSum(std::uint64_t n) {
 }
 
 void BlockSum::addStringForm(const WholeDigits& d) {
+  if (fast_paths::references) [[unlikely]] {
+    addStringFormByText(writtenOut(d));
+    return;
+  }
   blockSum =
       static_cast<std::int16_t>(blockSum + wholeDigitSum(d.whole) + signsAndExponentSum(d.sign, d.exponent, d.count));
 }
 
 int checksumDigitSum(std::string_view line) {
 #if defined(TLE_WIDE_BYTES)
+  if (fast_paths::references) [[unlikely]]
+    return checksumDigitSumOneByOne(line);
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
   // The first 64 summed columns in four pieces, then the last four as the
   // last four of the sixteen bytes that end at the last summed column.
@@ -370,6 +412,8 @@ SetLineSums setLineSumsBy32(const char* line1, const char* line2) { return setLi
 const bool line_sums::wide = wideLineSums();
 
 LineDigitSums lineDigitSums(const char* bytes, const LineColumns& fields) {
+  if (fast_paths::references) [[unlikely]]
+    return lineDigitSumsOneByOne(bytes, fields);
   return line_sums::wide ? lineDigitSumsBy32(bytes, fields) : lineDigitSumsBy16(bytes, fields);
 }
 
@@ -385,6 +429,8 @@ LineDigitSums lineDigitSumsOneByOne(const char* line, const LineColumns& fields)
 
 int widthDigitSum(const char* columns, const LineColumns& kept) {
 #if defined(TLE_WIDE_BYTES)
+  if (fast_paths::references) [[unlikely]]
+    return widthDigitSumOneByOne(columns, kept);
   const auto* bytes = reinterpret_cast<const unsigned char*>(columns);
   static_assert(LineColumns::width % 16 == 0);
   const __m128i plus = _mm_set1_epi8(2);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "elements/line_layout.h"
+#include "textnum/fast_paths.h"
 #include "textnum/number_text.h"
 #include "textnum/text.h"
 
@@ -52,6 +53,9 @@ struct BlockSum {
   // The same from the digits' whole number (below 10^17), without writing
   // them: its digit sum.
   void addStringForm(const WholeDigits& digits);
+  // The same by writing the string form out and summing its bytes one by
+  // one: the reference of both (fast_paths.h).
+  void addStringFormByText(const DecimalDigits& digits);
   void addConstant(int value) { blockSum = static_cast<std::int16_t>(blockSum + value); }
 };
 
@@ -141,10 +145,6 @@ inline SetLineSums setLineSums(const char* line1, const char* line2);
 SetLineSums setLineSumsBy16(const char* line1, const char* line2);
 SetLineSums setLineSumsBy32(const char* line1, const char* line2);
 
-SetLineSums setLineSums(const char* line1, const char* line2) {
-  return line_sums::wide ? setLineSumsBy32(line1, line2) : setLineSumsBy16(line1, line2);
-}
-
 // The line checksum's digit sum ("+" 0) of the summed columns of a line of
 // at least element_line::length bytes: columnDigitSum of those columns, in
 // five pieces of sixteen that read no byte past the line.
@@ -163,5 +163,11 @@ int shortTextSumOneByOne(const char* bytes, int length);
 int checksumDigitSumOneByOne(std::string_view line);
 LineDigitSums lineDigitSumsOneByOne(const char* line, const LineColumns& fields);
 int widthDigitSumOneByOne(const char* columns, const LineColumns& kept);
+
+SetLineSums setLineSums(const char* line1, const char* line2) {
+  if (fast_paths::references) [[unlikely]]
+    return {lineDigitSumsOneByOne(line1, line1FieldColumns), lineDigitSumsOneByOne(line2, line2FieldColumns)};
+  return line_sums::wide ? setLineSumsBy32(line1, line2) : setLineSumsBy16(line1, line2);
+}
 
 }  // namespace tle

@@ -7,6 +7,7 @@
 #include "elements/line_layout.h"
 #include "files/file_table.h"
 #include "textnum/copy_bytes.h"
+#include "textnum/fast_paths.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
 #include "textnum/picture_from_text.h"
@@ -27,7 +28,8 @@ constexpr const NumericField& wholeField = block_picture::whole;
 // The length so far is the composer's own until it ends and gives it to
 // the block (also when a raised error ends it: the pieces formed before the
 // error count), so that the bytes written do not make it be read back from
-// memory after every piece.
+// memory after every piece. With the references taken (fast_paths.h) every
+// value goes through its picture, none is formed from its text.
 class Composer {
  public:
   explicit Composer(BlockBytes& out) : out_(out), at_(out.bytes) {}
@@ -59,7 +61,7 @@ class Composer {
   // yet is read when the picture needs it.
   void picture(const NumericField& field, const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= textRoom);
-    const int fromText = formatTextInField(text.bytes, text.form, field, at_);
+    const int fromText = byValue_ ? -1 : formatTextInField(text.bytes, text.form, field, at_);
     if (fromText >= 0) {
       at_ += fromText;
     } else {
@@ -73,7 +75,7 @@ class Composer {
   // that gives the same bytes (formatFractionTextInField), else from the
   // value's digits.
   void fraction(const NumericField& field, const FieldText& text, const DecimalDigits& digits, double value) {
-    const int fromText = formatFractionTextInField(text.bytes, text.form, field, at_);
+    const int fromText = byValue_ ? -1 : formatFractionTextInField(text.bytes, text.form, field, at_);
     if (fromText >= 0) {
       at_ += fromText;
     } else {
@@ -84,7 +86,7 @@ class Composer {
   // same bytes (printedFormOfWholeText).
   void printed(const FieldText& text, double value, bool unread) {
     static_assert(FieldText::capacity >= fieldFormRoom);
-    const int fromText = printedFormOfWholeText(text.bytes, text.form, at_);
+    const int fromText = byValue_ ? -1 : printedFormOfWholeText(text.bytes, text.form, at_);
     if (fromText >= 0) {
       at_ += fromText;
     } else {
@@ -94,7 +96,7 @@ class Composer {
   // The checksum, a whole number, straight from its digits where that
   // gives the same bytes (formatWholeInField).
   void whole(const NumericField& field, int value) {
-    const int fromDigits = formatWholeInField(value, field, at_);
+    const int fromDigits = byValue_ ? -1 : formatWholeInField(value, field, at_);
     if (fromDigits >= 0) {
       at_ += fromDigits;
     } else {
@@ -109,6 +111,7 @@ class Composer {
  private:
   BlockBytes& out_;
   char* at_;  // where the next byte goes
+  const bool byValue_ = fast_paths::references;
 };
 
 // The longest block: "Satellite: ", the name and a line end; twelve lines
@@ -156,7 +159,7 @@ void composeBlock(const Text& satelliteName, const ElementFields& f, BlockSum& s
 
   // The decay rate goes through the whole-text picture "&", which gives it
   // back unchanged.
-  const FieldText decayRate = decayRateText(f.decay);
+  const FieldText decayRate = fast_paths::references ? decayRateTextOfLayout(f.decay) : decayRateText(f.decay);
   c.text("Decay rate:"), c.blanks(15 - decayRate.length), c.text(decayRate);
   c.text(" rev/day^2\r\nEpoch rev:           ");
   sum.addConstant(2);

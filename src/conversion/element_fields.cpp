@@ -8,6 +8,7 @@
 #include "conversion/line_classes.h"
 #include "elements/line_layout.h"
 #include "textnum/extended.h"
+#include "textnum/fast_paths.h"
 #include "textnum/field_form.h"
 #include "textnum/number_text.h"
 #include "textnum/text_number.h"
@@ -185,7 +186,11 @@ ElementFields extractFrom(const Lines& lines, FieldNumbers numbers, int fieldCol
 
   // One division per character of the field, each in the extended format
   // and rounded to a double before the next (tenthOfStored).
-  for (int i = 0; i < f.eccentricityText.length; ++i) f.eccentricity = tenthOfStored(f.eccentricity);
+  if (fast_paths::references) [[unlikely]] {
+    for (int i = 0; i < f.eccentricityText.length; ++i) f.eccentricity = tenthOfStoredExtended(f.eccentricity);
+  } else {
+    for (int i = 0; i < f.eccentricityText.length; ++i) f.eccentricity = tenthOfStored(f.eccentricity);
+  }
 
   f.motion = number(f.motionText, ElementFields::motionUnread);
   f.revolution = number(f.revolutionText, ElementFields::revolutionUnread);
@@ -218,6 +223,8 @@ double fieldNumber(const FieldText& text) {
 }
 
 ElementFields extractFields(const LineWindow& window, FieldNumbers numbers, int fieldColumnSums) {
+  if (fast_paths::references) [[unlikely]]
+    return extractFrom(PaddedLines(window), FieldNumbers::all, fieldColumnSums);
   if (WholeLines::fit(window)) return extractFrom(WholeLines(window), numbers, fieldColumnSums);
   return extractFrom(PaddedLines(window), numbers, fieldColumnSums);
 }

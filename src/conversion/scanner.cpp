@@ -7,6 +7,7 @@
 #include "conversion/messages.h"
 #include "elements/line_layout.h"
 #include "files/file_table.h"
+#include "textnum/fast_paths.h"
 #include "textnum/text_number.h"
 
 namespace tle {
@@ -30,6 +31,8 @@ bool isAlpha5(std::string_view field) {
 // the same order.
 [[gnu::always_inline]] inline bool qualifies(const Text& line1, const Text& line2) {
   constexpr int fieldEnd = element_line::catalogue.last();
+  if (fast_paths::references) [[unlikely]]
+    return startsWith(line1, '1') && startsWith(line2, '2') && catalogueFieldRead(line1) && catalogueFieldRead(line2);
   if (line1.length() >= fieldEnd && line2.length() >= fieldEnd) {
     const std::uint64_t first = firstEightBytes(line1), second = firstEightBytes(line2);
     constexpr std::uint64_t twoBytes = 0xFFFF, line1Start = '1' | ' ' << 8, line2Start = '2' | ' ' << 8;

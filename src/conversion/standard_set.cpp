@@ -9,6 +9,7 @@
 #include "conversion/line_classes.h"
 #include "elements/line_layout.h"
 #include "textnum/copy_bytes.h"
+#include "textnum/fast_paths.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
 #include "textnum/wide_bytes.h"
@@ -302,6 +303,8 @@ bool hasStandardForms(const char* line1, const char* line2) {
 }
 
 bool findStandardSet(const LineWindow& window, StandardSet& set) {
+  if (fast_paths::references) [[unlikely]]
+    return false;  // every set through its fields, extractFields and composeBlock
   if (window.line1.length() != at::length || window.line2.length() != at::length) return false;
   const char* line1 = window.line1.data();
   const char* line2 = window.line2.data();

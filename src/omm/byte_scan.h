@@ -8,6 +8,7 @@
 
 #include <bit>
 
+#include "textnum/fast_paths.h"
 #include "textnum/wide_bytes.h"
 
 namespace tle::omm::scan {
@@ -41,7 +42,7 @@ inline const char* csvFieldEndByBytes(const char* at, const char* end) {
 inline const char* jsonStringEnd(const char* at, const char* end) {
 #if defined(TLE_WIDE_BYTES)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), lastControl = _mm_set1_epi8(0x1F);
-  while (end - at >= 16) {
+  while (end - at >= 16 && !fast_paths::references) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // A byte is at most 0x1F when its unsigned minimum with 0x1F is itself.
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
@@ -57,7 +58,7 @@ inline const char* jsonStringEnd(const char* at, const char* end) {
 inline const char* csvFieldEnd(const char* at, const char* end) {
 #if defined(TLE_WIDE_BYTES)
   const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  while (end - at >= 16) {
+  while (end - at >= 16 && !fast_paths::references) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i ends =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)), _mm_cmpeq_epi8(bytes, lf));
@@ -72,7 +73,7 @@ inline const char* csvFieldEnd(const char* at, const char* end) {
 inline const char* lineEnd(const char* at, const char* end) {
 #if defined(TLE_WIDE_BYTES)
   const __m128i lf = _mm_set1_epi8('\n');
-  while (end - at >= 16) {
+  while (end - at >= 16 && !fast_paths::references) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))
       return at + std::countr_zero(static_cast<unsigned>(found));
@@ -86,7 +87,7 @@ inline const char* lineEnd(const char* at, const char* end) {
 inline const char* equalsOrLineEnd(const char* at, const char* end) {
 #if defined(TLE_WIDE_BYTES)
   const __m128i equals = _mm_set1_epi8('='), lf = _mm_set1_epi8('\n');
-  while (end - at >= 16) {
+  while (end - at >= 16 && !fast_paths::references) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     if (const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, lf))))
       return at + std::countr_zero(static_cast<unsigned>(found));

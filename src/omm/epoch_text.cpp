@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textnum/fast_paths.h"
 #include "textnum/number_text.h"
 
 namespace tle::omm {
@@ -128,7 +129,7 @@ bool usualEpoch(std::string_view iso, char* out, EpochReading& reading) {
 }  // namespace
 
 EpochReading readEpoch(std::string_view iso, char* out) {
-  if (EpochReading reading; usualEpoch(iso, out, reading)) return reading;
+  if (EpochReading reading; !fast_paths::references && usualEpoch(iso, out, reading)) return reading;
   return readEpochByParts(iso, out);
 }
 

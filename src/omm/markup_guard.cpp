@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "omm/readers.h"
+#include "textnum/fast_paths.h"
 #include "textnum/wide_bytes.h"
 
 namespace tle::omm {
@@ -22,7 +23,8 @@ constexpr Stops tagStops{'>', '"', '\''};
 constexpr Stops endTagStops{'>', '>', '>'};
 
 std::size_t scanTo(std::string_view chunk, std::size_t from, const Stops& stops) {
-  return wideBytePaths ? findStopBy16(chunk, from, stops) : findStopOneByOne(chunk, from, stops);
+  return wideBytePaths && !fast_paths::references ? findStopBy16(chunk, from, stops)
+                                                  : findStopOneByOne(chunk, from, stops);
 }
 
 }  // namespace

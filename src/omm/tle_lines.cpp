@@ -8,6 +8,7 @@
 #include "omm/decimal_text.h"
 #include "omm/epoch_text.h"
 #include "textnum/copy_bytes.h"
+#include "textnum/fast_paths.h"
 #include "textnum/number_text.h"
 #include "textnum/wide_bytes.h"
 
@@ -550,7 +551,7 @@ void fillLines(const OmmObject& object, columns::Way way, ObjectLines& lines) {
 
 ObjectLines twoLineSet(const OmmObject& object, columns::Way way) {
   ObjectLines lines;
-  fillLines(object, way, lines);
+  fillLines(object, fast_paths::references ? columns::Way::reference : way, lines);
   return lines;
 }
 

@@ -9,6 +9,7 @@
 
 #include <bit>
 
+#include "textnum/fast_paths.h"
 #include "textnum/wide_bytes.h"
 
 namespace tle {
@@ -76,6 +77,8 @@ inline FieldForm fieldFormOfClasses(int length, unsigned digits, unsigned zeros,
 // Sixteen bytes at once where the processor allows.
 inline FieldForm fieldFormOf(const char* text, int length) {
 #if defined(TLE_WIDE_BYTES)
+  if (fast_paths::references) [[unlikely]]
+    return fieldFormOneByOne(text, length);
   if (length < 1 || length > fieldFormRoom) {
     FieldForm form;
     form.length = length;

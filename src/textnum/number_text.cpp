@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "textnum/copy_bytes.h"
+#include "textnum/fast_paths.h"
 #include "textnum/power_of_ten.h"
 #include "trap/error_trap.h"
 
@@ -209,10 +210,14 @@ bool generateWholeDigits(Extended value, WholeDigits& out) {
 }
 
 bool generateWholeDigits(double value, WholeDigits& out) {
+  if (fast_paths::references) [[unlikely]]
+    return generateWholeDigits(static_cast<Extended>(value), out);
   return digitsOfNarrow<double, std::uint64_t, 52, 1023>(value, out);
 }
 
 bool generateWholeDigits(float value, WholeDigits& out) {
+  if (fast_paths::references) [[unlikely]]
+    return generateWholeDigits(static_cast<Extended>(value), out);
   return digitsOfNarrow<float, std::uint32_t, 23, 127>(value, out);
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "textnum/fast_paths.h"
 #include "textnum/number_text.h"
 #include "trap/error_trap.h"
 
@@ -98,7 +99,7 @@ std::string_view PictureFormatter::formatPictureNumberInPlace(Extended value) {
   if (!generateDigits(value, generated)) raiseError(code::overflow);
 
   const FieldShape shape = measureField(picture_, pictureLength_, fieldStart);
-  const int composed = composeFromDigits(generated, shape, result_ + length);
+  const int composed = fast_paths::references ? -1 : composeFromDigits(generated, shape, result_ + length);
   if (composed >= 0) {
     length += composed;
   } else {
@@ -148,7 +149,7 @@ int formatNumberInField(Extended value, const NumericField& field, char* out) {
 
 int formatDigitsInField(const DecimalDigits& generated, Extended value, const NumericField& field, char* out) {
   const picture_field::FieldShape shape{field.fieldWidth, field.intPlaces, field.decPlaces};
-  const int composed = picture_field::composeFromDigits(generated, shape, out);
+  const int composed = fast_paths::references ? -1 : picture_field::composeFromDigits(generated, shape, out);
   if (composed >= 0) return composed;
   FreeText freeText;
   formatFree(value, freeText);

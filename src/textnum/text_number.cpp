@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textnum/fast_paths.h"
 #include "textnum/field_form.h"
 #include "textnum/power_of_ten.h"
 #include "trap/error_trap.h"
@@ -147,6 +148,8 @@ bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 
 // by a power of two neither rounds nor moves a rounding boundary. Every
 // other text takes the reference path.
 Extended readNumber(std::string_view text) {
+  if (fast_paths::references) [[unlikely]]
+    return readNumberExact(text);
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
@@ -200,6 +203,8 @@ Extended readFieldNumber(const char* text, int length) { return readFieldNumber(
 
 Extended readFieldNumber(const char* text, const FieldForm& form) {
   const int length = form.length;
+  if (fast_paths::references) [[unlikely]]
+    return readNumberExact({text, static_cast<std::size_t>(length)});
   if (!form.plain) return readNumber({text, static_cast<std::size_t>(length)});
   char bytes[fieldFormRoom];
   std::memcpy(bytes, text, sizeof bytes);
