@@ -239,6 +239,14 @@ bool queueKey(const KEY_EVENT_RECORD& key) {
     case VK_DELETE:
       sequence = "\x1b[3~";
       break;
+    // By their keys, not their characters, which some consoles leave out
+    // (wine gives Esc none).
+    case VK_ESCAPE:
+      sequence = "\x1b";
+      break;
+    case VK_BACK:
+      sequence = "\b";
+      break;
     default:
       break;
   }

@@ -319,30 +319,20 @@ namespace {
 // another program ever meets it; only a second lock does.
 constexpr std::uint64_t lockedByte = 0x7fffffff00000000ULL;
 
-OVERLAPPED lockPlace() {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(lockedByte);
-  at.OffsetHigh = static_cast<DWORD>(lockedByte >> 32);
-  return at;
-}
+constexpr DWORD lockedLow = static_cast<DWORD>(lockedByte);
+constexpr DWORD lockedHigh = static_cast<DWORD>(lockedByte >> 32);
 
 }  // namespace
 
+// LockFile: exclusive, and refused at once when another holds it (the
+// same as LockFileEx with LOCKFILE_EXCLUSIVE_LOCK and
+// LOCKFILE_FAIL_IMMEDIATELY, without an OVERLAPPED).
 LockOutcome lockExclusive(Handle handle) noexcept {
-  OVERLAPPED at = lockPlace();
-  if (LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-    return LockOutcome::locked;
-  const DWORD failure = GetLastError();
-  if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) {
-    SetLastError(ERROR_LOCK_VIOLATION);
-    return LockOutcome::heldByAnother;
-  }
+  if (LockFile(native(handle), lockedLow, lockedHigh, 1, 0)) return LockOutcome::locked;
+  if (GetLastError() == ERROR_LOCK_VIOLATION) return LockOutcome::heldByAnother;
   return LockOutcome::unsupported;
 }
 
-void unlock(Handle handle) noexcept {
-  OVERLAPPED at = lockPlace();
-  UnlockFileEx(native(handle), 0, 1, 0, &at);
-}
+void unlock(Handle handle) noexcept { UnlockFile(native(handle), lockedLow, lockedHigh, 1, 0); }
 
 }  // namespace tle::platform

@@ -5,10 +5,7 @@
 // position, the same blocks read, the same `transferred`, the same bytes
 // left in the read-ahead. A small read-ahead makes the operating system's
 // answers end inside blocks and fields, as a pipe's do.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <random>
