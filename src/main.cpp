@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
     tle::Driver driver(console, files, trap);
     driver.setStopCheck([] { return tle::platform::stopRequested() != 0; });
     // A script reads the screen's transcript; each failure also goes to
-    // standard error, one line each.
-    tle::FdSink errors(tle::platform::standardError());
+    // standard error, one line each (held to the end when standard error
+    // is the terminal the screen is drawn on).
+    tle::OutputSink& errors = process.errorOutput();
     if (quiet || !tle::platform::isConsole(tle::platform::standardOutput())) {
       driver.setFailureReport([&errors](std::string_view failure) {
         errors.write(std::string(tle::message::reportPrefix) + std::string(failure) + "\n");

@@ -39,6 +39,11 @@ void Console::printText(std::string_view text) {
   show();
 }
 
+void Console::printData(std::string_view text) {
+  screen_.writeData(text, true);
+  show();
+}
+
 void Console::printLineEnd() {
   screen_.lineEnd();
   show();

@@ -48,6 +48,10 @@ class Console {
   // Text with the fit rule: a text that would pass the right edge gets a
   // line end first. Control bytes act as the screen defines them.
   void printText(std::string_view text);
+  // The same for data (a name read from a file, a file's name): every byte
+  // takes a cell, those below 32 shown as their glyphs, so no byte of it
+  // moves the cursor, clears the screen or beeps (Screen::writeData).
+  void printData(std::string_view text);
   // The single byte CR: column 1 of the next row, scrolling rows 1 to 24.
   void printLineEnd();
   // The printed form of the number (sign position, digits, one blank),

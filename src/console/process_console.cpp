@@ -92,6 +92,12 @@ ProcessConsole::ProcessConsole(bool quiet) {
     }
   }
 
+  // A screen drawn on a terminal, and standard error a terminal too (the
+  // same one, but for a rare 2>/dev/pts/N): its lines wait for the end.
+  const bool drawsOnTerminal = choice_.terminalDisplay || choice_.lineDisplay || live_ != nullptr;
+  if (drawsOnTerminal && platform::isConsole(platform::standardError()))
+    heldErrors_ = std::make_unique<HeldSink>(errors_);
+
   TerminalKeyboard* terminalKeyboard = nullptr;
   if (choice_.terminalKeyboard) {
     auto keyboard = std::make_unique<TerminalKeyboard>(input);
@@ -121,6 +127,7 @@ ProcessConsole::~ProcessConsole() {
 void ProcessConsole::restore() {
   console_->restoreScreen();
   if (heldOutput_) heldOutput_->release();     // the live screen is finished: the transcript's turn
+  if (heldErrors_) heldErrors_->release();     // then standard error's, below the final screen
   platform::setExitSequence(exitHandle_, {});  // given back: an abrupt end now writes nothing
   platform::endByRequestedSignal();
 }

@@ -28,8 +28,10 @@
 // the terminal back on every way out (platform/console_device.h):
 // restore() is idempotent and is reached from Console::restoreScreen, from
 // the destructor, from std::exit (an exit hook) and from the ending
-// signals. It installs the stop handlers (platform/stop_requests.h)
-// whatever the display and the keyboard are. One ProcessConsole at a time.
+// signals. Lines for standard error (errorOutput) wait for it when they
+// would otherwise land in the screen being drawn. It installs the stop
+// handlers (platform/stop_requests.h) whatever the display and the
+// keyboard are. One ProcessConsole at a time.
 //
 //   int main(int argc, char** argv) {
 //     tle::ProcessConsole process;
@@ -75,6 +77,13 @@ class ProcessConsole {
   Console& console() { return *console_; }
   const ConsoleChoice& choice() const { return choice_; }
 
+  // Where the program's lines for standard error go: standard error
+  // itself, or, when standard error is a terminal and the screen is drawn
+  // on a terminal (`tle2orbel > log`, `| tee log`), a hold that restore()
+  // writes out once the terminal is given back, so that no line lands in
+  // the screen while it is drawn.
+  OutputSink& errorOutput() { return heldErrors_ ? static_cast<OutputSink&>(*heldErrors_) : errors_; }
+
   // Shows the final screen, puts the terminal's cursor at the console's
   // cursor and gives the terminal its modes back. Idempotent. Then, when a
   // signal asked the program to stop, ends it with that signal (status
@@ -93,6 +102,8 @@ class ProcessConsole {
   platform::Handle exitHandle_ = platform::standardOutput();  // where the exit sequence goes
   std::unique_ptr<FdSink> liveSink_;
   std::unique_ptr<HeldSink> heldOutput_;  // the transcript beside the live screen
+  FdSink errors_{platform::standardError()};
+  std::unique_ptr<HeldSink> heldErrors_;  // standard error, on the terminal drawn on
   std::unique_ptr<Display> transcript_;   // standard output, beside the live screen
   std::unique_ptr<Display> live_;
   std::unique_ptr<Display> display_;

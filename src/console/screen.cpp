@@ -123,13 +123,14 @@ Cell Screen::blankCell() const {
 // The bytes that only take cells go in as runs along the row, all in the
 // same colours, instead of one putCharacter each; the cursor, the marked
 // row and the line end at the last column come out as putCharacter's.
-void Screen::writeText(std::string_view text, bool fitRule) {
+template <typename TakesCell>
+void Screen::writeBytes(std::string_view text, bool fitRule, TakesCell taken) {
   if (fitRule && state_.cursorColumn - 1 + static_cast<long>(text.size()) > width_) lineEnd();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    if (!takesCell(bytes[i])) {
+    if (!taken(bytes[i])) {
       writeByte(bytes[i++]);
       continue;
     }
@@ -137,7 +138,7 @@ void Screen::writeText(std::string_view text, bool fitRule) {
     Cell* at = &cell(state_.cursorRow, state_.cursorColumn);
     const std::size_t room = static_cast<std::size_t>(width_ - state_.cursorColumn + 1);
     std::size_t n = 0;
-    for (; n < room && i < size && takesCell(bytes[i]); ++n, ++i) {
+    for (; n < room && i < size && taken(bytes[i]); ++n, ++i) {
       pen.character = bytes[i];
       at[n] = pen;
     }
@@ -146,6 +147,14 @@ void Screen::writeText(std::string_view text, bool fitRule) {
     state_.cursorColumn += static_cast<int>(n);
     if (state_.cursorColumn > width_) lineEnd();
   }
+}
+
+void Screen::writeText(std::string_view text, bool fitRule) {
+  writeBytes(text, fitRule, [](unsigned char byte) { return takesCell(byte); });
+}
+
+void Screen::writeData(std::string_view text, bool fitRule) {
+  writeBytes(text, fitRule, [](unsigned char) { return true; });
 }
 
 void Screen::putCharacter(unsigned char byte) {

@@ -103,6 +103,12 @@ class Screen {
   // The text's bytes in turn, control bytes acting. With the fit rule a
   // text that would pass the right edge gets a line end first.
   void writeText(std::string_view text, bool fitRule);
+  // The same with every byte put into a cell as putCharacter puts it: a
+  // byte below 32 shows as its glyph and never moves the cursor, clears
+  // or beeps. For data, such as a name read from a file.
+  //   "A\x0b\x0c\x1eB" at column 1 -> five cells "A", 11, 12, 30, "B";
+  //     the cursor at column 6 of the same row
+  void writeData(std::string_view text, bool fitRule);
   // One byte: from 32 upward and the bytes below 32 without a meaning are
   // shown; 7, 9, 10, 11, 12, 13 and 28 to 31 act.
   void writeByte(unsigned char byte);
@@ -149,6 +155,10 @@ class Screen {
   void markRow(int row) { dirtyRows_ |= std::uint32_t{1} << (row - 1); }
   void markWritten(int row) { writtenRows_ |= std::uint32_t{1} << (row - 1); }
   void scrollWindow();
+  // writeText and writeData: the bytes `taken` puts into cells go in
+  // as runs along the row, every other byte through writeByte.
+  template <typename TakesCell>
+  void writeBytes(std::string_view text, bool fitRule, TakesCell taken);
 
   int width_;
   ConsoleState state_;

@@ -30,9 +30,12 @@ Text tailOf(const std::string& argument) {
 
 int Driver::run(std::vector<std::string> sources) {
   sources_ = std::move(sources);
-  // While a slow source keeps the program waiting, the screen shows the
-  // count of the blocks written so far.
+  // Before a slow source keeps the program waiting, the whole blocks
+  // gathered so far go to the file and their count to the screen: the
+  // count on the screen is the blocks in the file at every moment, also
+  // to a program that reads the file meanwhile, or after a SIGKILL.
   files_.setBeforeWaiting([this] {
+    files_.flushGathered();
     countLine_.show();
     console_.catchUp();
   });
@@ -107,7 +110,12 @@ Driver::Step Driver::perform(Step step) {
       if (outputDescriptor_ != platform::noHandle) {
         files_.holdOutputDescriptor(outputDescriptor_);
       } else {
+        // A file this run makes is taken away again when no block goes
+        // into it (removeUnusedOutput).
+        platform::FileStatus before;
+        const bool existed = platform::statusOf(outputName_, before);
         files_.holdOutput(outputName_);
+        outputCreated_ = !existed;
       }
       files_.closeAllFiles();
       outputReset_ = true;
@@ -124,8 +132,8 @@ Driver::Step Driver::perform(Step step) {
       nameAsked_ = true;
       if (!console_.promptLine(prompt::sourceName)) {
         // The input ended before a single name: the run converts nothing,
-        // and says why.
-        if (first) {
+        // and says why. A stop says so itself (showStopped).
+        if (first && !(stopRequested_ && stopRequested_())) {
           if (console_.cursorColumnNow() != 1) console_.printLineEnd();
           showMessage(console_, colour::red,
                       "  " + std::string(message::standardInput) + ": " + std::string(message::endedBeforeAName));
@@ -141,13 +149,27 @@ Driver::Step Driver::perform(Step step) {
       endsAfterThisFile_ = false;
       return Step::existenceCheck;
 
-    case Step::existenceCheck:
+    case Step::existenceCheck: {
       // The source is opened once, and only read: a pipe or standard input
       // is a source as well as a file.
       stepFile_ = fileNumber::source;
       trap_.setErrorTrap(Handler::notFound);
-      files_.openSource(fileNumber::source, sourceName_);
+      // A named pipe's open waits for its writer: the screen says so
+      // meanwhile, and a stop asked for then ends the run as a stop.
+      const int waitRow = showWaitForWriter();
+      try {
+        files_.openSource(fileNumber::source, sourceName_);
+      } catch (...) {
+        if (stopRequested_ && stopRequested_()) {
+          files_.closeAllFiles();
+          return Step::quit;
+        }
+        eraseWaitRow(waitRow);
+        throw;
+      }
+      eraseWaitRow(waitRow);
       return Step::conversion;
+    }
 
     case Step::conversion:
       stepFile_ = fileNumber::output;  // the source is open: what follows is the output's
@@ -165,6 +187,7 @@ Driver::Step Driver::perform(Step step) {
       if (!files_.heldOutputInPlace())
         raiseError(code::accessDenied, Reason{.text = message::outputGone, .file = fileNumber::output});
       files_.emptyHeldOutput();
+      outputEmptied_ = true;
       scanner_.emplace(files_, problems_);
       return Step::runningLine;
 
@@ -219,6 +242,7 @@ Driver::Step Driver::perform(Step step) {
       if (stopRequested_ && stopRequested_()) showStopped();
       console_.printLineEnd();
       files_.closeAllFiles();
+      removeUnusedOutput();
       console_.restoreScreen();
       return Step::end;
 
@@ -249,8 +273,35 @@ void Driver::showRunningLine() {
 void Driver::showFileHeading() {
   if (sources_.size() < 2) return;
   console_.printText(message::fileHeading);
-  console_.printText(sourceName_);
+  console_.printData(sourceName_.view());
   console_.printLineEnd();
+}
+
+// The row of a named pipe's open, which waits until a program opens it
+// for writing: at the cursor, on a row of its own, without a line end, cut
+// to the row (it is only there while the open waits). 0 for any other
+// source.
+int Driver::showWaitForWriter() {
+  platform::FileStatus st;
+  if (sourceName_.view() == standardInputName) return 0;  // open already
+  if (!platform::statusOf(sourceName_.str(), st) || st.kind != platform::FileKind::pipe) return 0;
+  if (console_.cursorColumnNow() != 1) console_.printLineEnd();
+  std::string row = waitingRow(sourceName_.view());
+  row.resize(std::min(row.size(), static_cast<std::size_t>(console_.screen().width() - 1)));
+  const int at = console_.cursorRowNow();
+  console_.printData(row);
+  waitRowLength_ = row.size();
+  console_.catchUp();
+  return at;
+}
+
+// The open no longer waits: its row is blank again, and the cursor at its
+// start, as if it had never been shown.
+void Driver::eraseWaitRow(int row) {
+  if (row == 0) return;
+  console_.placeCursor(row, 1);
+  console_.printText(std::string(waitRowLength_, ' '));
+  console_.placeCursor(row, 1);
 }
 
 // A scanner's problem: the blocks before it reach the file, the count of
@@ -431,7 +482,7 @@ std::string Driver::failedFileName(const Reason& reason) const {
 void Driver::showReason(Handler handler, const RaisedError& error) {
   const std::string row = reasonRow(failedFileName(error.reason), error.code, error.reason);
   if (handler == Handler::general) {
-    console_.printText(row);
+    console_.printData(row);
     console_.printLineEnd();
   } else {
     showMessage(console_, colour::red, row);
@@ -446,11 +497,29 @@ void Driver::report(std::string_view fileName, std::string_view words) const {
   failureReport_(line + escapedWords(words));
 }
 
-// The last row of a stopped run, on a row of its own.
+// The last row of a stopped run, on a row of its own, whatever the cursor
+// stood after (the running line, a typed answer, a pipe's wait): what the
+// output holds, the blocks of this run or the file as it was before it
+// (never emptied, or made by this run and taken away again).
 void Driver::showStopped() {
   countLine_.beforeMessage();
   console_.setBackground(colour::black);
-  showMessage(console_, colour::red, stoppedRow(blocksInOutput_, outputShownName()));
+  if (console_.cursorColumnNow() != 1) console_.printLineEnd();
+  const bool keptAsItWas =
+      outputDescriptor_ == platform::noHandle && (!outputEmptied_ || (outputCreated_ && blocksInOutput_ == 0));
+  showMessage(console_, colour::red,
+              keptAsItWas ? stoppedKeptRow(outputName_) : stoppedRow(blocksInOutput_, outputShownName()));
+}
+
+// A file the run made for its output and put no block into goes again:
+// a run that converts nothing leaves the folder as it found it. Only
+// while its name still leads to it and it is empty.
+void Driver::removeUnusedOutput() {
+  if (!outputCreated_ || blocksInOutput_ != 0 || outputDescriptor_ != platform::noHandle) return;
+  outputCreated_ = false;
+  platform::FileStatus st;
+  if (!files_.heldOutputInPlace() || !platform::statusOf(outputName_, st)) return;
+  if (st.kind == platform::FileKind::regular && st.size == 0) platform::removeFile(outputName_);
 }
 
 void showFatalReport(Console& console, int code, std::uint32_t location) {
@@ -470,12 +539,13 @@ int Driver::fatalReport() {
     report(file, reasonWords(trap_.lastError(), trap_.lastReason()));
     showFatalReport(console_, trap_.lastError(), trap_.lastLocation());
     console_.printLineEnd();
-    console_.printText(row);
+    console_.printData(row);
   } catch (const RaisedError&) {
     // The report itself cannot fail; nothing more can be shown if it does.
   } catch (const std::bad_alloc&) {
   }
   files_.closeAllFiles();
+  removeUnusedOutput();
   console_.restoreScreen();
   return exitStatus::fatal;
 }

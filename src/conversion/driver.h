@@ -4,10 +4,22 @@
 // A run on a command-line name converts that one file; a run without one
 // asks for names until the user answers "n" to " Other file to convert
 // (y/n) ? ". "ORBEL.KEL" is opened and locked at the start, emptied once
-// the run's first source is open for reading (so a run that converts
-// nothing leaves it as it was), and every converted file is appended to it.
-// Sources are only read. After any failure it holds whole blocks. The end of the keyboard's keys while a line is
-// awaited ends the run as the answer "n" would.
+// the run's first source is open for reading (so a run that opens no
+// source leaves it as it was), and every converted file is appended to it.
+// One that the run made itself and put no block into is taken away at the
+// end: a run that converts nothing leaves no empty ORBEL.KEL behind.
+// Sources are only read. After any failure it holds whole blocks, and
+// before the program waits for a slow source the blocks gathered so far
+// are written: the count on the screen is the blocks in the file. The end
+// of the keyboard's keys while a line is awaited ends the run as the
+// answer "n" would.
+//
+// A named pipe's open waits for its writer: meanwhile the screen shows
+// "  feed.tle: waiting for a writer", a row that goes again once the
+// writer comes. A stop request there, at a prompt or at a block boundary
+// ends the run with " Stopped: 17,540 blocks in ORBEL.KEL " (or " Stopped:
+// ORBEL.KEL kept as it was " when the run has not changed it) on a row of
+// its own.
 #pragma once
 
 #include <cstdint>
@@ -61,10 +73,10 @@ class Driver {
   // failure to open or lock ORBEL.KEL ends the run before any of them.
   int run(std::vector<std::string> sources);
 
-  // Asked after every block written: true stops the conversion there, and
-  // the run ends through its last step (the blocks so far closed in the
-  // file, the screen restored) without its summary. For a signal that asks
-  // the program to stop.
+  // Asked after every block written, and after every wait (a prompt, a
+  // named pipe's open): true stops the run there, and it ends through its
+  // last step (the blocks so far closed in the file, the screen restored)
+  // without its summary. For a signal that asks the program to stop.
   void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
   // Receives one line for each failure, "FILE: reason" (the reason's row
@@ -146,6 +158,9 @@ class Driver {
   // "FILE: words" to the failure report, the name quoted (quotedName).
   void report(std::string_view fileName, std::string_view words) const;
   void showStopped();
+  int showWaitForWriter();  // the row it is on, or 0
+  void eraseWaitRow(int row);
+  void removeUnusedOutput();
   Step askAgain();
   int fatalReport();
   float satelliteCount() const { return scanner_ ? scanner_->satelliteCount() : 0.0f; }
@@ -161,6 +176,9 @@ class Driver {
   std::vector<std::string> sources_;  // the names of the command line
   std::size_t nextSource_ = 0;        // the next of them to convert
   bool outputReset_ = false;          // ORBEL.KEL is held (step 4 done)
+  bool outputCreated_ = false;        // by this run: it was not there before
+  bool outputEmptied_ = false;        // a source was opened, and ORBEL.KEL emptied for it
+  std::size_t waitRowLength_ = 0;     // of the row showWaitForWriter wrote
   Text sourceName_;
   // Set when the command tail is taken, cleared once a name is typed:
   // while set, the end of a file ends the run instead of asking for another.

@@ -10,9 +10,13 @@
 
 namespace tle {
 
+// A message's text is the program's own words around names that came
+// from outside (a file's name, a name line): it is shown as data, so that
+// no byte of a name acts on the screen. The program's own words hold no
+// byte below 32.
 void showMessage(Console& console, int background, std::string_view text) {
   console.setBackground(background);
-  console.printText(text);
+  console.printData(text);
   console.setBackground(colour::black);
   console.printText(" ");
   console.printLineEnd();
@@ -22,13 +26,13 @@ void showMessage(Console& console, int background, std::string_view text) {
 void showSetProblem(Console& console, std::string_view before, const Text& nameLine, std::string_view after,
                     std::string_view reason) {
   console.setBackground(colour::red);
-  console.printText(before);
-  console.printText(nameLine);
-  console.printText(after);
+  console.printData(before);
+  console.printData(nameLine.view());
+  console.printData(after);
   if (!reason.empty()) {
     std::string shown(" ");
     shown.append(reason);
-    console.printText(shown);
+    console.printData(shown);
   }
   console.printLineEnd();
   console.setBackground(colour::black);
@@ -112,6 +116,14 @@ std::string groupedDigits(std::uint64_t value) {
 std::string stoppedRow(std::uint64_t blocks, std::string_view output) {
   return std::string(message::stoppedBefore) + groupedDigits(blocks) + std::string(message::stoppedAfter) +
          std::string(output) + " ";
+}
+
+std::string stoppedKeptRow(std::string_view output) {
+  return std::string(message::stoppedBefore) + std::string(output) + std::string(message::stoppedKept);
+}
+
+std::string waitingRow(std::string_view sourceName) {
+  return "  " + std::string(sourceName) + ": " + std::string(message::waitingForWriter);
 }
 
 std::string resultRow(std::string_view output, bool standardOutput) {

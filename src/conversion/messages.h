@@ -95,6 +95,11 @@ inline constexpr std::string_view standardOutput = "standard output";
 // blocks in ORBEL.KEL, "17,540", then the file's name and a blank.
 inline constexpr std::string_view stoppedBefore = " Stopped: ";
 inline constexpr std::string_view stoppedAfter = " blocks in ";
+// The same when the run has not changed the output: " Stopped: ORBEL.KEL
+// kept as it was ".
+inline constexpr std::string_view stoppedKept = " kept as it was ";
+// While a named pipe's open waits: "  feed.tle: waiting for a writer".
+inline constexpr std::string_view waitingForWriter = "waiting for a writer";
 // Each failure on standard error, when standard output is no terminal:
 // "tle2orbel: " + the reason's row without its indent, and LF.
 inline constexpr std::string_view reportPrefix = "tle2orbel: ";
@@ -151,16 +156,27 @@ std::string reasonRow(std::string_view fileName, int code, const Reason& reason)
 
 // The row of a stopped run: " Stopped: 17,540 blocks in ORBEL.KEL ".
 std::string stoppedRow(std::uint64_t blocks, std::string_view output = outputName);
+// The row of a run stopped before it changed its output (a stop at the
+// first prompt, or while a named pipe waits for its writer): " Stopped:
+// ORBEL.KEL kept as it was ".
+std::string stoppedKeptRow(std::string_view output = outputName);
+
+// The row shown while the open of a named pipe waits for a program to
+// write to it: "  feed.tle: waiting for a writer".
+std::string waitingRow(std::string_view sourceName);
 
 // A whole number with its thousands grouped by commas: 17540 -> "17,540".
 std::string groupedDigits(std::uint64_t value);
 
 // One message line: text on the background colour, then a blank on black
-// and a line end.
+// and a line end. The text is shown as data (Console::printData): a
+// control byte in a name within it takes a cell as its glyph.
 void showMessage(Console& console, int background, std::string_view text);
 
 // A set's problem: before, the name line and after on red, a line end,
-// then a line end on black.
+// then a line end on black. The name line is data: its bytes below 32
+// show as their glyphs and never move the cursor; the block keeps them
+// as they are.
 // `reason`, when given, follows after a blank, on the same row when it
 // fits there.
 void showSetProblem(Console& console, std::string_view before, const Text& nameLine, std::string_view after,

@@ -123,6 +123,11 @@ bool statusOf(const std::string& name, FileStatus& into);
 std::string_view folderOf(std::string_view name) noexcept;
 bool isFolder(const std::string& name);
 
+// Takes the name out of its folder; the file itself goes once no handle
+// is open on it, and handles open on it (a lock held) stay usable
+// meanwhile. False, with the error number, when it cannot be removed.
+bool removeFile(const std::string& name) noexcept;
+
 enum class LockOutcome : std::uint8_t {
   locked,
   heldByAnother,  // another open file holds it: the error number is lockHeldError

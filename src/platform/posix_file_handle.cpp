@@ -175,6 +175,8 @@ bool isFolder(const std::string& name) {
   return statusOf(name, st) && st.kind == FileKind::folder;
 }
 
+bool removeFile(const std::string& name) noexcept { return ::unlink(name.c_str()) == 0; }
+
 LockOutcome lockExclusive(Handle handle) noexcept {
   for (;;) {
     if (::flock(fdOf(handle), LOCK_EX | LOCK_NB) == 0) return LockOutcome::locked;

@@ -191,6 +191,52 @@ TEST(ScreenControlBytes, OtherBytesBelow32AndHighBytesAreShown) {
   }
 }
 
+// Data (a name read from a file): every byte below 32 takes a cell, in the
+// current colours, and the cursor only moves on along the row as any
+// character moves it, wherever it stood; nothing beeps or clears.
+TEST(ScreenData, EveryByteBelow32TakesACellAndMovesNothingElse) {
+  for (int byte = 0; byte < 32; ++byte) {
+    SCOPED_TRACE("byte " + std::to_string(byte));
+    Screen s;
+    numberRows(s);
+    placeAt(s, 24, 80);  // where a line end scrolls and 28, 29, 31 would move
+    s.setColours(std::nullopt, 4, std::nullopt);
+    const std::string data = "A" + std::string(1, static_cast<char>(byte)) + "B";
+    placeAt(s, 5, 10);
+    s.writeData(data, true);
+    EXPECT_EQ(s.cell(5, 11).character, byte);
+    EXPECT_EQ(s.cell(5, 11).background, 4);
+    EXPECT_EQ(s.rowText(5).substr(9, 3), data);
+    EXPECT_EQ(s.state().cursorRow, 5);
+    EXPECT_EQ(s.state().cursorColumn, 13);
+    EXPECT_EQ(s.beepCount(), 0u);
+    EXPECT_EQ(s.clearCount(), 0u);
+    EXPECT_EQ(s.scrollCount(), 0u);
+    EXPECT_EQ(rowStart(s, 1), "row1 ");
+    EXPECT_EQ(rowStart(s, 4), "row4 ");
+    EXPECT_EQ(rowStart(s, 6), "row6 ");
+  }
+}
+
+// Data keeps the fit rule and wraps at the edge as text does: only its
+// length decides where it stands, never its bytes.
+TEST(ScreenData, TheFitRuleCountsEveryByte) {
+  Screen s;
+  placeAt(s, 5, 71);
+  s.writeData(std::string("\x0c\x0b\x1e\x0a\x0d\x09\x07\x1c\x1d\x1f\x1b", 11), true);  // 11 bytes from column 71
+  EXPECT_EQ(s.state().cursorRow, 6);
+  EXPECT_EQ(s.state().cursorColumn, 12);
+  EXPECT_EQ(s.rowText(5), std::string(80, ' '));
+  EXPECT_EQ(s.cell(6, 1).character, 0x0c);
+  EXPECT_EQ(s.cell(6, 11).character, 0x1b);
+  placeAt(s, 7, 75);
+  s.writeData(std::string(8, '\x0a'), false);  // without the rule: wraps at the edge
+  EXPECT_EQ(s.state().cursorRow, 8);
+  EXPECT_EQ(s.state().cursorColumn, 3);
+  EXPECT_EQ(s.cell(7, 80).character, 0x0a);
+  EXPECT_EQ(s.cell(8, 2).character, 0x0a);
+}
+
 // A row's text in each form: the bytes of the cells, or the transcript's
 // glyphs; byte 0 shows as a blank, so in glyph form it ends with the blanks.
 TEST(ScreenRowText, EachFormOfARow) {

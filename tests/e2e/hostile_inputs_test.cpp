@@ -34,10 +34,10 @@ const std::vector<Row> damagedContents = {
        s.alsoCheck = [path](const ProgramResult&) { EXPECT_EQ(readAll(path), ""); };  // only read
        return s;
      },
-     message::noElements, 1, Kel::empty},
-    {"RandomBytes", sourceFile("random.tle", randomBytes(65536, true)), message::error, 1, Kel::empty},
+     message::noElements, 1, Kel::none},
+    {"RandomBytes", sourceFile("random.tle", randomBytes(65536, true)), message::error, 1, Kel::none},
     {"RandomBytesWithoutEndMark", sourceFile("random.tle", randomBytes(65536, false)), message::noElements, 1,
-     Kel::empty},
+     Kel::none},
     {"NulBytesInTheLines",
      sourceFile("nul.tle", threeLines(std::string("NUL\0NAME", 8), withField(exampleLine1, 30, std::string(1, '\0')),
                                       withField(exampleLine2, 60, std::string(1, '\0')))),
@@ -65,9 +65,10 @@ const std::vector<Row> damagedContents = {
                                       threeLines(name, exampleLine1 + " ", exampleLine2));
        s.alsoCheck = [](const ProgramResult& r) {
          // The first message starts on the row under the running line; ESC
-         // shows as a glyph, BEL rings and takes no cell.
-         EXPECT_TRUE(contains(r.output, "\nChecksum error in \u2190[2J\u2190]0;titleSAT - flagged\n")) << r.output;
-         EXPECT_TRUE(contains(r.output, "\nChecksum error \u2190[2J\u2190]0;titleSAT - next\n")) << r.output;
+         // and BEL, like every byte of a name, show as their glyphs.
+         EXPECT_TRUE(contains(r.output, "\nChecksum error in \u2190[2J\u2190]0;title\u2022SAT - flagged\n"))
+             << r.output;
+         EXPECT_TRUE(contains(r.output, "\nChecksum error \u2190[2J\u2190]0;title\u2022SAT - next\n")) << r.output;
        };
        return s;
      },
@@ -124,10 +125,10 @@ const std::vector<Row> damagedContents = {
 
 // A file of one line-end or separator byte, 4096 times.
 const std::vector<Row> bytesAlone = {
-    {"OnlyCarriageReturns", sourceFile("cr.tle", std::string(4096, '\r')), message::noElements, 1, Kel::empty},
-    {"OnlyLineFeeds", sourceFile("lf.tle", std::string(4096, '\n')), message::noElements, 1, Kel::empty},
-    {"OnlyCommas", sourceFile("commas.tle", std::string(4096, ',')), message::noElements, 1, Kel::empty},
-    {"OnlyDoubleQuotes", sourceFile("quotes.tle", std::string(4096, '"')), message::noElements, 1, Kel::empty},
+    {"OnlyCarriageReturns", sourceFile("cr.tle", std::string(4096, '\r')), message::noElements, 1, Kel::none},
+    {"OnlyLineFeeds", sourceFile("lf.tle", std::string(4096, '\n')), message::noElements, 1, Kel::none},
+    {"OnlyCommas", sourceFile("commas.tle", std::string(4096, ',')), message::noElements, 1, Kel::none},
+    {"OnlyDoubleQuotes", sourceFile("quotes.tle", std::string(4096, '"')), message::noElements, 1, Kel::none},
 };
 
 // Names with blanks at their end and names longer than a field.
@@ -139,7 +140,7 @@ const std::vector<Row> oddNames = {
        s.alsoCheck = [path](const ProgramResult&) { EXPECT_EQ(readAll(path), workedExample); };
        return s;
      },
-     message::notFound, 1, Kel::empty},
+     message::notFound, 1, Kel::none},
     {"FileNamedWithATrailingBlank",
      [](const TempDir& dir) {
        Prepared s = onCommandLine(dir, "sat.tle ", workedExample);
@@ -147,8 +148,8 @@ const std::vector<Row> oddNames = {
        return s;
      },
      message::result, 0, Kel::blocks, 1},
-    {"NameOf300BytesOnTheCommandLine", arguments({std::string(300, 'n')}), message::notFound, 1, Kel::empty},
-    {"NameOf300BytesTyped", arguments({}, std::string(300, 'n') + "\nn\n"), message::notFound, 1, Kel::empty},
+    {"NameOf300BytesOnTheCommandLine", arguments({std::string(300, 'n')}), message::notFound, 1, Kel::none},
+    {"NameOf300BytesTyped", arguments({}, std::string(300, 'n') + "\nn\n"), message::notFound, 1, Kel::none},
 };
 
 INSTANTIATE_TEST_SUITE_P(DamagedContents, HostileRunTest, ::testing::ValuesIn(damagedContents), rowLabel);

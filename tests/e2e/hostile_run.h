@@ -14,7 +14,7 @@
 //   hostile_sources_test.cpp   OddSources (what a source name points at)
 //   hostile_failures_test.cpp  OutputFailures, SourceChangedWhileConverted
 // A row:
-//   {"OnlyCommas", sourceFile("commas.tle", std::string(4096, ',')), message::noElements, 1, Kel::empty},
+//   {"OnlyCommas", sourceFile("commas.tle", std::string(4096, ',')), message::noElements, 1, Kel::none},
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ inline const std::string workedExample = readAll(std::string(TLE_FIXTURES) + "/w
 
 // What "ORBEL.KEL" holds after the run.
 enum class Kel {
-  empty,       // emptied at the start, nothing written
+  none,        // nothing converted: the file the run made for its output is gone again
   blocks,      // `blocks` whole blocks, exactly those an unharmed run writes for `before`
   firstBytes,  // the first fileSizeLimit bytes of the unharmed blocks of `before`
   untouched,   // the run failed before it could empty it; the row's own check says how it stands

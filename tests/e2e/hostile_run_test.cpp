@@ -35,9 +35,8 @@ std::string firstControlByte(const std::string& transcript) {
 
 void expectKel(const Row& row, const Prepared& setup, const std::string& kel) {
   switch (row.kel) {
-    case Kel::empty:
-      EXPECT_TRUE(fs::is_regular_file(kel));
-      EXPECT_EQ(readAll(kel), "");
+    case Kel::none:
+      EXPECT_FALSE(fs::exists(fs::symlink_status(kel))) << "an empty ORBEL.KEL left behind";
       break;
     case Kel::blocks: {
       std::string written = readAll(kel);

@@ -34,7 +34,7 @@ const std::vector<Row> oddSources = {
        fs::create_directory(dir.file("folder"));
        return runWith({"folder"});
      },
-     message::notFound, 1, Kel::empty},
+     message::notFound, 1, Kel::none},
     {"SourceIsAFifoWithASlowWriter",
      [](const TempDir& dir) {
        // The program waits for the writer as any reader of a named pipe
@@ -48,18 +48,18 @@ const std::vector<Row> oddSources = {
        return s;
      },
      message::result, 0, Kel::blocks, 1},
-    {"SourceIsDevNull", arguments({"/dev/null"}), message::noElements, 1, Kel::empty},
-    {"SourceIsTheNullDevice", arguments({"NULL:"}), message::error, 1, Kel::empty},
+    {"SourceIsDevNull", arguments({"/dev/null"}), message::noElements, 1, Kel::none},
+    {"SourceIsTheNullDevice", arguments({"NULL:"}), message::error, 1, Kel::none},
     // Read as keys, which end inside a field.
-    {"SourceIsTheKeyboard", arguments({"KYBD:"}, "typed keys\n"), message::error, 1, Kel::empty},
-    {"SourceIsASerialPort", arguments({"COM1:"}), message::notFound, 1, Kel::empty},
+    {"SourceIsTheKeyboard", arguments({"KYBD:"}, "typed keys\n"), message::error, 1, Kel::none},
+    {"SourceIsASerialPort", arguments({"COM1:"}), message::notFound, 1, Kel::none},
     {"SourceIsALinkToItself",
      [](const TempDir& dir) {
        fs::create_symlink("loop.tle", dir.file("loop.tle"));
        return runWith({"loop.tle"});
      },
-     message::notFound, 1, Kel::empty},
-    {"MissingFolderOnThePath", arguments({"no/such/folder/sat.tle"}), message::notFound, 1, Kel::empty},
+     message::notFound, 1, Kel::none},
+    {"MissingFolderOnThePath", arguments({"no/such/folder/sat.tle"}), message::notFound, 1, Kel::none},
 };
 
 INSTANTIATE_TEST_SUITE_P(OddSources, HostileRunTest, ::testing::ValuesIn(oddSources), rowLabel);
