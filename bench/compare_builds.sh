@@ -28,7 +28,10 @@ for file in "$@"; do
   done
   (cd "$work/old" && "$old" source </dev/null >transcript 2>&1; echo $? >status) || true
   (cd "$work/new" && "$new" source </dev/null >transcript 2>&1; echo $? >status) || true
-  if cmp -s "$work/old/ORBEL.KEL" "$work/new/ORBEL.KEL" && cmp -s "$work/old/transcript" "$work/new/transcript" &&
+  # ORBEL.KEL the same, or made by neither (a source that converts nothing).
+  if { cmp -s "$work/old/ORBEL.KEL" "$work/new/ORBEL.KEL" ||
+    { [ ! -e "$work/old/ORBEL.KEL" ] && [ ! -e "$work/new/ORBEL.KEL" ]; }; } &&
+    cmp -s "$work/old/transcript" "$work/new/transcript" &&
     cmp -s "$work/old/status" "$work/new/status" && cmp -s "$file" "$work/new/source"; then
     same=$((same + 1))
   else

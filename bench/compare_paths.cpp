@@ -1,5 +1,6 @@
 // compare_paths [FIELDS] [BLOCKS]
 // compare_paths --decay
+// compare_paths --eccentricity
 //
 // The conversion's short ways against the rules as they are stated
 // (tests/support/fast_paths.h), at length: FIELDS random fields of every
@@ -11,8 +12,16 @@
 // --decay instead reads every decay rate column of the standard form
 // (a blank or "-", a point, eight digits: 2 x 10^8 of them) both ways:
 // decayOfStandardColumns against the normalised text read by the rules
-// and stored in single precision, and the block's decay text of each
-// against the cut of its whole layout (about two minutes).
+// and stored in single precision, the block's decay text of each against
+// the cut of its whole layout, and the text as a standard block places it
+// (placeStandardDecay) with what it adds to the checksum against that cut
+// right-aligned and summed byte by byte (a few minutes).
+//
+// --eccentricity takes every eccentricity column of the standard form
+// (seven digits, not all "0": 10^7 of them), divided seven times as the
+// block divides it, and holds what its string form adds to the checksum
+// in a standard block (standardEccentricitySum) to the string form
+// written out and summed byte by byte.
 //
 //   compare_paths 1000000 10000
 #include <bit>
@@ -44,14 +53,47 @@ int compareEveryDecayColumn() {
                     static_cast<double>(rules));
         return 1;
       }
-      if (tle::decayRateText(fast).view() != tle::decayRateTextOfLayout(rules).view()) {
+      const tle::FieldText layout = tle::decayRateTextOfLayout(rules);
+      if (tle::decayRateText(fast).view() != layout.view()) {
         std::printf("DIFFERENT  decay text of \"%s\"\n", columns);
+        return 1;
+      }
+      char placed[tle::standardDecayPlaces + 1];
+      const int placedSum = tle::placeStandardDecay(columns, placed);
+      std::string expected(static_cast<std::size_t>(tle::standardDecayPlaces - layout.length), ' ');
+      expected.append(layout.view());
+      expected.push_back(' ');
+      int expectedSum = 0;
+      for (char c : layout.view()) expectedSum += tle::blockSumValue(static_cast<unsigned char>(c));
+      if (std::string_view(placed, sizeof placed) != expected || placedSum != expectedSum) {
+        std::printf("DIFFERENT  placed decay of \"%s\": \"%.16s\" (%d), by the rule \"%s\" (%d)\n", columns, placed,
+                    placedSum, expected.c_str(), expectedSum);
         return 1;
       }
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("same  every standard decay column and its text, 200000000 of them  (%.1f s)\n", seconds);
+  return 0;
+}
+
+int compareEveryEccentricityColumn() {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint32_t n = 1; n <= 9999999; ++n) {
+    double value = n;
+    for (int i = 0; i < 7; ++i) value = tle::tenthOfStoredExtended(value);
+    tle::DecimalDigits digits;
+    tle::generateDigits(value, digits);
+    tle::BlockSum byText;
+    byText.addStringFormByText(digits);
+    const int fast = tle::standardEccentricitySum(n, value);
+    if (fast != byText.blockSum) {
+      std::printf("DIFFERENT  eccentricity %07u: adds %d, by the rule %d\n", n, fast, byText.blockSum);
+      return 1;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("same  every standard eccentricity column's string form, 9999999 of them  (%.1f s)\n", seconds);
   return 0;
 }
 
@@ -62,6 +104,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--decay") {
     tle::setArithmeticMode();
     return compareEveryDecayColumn();
+  }
+  if (argc > 1 && std::string(argv[1]) == "--eccentricity") {
+    tle::setArithmeticMode();
+    return compareEveryEccentricityColumn();
   }
   const long fields = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10'000'000;
   const long blocks = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200'000;

@@ -336,7 +336,7 @@ bool Driver::scan() {
     // A set in the catalogues' own form is composed straight from its
     // lines; any other is cut into its fields first.
     StandardSet standard;
-    if (findStandardSet(set.window, standard)) {
+    if (findStandardSet(set.window, sums, standard)) {
       ++handed;
       writeStandardBlock(files_, fileNumber::output, set.satelliteName, standard, sums.fieldColumns, set.blockSum);
     } else {

@@ -1,5 +1,7 @@
 #include "conversion/element_fields.h"
 
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "textnum/fast_paths.h"
 #include "textnum/field_form.h"
 #include "textnum/number_text.h"
+#include "textnum/power_of_ten.h"
 #include "textnum/text_number.h"
 #include "textnum/wide_bytes.h"
 #include "trap/error_trap.h"
@@ -304,6 +307,146 @@ FieldText decayRateText(float decay) {
   std::memcpy(exponent + 3, digitPairs + 2 * magnitude, 2);
   kept.length = static_cast<std::uint8_t>(length + 5);
   return kept;
+}
+
+namespace {
+
+// The digit sum of each number below 100.
+constexpr auto pairSums = [] {
+  std::array<unsigned char, 100> sums{};
+  for (int n = 0; n < 100; ++n) sums[static_cast<std::size_t>(n)] = static_cast<unsigned char>(n / 10 + n % 10);
+  return sums;
+}();
+
+// The two digits of n (below 100) as the low 16 bits of a word, the first
+// in the low byte.
+inline std::uint64_t pairWord(unsigned n) {
+  std::uint16_t pair;
+  std::memcpy(&pair, digitPairs + 2 * n, 2);
+  return pair;
+}
+
+// decayRateText placed and summed byte by byte: where the digits do not
+// come in the exponent form of 16 or 17 digits.
+[[gnu::noinline]] int placeDecayByLayout(float decay, char* out) {
+  const FieldText text = decayRateText(decay);
+  std::memset(out, ' ', standardDecayPlaces + 1);
+  std::memcpy(out + standardDecayPlaces - text.length, text.bytes, text.length);
+  int sum = 0;
+  for (int i = 0; i < text.length; ++i) sum += blockSumValue(static_cast<unsigned char>(text.bytes[i]));
+  return sum;
+}
+
+}  // namespace
+
+namespace {
+
+// The first five significant digits of a single from 10^-8 to below 0.01
+// (whose string form is in the exponent form), as
+// a whole number from 10000 to 99999, and the decimal exponent x of the
+// first: the magnitude is m * 2^-s (m of 24 bits), so its digits scaled
+// by 10^(4 - x) are m * 10^(4 - x) / 2^s, a whole number and a fraction
+// of s bits, found exactly. decayRateText takes the first five of the 16
+// digits the generator rounds to (within 0.51 of a unit of the 16th, see
+// number_text.h) and whether any after them is not "0": with the fraction
+// at least 2^-33 from 0 and from 1 (a unit of the 16th digit is 10^-11
+// here), those are the five found and "yes". False for any other value,
+// which then goes to the generator.
+bool firstFiveDigits(float magnitude, unsigned& five, int& x) {
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const auto biased = static_cast<int>(bits >> 23);  // the sign bit is clear
+  if (biased == 0 || biased >= 127) return false;    // zero, subnormal, 1 or more
+  const std::uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+  const int s = 127 + 23 - biased;  // 24 to 149
+  if (s > 60) return false;         // below 2^-37
+  // x: 10^x <= m * 2^-s < 10^(x + 1), from an estimate by the binary
+  // exponent (m * 2^-s is at least 2^(23 - s)); m * 10^(4 - x) is below
+  // 2^24 * 10^12 < 2^64 for x from -8.
+  int e = static_cast<int>((static_cast<std::int64_t>(23 - s) * 1292913986) >> 32);  // floor((23 - s) log10 2)
+  const std::uint64_t one = std::uint64_t{1} << s;
+  while (e < 0 && m * wholePowersOfTen[-e - 1] >= one) ++e;  // at least 10^(e + 1)
+  if (e > -2 || e < -8 || m * wholePowersOfTen[-e] < one) return false;
+  const std::uint64_t scaled = m * wholePowersOfTen[4 - e];
+  const std::uint64_t whole = scaled >> s;
+  const std::uint64_t fraction = scaled & (one - 1);
+  const std::uint64_t margin = one >> 33;
+  if (fraction < margin || fraction > one - margin || whole < 10000 || whole > 99999) return false;
+  five = static_cast<unsigned>(whole);
+  x = e;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The digit sum of a number below 10^8.
+int digitSumBelow1e8(std::uint32_t n) {
+  return pairSums[n % 100] + pairSums[n / 100 % 100] + pairSums[n / 10000 % 100] + pairSums[n / 1000000];
+}
+
+[[gnu::noinline]] int eccentricitySumByDigits(double value) {
+  WholeDigits whole;
+  generateWholeDigits(value, whole);  // finite: never fails
+  BlockSum sum;
+  sum.addStringForm(whole);
+  return sum.blockSum;
+}
+
+}  // namespace
+
+// The value v is close to t = digits * 10^-7, whose first digit stands at
+// 10^x with x = n - 8 for n digits. The generator rounds v * 10^(15 - x)
+// to a whole number W (number_text.h, with an error far below 2^-8): here
+// the same product in the extended format, with 10^(15 - x) exact and one
+// rounding (an error below 2^-10), rounded to W where it is not within
+// 2^-8 of a half, and W against W0 = digits * 10^(16 - n), the digits of
+// t: W = W0 + d. With |d| at most 9 the digit sum of W is that of `digits`
+// and d (d >= 0), or of digits - 1, 16 - n - 1 nines and 10 + d (d < 0).
+// The string form adds its exponent's "-" (1) and digit where it is in
+// the exponent form (x <= -2).
+int standardEccentricitySum(std::uint32_t digits, double value) {
+  static_assert(exactPowerLimit >= 16);
+  if (digits == 0 || digits > 9999999) return eccentricitySumByDigits(value);
+  // The digit count: from the number of bits (1233 / 4096 is just above
+  // log10 2), corrected by one comparison.
+  const int estimate = (static_cast<int>(std::bit_width(digits)) * 1233) >> 12;
+  const int n = estimate + (digits >= wholePowersOfTen[estimate] ? 1 : 0);
+  const int x = n - 8;
+  constexpr Extended scales[7] = {1e22L, 1e21L, 1e20L, 1e19L, 1e18L, 1e17L, 1e16L};  // 10^(15 - x), exact
+  const Extended product = static_cast<Extended>(value) * scales[n - 1];
+  const long long whole = roundToWhole(product);
+  const Extended apart = product - static_cast<Extended>(whole);  // exact: the two are close
+  if (apart > 0.5L - 0x1p-8L || apart < -0.5L + 0x1p-8L) return eccentricitySumByDigits(value);
+  const auto d = static_cast<std::int64_t>(static_cast<std::uint64_t>(whole) - digits * wholePowersOfTen[16 - n]);
+  if (d < -9 || d > 9 || static_cast<std::uint64_t>(whole) < wholePowersOfTen[15])
+    return eccentricitySumByDigits(value);
+  const int digitSum = d >= 0 ? digitSumBelow1e8(digits) + static_cast<int>(d)
+                              : digitSumBelow1e8(digits - 1) + 9 * (16 - n - 1) + 10 + static_cast<int>(d);
+  return digitSum + (x <= -2 ? 1 - x : 0);
+}
+
+int placeStandardDecay(const char* columns, char* out) {
+  const float decay = decayOfStandardColumns(columns);
+  unsigned five;
+  int x;
+  if (!firstFiveDigits(std::fabs(decay), five, x)) return placeDecayByLayout(decay, out);
+  // As decayRateText with digits after the first five: the sign, the
+  // first digit, the point, four digits, "E", the exponent's sign and three
+  // digits (the first "0": x is below 100 in magnitude), right-aligned in
+  // the 15 places after three blanks; the 16th a blank.
+  const unsigned first = five / 10000, four = five % 10000;
+  const unsigned high = four / 100, low = four % 100;
+  const bool negative = std::signbit(decay);
+  const auto magnitude = static_cast<unsigned>(-x);  // x is negative
+  const std::uint64_t front = 0x0000000000202020u | static_cast<std::uint64_t>(negative ? '-' : ' ') << 24 |
+                              std::uint64_t{'0' + first} << 32 | std::uint64_t{'.'} << 40 | pairWord(high) << 48;
+  const std::uint64_t back = pairWord(low) | std::uint64_t{'E'} << 16 | std::uint64_t{'-'} << 24 |
+                             std::uint64_t{'0'} << 32 | pairWord(magnitude) << 40 | std::uint64_t{' '} << 56;
+  static_assert(standardDecayPlaces + 1 == 16);
+  std::memcpy(out, &front, 8);
+  std::memcpy(out + 8, &back, 8);
+  return (negative ? 1 : 0) + static_cast<int>(first) + pairSums[high] + pairSums[low] + 1 + pairSums[magnitude];
 }
 
 }  // namespace tle

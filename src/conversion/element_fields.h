@@ -163,4 +163,23 @@ FieldText decayRateText(float decay);
 // reference decayRateText is held to.
 FieldText decayRateTextOfLayout(float decay);
 
+// The decay rate of standard columns (decayOfStandardColumns) as the block
+// shows it: decayRateText of it right-aligned in 15 places at `out`, blanks
+// before it, and a 16th byte, a blank, after them. Returns what the text
+// adds to the block checksum (BlockSum::addShortText of it). The text is
+// placed in two words from the digits' whole number; decayRateText, placed
+// and summed byte by byte, is its reference.
+int placeStandardDecay(const char* columns, char* out);
+inline constexpr int standardDecayPlaces = 15;
+
+// What the string form of an eccentricity adds to the block checksum
+// (BlockSum::addStringForm of generateWholeDigits of it), for the value of
+// a standard set's seven digits: their whole number `digits` (1 to
+// 9999999) divided by ten seven times (tenthOfStored), `value`. Worked out
+// from the value's encoding in whole numbers: the string form's 16 digits
+// are those of `digits` with a few units added to or taken from the last;
+// where that cannot be told from the encoding alone, the digit generator
+// is asked.
+int standardEccentricitySum(std::uint32_t digits, double value);
+
 }  // namespace tle

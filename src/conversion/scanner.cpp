@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/messages.h"
+#include "conversion/standard_set.h"
 #include "elements/line_layout.h"
 #include "files/file_table.h"
 #include "textnum/fast_paths.h"
@@ -212,10 +213,12 @@ bool Scanner::accept(AcceptedSet& set, FieldSums& sums) {
   }
   set.blockSum.startBlockSum(w.nameLine);
   satelliteCount_ = satelliteCount_ + 1.0f;
-  // Both lines' sums in one pass each: the checksums', and the fields' for
-  // the block.
-  const auto [sums1, sums2] = setLineSums(w.line1.data(), w.line2.data());
+  // Both lines' sums in one pass: the checksums', and the fields' for the
+  // block; and whether the set stands in the catalogues' own forms.
+  const SetLines lines = checkSetLines(w.line1.data(), w.line2.data());
+  const auto [sums1, sums2] = lines.sums;
   sums.fieldColumns = sums1.fields + sums2.fields;
+  sums.forms = lines.standard ? FieldSums::Forms::standard : FieldSums::Forms::other;
   if (checksumCharacterOk(w.line1, sums1.checksum) && checksumCharacterOk(w.line2, sums2.checksum)) {
     set.satelliteName.replaceWith(w.nameLine.view().substr(0, shownNameLength));
   } else {

@@ -91,6 +91,9 @@ struct AcceptedSet {
 // (extractFields takes it); -1 when not found.
 struct FieldSums {
   int fieldColumns = -1;
+  // Whether the lines have the catalogues' own forms (standard_set.h),
+  // found in the same pass.
+  enum class Forms : signed char { unknown, standard, other } forms = Forms::unknown;
 };
 
 // Where the scanner's problems go, in the order they are found. The

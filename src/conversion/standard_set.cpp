@@ -12,7 +12,13 @@
 #include "textnum/fast_paths.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
+#include "textnum/text_number.h"
 #include "textnum/wide_bytes.h"
+
+#if defined(TLE_WIDE_BYTES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TLE_AVX2_SET_CHECK 1
+#endif
 
 namespace tle {
 
@@ -302,13 +308,155 @@ bool hasStandardForms(const char* line1, const char* line2) {
 #endif
 }
 
-bool findStandardSet(const LineWindow& window, StandardSet& set) {
+#if defined(TLE_AVX2_SET_CHECK)
+namespace {
+
+// The columns of a piece of 32 bytes of a line, for the sums: the line
+// read at 0, 32 and from its last 32 bytes, the columns of the last piece
+// that the second has counted left out.
+constexpr int pieceAt[3] = {0, 32, at::length - 32};
+struct PieceColumns {
+  alignas(32) unsigned char checksum[3][32] = {};
+  alignas(32) unsigned char fields[3][32] = {};
+};
+constexpr PieceColumns pieceColumnsOf(const LineColumns& fields) {
+  PieceColumns p;
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < 32; ++i) {
+      const int column = pieceAt[k] + i + 1;
+      const bool counted = k == 2 && column <= 64;
+      if (counted) continue;
+      p.checksum[k][i] = column <= at::summedColumns ? 0xFF : 0;
+      p.fields[k][i] = fields.keep[column - 1];
+    }
+  }
+  return p;
+}
+constexpr PieceColumns line1Pieces = pieceColumnsOf(line1FieldColumns);
+constexpr PieceColumns line2Pieces = pieceColumnsOf(line2FieldColumns);
+
+// The forms of a line's pieces as hasStandardForms checks them (the
+// classes each column may hold, ByteForms), the bytes of a piece kept in
+// order: which classes each byte may have, and as bits the bytes that
+// need a blank before them.
+struct PieceForms {
+  alignas(32) unsigned char allowed[3][32] = {};
+  unsigned blankAfterBlank[3] = {};
+};
+constexpr PieceForms pieceFormsOf(const ByteForms& forms) {
+  PieceForms p;
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < 32; ++i) {
+      p.allowed[k][i] = forms.allowed[pieceAt[k] + i];
+      if (forms.blankAfterBlank[pieceAt[k] + i]) p.blankAfterBlank[k] |= 1u << i;
+    }
+  }
+  return p;
+}
+constexpr PieceForms line1PieceForms = pieceFormsOf(line1Bytes);
+constexpr PieceForms line2PieceForms = pieceFormsOf(line2Bytes);
+static_assert(runsInsidePieces(line1Bytes, {pieceAt[1], pieceAt[2]}) &&
+              runsInsidePieces(line2Bytes, {pieceAt[1], pieceAt[2]}));
+
+// One line: the bits of the bytes its forms refuse (0 when it has them,
+// needs apart) and its two digit sums (as lineDigitSums gives them), the
+// values added bytewise (at most 27 in a byte) to be summed across once.
+struct LinePass {
+  unsigned wrong;
+  __m256i checksum;
+  __m256i fields;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void passLine(const char* line, const PieceColumns& columns,
+                                                                 const PieceForms& forms, LinePass& out) {
+  unsigned wrong = 0;
+  __m256i checksum = _mm256_setzero_si256(), fields = _mm256_setzero_si256();
+  for (int k = 0; k < 3; ++k) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + pieceAt[k]));
+    const __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+    const __m256i isBlank = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '));
+    const __m256i isPoint = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('.'));
+    const __m256i classes = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(isDigit, _mm256_set1_epi8(digitByte)),
+                        _mm256_and_si256(isBlank, _mm256_set1_epi8(blankByte))),
+        _mm256_or_si256(_mm256_and_si256(isPoint, _mm256_set1_epi8(pointByte)), _mm256_set1_epi8(anyByte)));
+    const __m256i refused = _mm256_cmpeq_epi8(
+        _mm256_and_si256(classes, _mm256_load_si256(reinterpret_cast<const __m256i*>(forms.allowed[k]))),
+        _mm256_setzero_si256());
+    const auto blanks = static_cast<unsigned>(_mm256_movemask_epi8(isBlank));
+    wrong |=
+        static_cast<unsigned>(_mm256_movemask_epi8(refused)) | (blanks & ~(blanks << 1) & forms.blankAfterBlank[k]);
+    const __m256i values =
+        _mm256_add_epi8(_mm256_and_si256(d, isDigit),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')), _mm256_set1_epi8(1)));
+    const __m256i pluses = _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')), _mm256_set1_epi8(2));
+    checksum = _mm256_add_epi8(
+        checksum, _mm256_and_si256(values, _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.checksum[k]))));
+    fields = _mm256_add_epi8(fields,
+                             _mm256_and_si256(_mm256_add_epi8(values, pluses),
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.fields[k]))));
+  }
+  out.wrong = wrong;
+  out.checksum = checksum;
+  out.fields = fields;
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] SetLines checkSetLinesBy32(const char* line1, const char* line2) {
+  static_assert(at::length > 64 && at::length - 32 < 64 && at::length - 32 > 32);
+  LinePass a, b;
+  passLine(line1, line1Pieces, line1PieceForms, a);
+  passLine(line2, line2Pieces, line2PieceForms, b);
+  const __m256i zero = _mm256_setzero_si256();
+  // Each line's two sums side by side in its lanes (the checksum's in the
+  // low half of each 64-bit lane, the fields' in the high), then the lanes
+  // of the first line and of the second added apart.
+  const __m256i lanesA =
+      _mm256_or_si256(_mm256_sad_epu8(a.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(a.fields, zero), 32));
+  const __m256i lanesB =
+      _mm256_or_si256(_mm256_sad_epu8(b.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(b.fields, zero), 32));
+  const __m256i paired = _mm256_add_epi64(_mm256_unpacklo_epi64(lanesA, lanesB), _mm256_unpackhi_epi64(lanesA, lanesB));
+  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(paired), _mm256_extracti128_si256(paired, 1));
+  const auto sums1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
+  const auto sums2 = static_cast<std::uint64_t>(_mm_extract_epi64(both, 1));
+  SetLines out;
+  out.sums = {{static_cast<int>(sums1 & 0xFFFF'FFFFu), static_cast<int>(sums1 >> 32)},
+              {static_cast<int>(sums2 & 0xFFFF'FFFFu), static_cast<int>(sums2 >> 32)}};
+  const char decaySign = line1[at::decay.first - 1];
+  out.standard = (decaySign == ' ' || decaySign == '-') && (a.wrong | b.wrong) == 0 && needsMet<line1Needs>(line1) &&
+                 needsMet<line2Needs>(line2);
+  return out;
+}
+#else
+SetLines checkSetLinesBy32(const char* line1, const char* line2) { return checkSetLinesApart(line1, line2); }
+#endif
+
+SetLines checkSetLinesApart(const char* line1, const char* line2) {
+  SetLines out;
+  out.sums = setLineSums(line1, line2);
+  out.standard = hasStandardForms(line1, line2);
+  return out;
+}
+
+SetLines checkSetLines(const char* line1, const char* line2) {
+  if (!fast_paths::references && line_sums::wide) [[likely]]
+    return checkSetLinesBy32(line1, line2);
+  return checkSetLinesApart(line1, line2);
+}
+
+bool findStandardSet(const LineWindow& window, StandardSet& set) { return findStandardSet(window, FieldSums{}, set); }
+
+bool findStandardSet(const LineWindow& window, const FieldSums& found, StandardSet& set) {
   if (fast_paths::references) [[unlikely]]
     return false;  // every set through its fields, extractFields and composeBlock
   if (window.line1.length() != at::length || window.line2.length() != at::length) return false;
   const char* line1 = window.line1.data();
   const char* line2 = window.line2.data();
-  if (!hasStandardForms(line1, line2)) return false;
+  if (found.forms == FieldSums::Forms::unknown ? !hasStandardForms(line1, line2)
+                                               : found.forms != FieldSums::Forms::standard)
+    return false;
   // The element set's printed form: a blank, its digits after the leading
   // blanks and zeros (not all of them: its form says so), a blank. That is
   // the field between two blanks, the blank in front put over the last of
@@ -401,26 +549,26 @@ int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums,
   angleText(field(line2, at::anomaly), tail + anomalyAt);
 
   // The eccentricity: its seven digits a whole number, exact in a double,
-  // divided by ten once per digit as extractFields divides it; its digits
-  // for the checksum.
+  // divided by ten once per digit as extractFields divides it; its string
+  // form for the checksum. The digits as the eight bytes from the column
+  // before them, that column's byte read as "0".
   const char* eccentricityText = field(line2, at::eccentricity);
   std::memcpy(tail + eccentricityAt, eccentricityText, at::eccentricity.width);
-  std::uint32_t digits = 0;
-  for (int i = 0; i < at::eccentricity.width; ++i)
-    digits = digits * 10 + static_cast<std::uint32_t>(eccentricityText[i] - '0');
+  static_assert(at::eccentricity.width == 7 && at::eccentricity.first > 1);
+  std::uint64_t eight;
+  std::memcpy(&eight, eccentricityText - 1, 8);
+  const auto digits = static_cast<std::uint32_t>(eightDigits(eight & 0x0F0F0F0F0F0F0F00u));
   double eccentricity = digits;
   for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = tenthOfStored(eccentricity);
-  WholeDigits eccentricityDigits;
-  generateWholeDigits(eccentricity, eccentricityDigits);  // finite: never fails
 
   char* const motion = tail + motionAt;
   std::memcpy(motion, field(line2, at::motion), at::motion.width);
   if (motion[0] == '0') motion[0] = ' ';
 
-  // The decay rate right-aligned in its 15 places, as "&" after blanks gives it.
-  const FieldText decayRate = decayRateText(decayOfStandardColumns(field(line1, at::decay)));
-  std::memcpy(tail + decayAt, "               ", 15);
-  copyBytes(tail + decayAt + 15 - decayRate.length, decayRate.bytes, decayRate.length);
+  // The decay rate right-aligned in its 15 places, as "&" after blanks
+  // gives it; the blank after them is the line's own.
+  static_assert(standardTail[decayAt + standardDecayPlaces] == ' ');
+  const int decaySum = placeStandardDecay(field(line1, at::decay), tail + decayAt);
 
   char* const revolution = tail + revolutionAt;
   std::memcpy(revolution, field(line2, at::revolution), at::revolution.width);
@@ -431,8 +579,8 @@ int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums,
   const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums : sums.line1.fields + sums.line2.fields;
   sum.addConstant(2);
   sum.addConstant(lineSums + (set.centuryAdded ? 1 : 0));
-  sum.addStringForm(eccentricityDigits);
-  sum.addShortText(decayRate.bytes, decayRate.length);
+  sum.addConstant(standardEccentricitySum(digits, eccentricity));
+  sum.addConstant(decaySum);
   // The checksum from its digits where they give its picture; else its
   // picture, formed in room of its own and put in its places.
   if (formatWholeInField(sum.blockSum, block_picture::whole, tail + checksumAt) < 0) {

@@ -41,8 +41,24 @@ struct StandardSet {
   int elementSetLength = 0;
 };
 
-// True, with `set` filled, when the window's element lines are such a set.
+// True, with `set` filled, when the window's element lines are such a set;
+// their forms taken from `found` when the scanner found them.
+bool findStandardSet(const LineWindow& window, const FieldSums& found, StandardSet& set);
 bool findStandardSet(const LineWindow& window, StandardSet& set);
+
+// What the scanner asks of two whole element lines (element_line::length
+// bytes each): both lines' digit sums (setLineSums) and whether they have
+// the forms above (hasStandardForms). In one pass of 32 bytes at a time
+// where the processor has AVX2 (checkSetLinesBy32, which may only be
+// called when line_sums::wide); else the two one after the other, the
+// reference (checkSetLinesApart).
+struct SetLines {
+  SetLineSums sums;
+  bool standard = false;
+};
+SetLines checkSetLines(const char* line1, const char* line2);
+SetLines checkSetLinesBy32(const char* line1, const char* line2);
+SetLines checkSetLinesApart(const char* line1, const char* line2);
 
 // Whether two whole element lines have the forms above: sixteen bytes at a
 // time against the forms' classes of bytes where the processor allows,

@@ -23,12 +23,20 @@
 //       chosen in: findFieldEnd
 //       held by:   FindFieldEndTest.*; field_reader_fuzzer (through the fields)
 //
-// The scanner's checks (src/conversion/scanner.cpp, block_sum.cpp):
+// The scanner's checks (src/conversion/scanner.cpp, block_sum.cpp,
+// standard_set.cpp):
 //   qualifies: both lines' starts and catalogue fields from one word each
 //     (catalogueWordOk)
 //       reference: startsWith and catalogueFieldRead of each line
 //       chosen in: qualifies
 //       held by:   CatalogueFieldTest.TheWordCheckIsTheRuleOfEachByte
+//   checkSetLinesBy32: both lines' digit sums and their standard forms in
+//     one pass of 32 bytes at a time
+//       reference: checkSetLinesApart (setLineSums, then hasStandardForms)
+//       chosen in: checkSetLines
+//       held by:   compareSetLines in FastPathTest.StandardSetsAreThoseOf...,
+//                  FastPathTest.EveryByteInEveryColumnOfAStandardSetGives...,
+//                  FastPathTest.EverySetOfTheFixturesGivesTheBlockOfTheRules
 //   setLineSumsBy32 / By16, lineDigitSums, checksumDigitSum, widthDigitSum,
 //     addShortText, addText: digit sums 32 or 16 bytes at a time
 //       reference: lineDigitSumsOneByOne, checksumDigitSumOneByOne,
@@ -51,6 +59,19 @@
 //       chosen in: (inside findStandardSet)
 //       held by:   FastPathTest.EveryByteInEveryColumnOfAStandardSetGives...,
 //                  FastPathTest.BlocksOverRandomFieldsOfEveryKindAreTheBlocksOfTheRules
+//   placeStandardDecay: the decay rate's text of a standard set placed in
+//     two words from its first five digits, found from its encoding in
+//     whole numbers, and what it adds to the checksum
+//       reference: decayRateTextOfLayout, placed and summed byte by byte
+//       chosen in: (inside findStandardSet)
+//       held by:   FastPathTest.StandardDecayPlacesTheCutOfTheLayout;
+//                  bench/compare_paths --decay (every such column)
+//   standardEccentricitySum: what a standard set's eccentricity adds to
+//     the checksum, from its digits and one product
+//       reference: addStringFormByText of the value's digits
+//       chosen in: (inside findStandardSet)
+//       held by:   FastPathTest.StandardEccentricityAddsWhatItsStringFormAdds;
+//                  bench/compare_paths --eccentricity (every such column)
 //   decayOfStandardColumns: the decay rate from its eight digits in one division
 //       reference: readNumber of the normalised field
 //       chosen in: (inside findStandardSet)

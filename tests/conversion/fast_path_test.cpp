@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "conversion/line_classes.h"
+#include "conversion/standard_set.h"
 #include "elements/line_layout.h"
 #include "support/fast_path_fields.h"
 #include "textnum/field_form.h"
@@ -26,6 +27,26 @@ namespace tle {
 namespace {
 
 using namespace tle::fastpaths;
+
+// The scanner's one pass over a set's two whole lines (checkSetLines, and
+// its thirty-two-byte form where the processor has it) against the sums
+// and the forms found apart, the forms by the classes of each column.
+std::string compareSetLines(const LineWindow& w) {
+  if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) return {};
+  const char* line1 = w.line1.data();
+  const char* line2 = w.line2.data();
+  const bool standard = hasStandardFormsByClasses(line1, line2);
+  const LineDigitSums sums1 = lineDigitSumsOneByOne(line1, line1FieldColumns);
+  const LineDigitSums sums2 = lineDigitSumsOneByOne(line2, line2FieldColumns);
+  std::vector<SetLines> found = {checkSetLines(line1, line2), checkSetLinesApart(line1, line2)};
+  if (line_sums::wide) found.push_back(checkSetLinesBy32(line1, line2));
+  for (const SetLines& f : found) {
+    if (f.standard != standard || f.sums.line1.checksum != sums1.checksum || f.sums.line1.fields != sums1.fields ||
+        f.sums.line2.checksum != sums2.checksum || f.sums.line2.fields != sums2.fields)
+      return "the set lines " + inQuotes(w.line1.view()) + " / " + inQuotes(w.line2.view());
+  }
+  return {};
+}
 
 TEST(FastPathTest, ReadingEdgesTakeTheSameValueBothWays) {
   const char* texts[] = {"",
@@ -290,6 +311,7 @@ TEST(FastPathTest, BlocksOverRandomFieldsOfEveryKindAreTheBlocksOfTheRules) {
       ASSERT_EQ(hasStandardForms(w.line1.data(), w.line2.data()),
                 hasStandardFormsByClasses(w.line1.data(), w.line2.data()))
           << w.line1.view() << " / " << w.line2.view();
+      ASSERT_EQ(compareSetLines(w), "");
       BlockSum sum;
       sum.startBlockSum(w.nameLine);
       ASSERT_EQ(compareBlock(w, Text("NAME"), sum), "") << nameOf(kind);
@@ -362,6 +384,7 @@ TEST(FastPathTest, StandardSetsAreThoseOfTheCataloguesForms) {
     const LineWindow w = windowWith(c.kind, c.field);
     StandardSet standard;
     EXPECT_EQ(findStandardSet(w, standard), c.standard) << nameOf(c.kind) << " \"" << c.field << "\"";
+    EXPECT_EQ(compareSetLines(w), "");
     BlockSum sum;
     sum.startBlockSum(w.nameLine);
     EXPECT_EQ(compareBlock(w, Text("NAME"), sum), "") << nameOf(c.kind) << " \"" << c.field << "\"";
@@ -391,6 +414,7 @@ TEST(FastPathTest, EveryByteInEveryColumnOfAStandardSetGivesTheBlockOfTheRules) 
         ASSERT_EQ(hasStandardForms(w.line1.data(), w.line2.data()),
                   hasStandardFormsByClasses(w.line1.data(), w.line2.data()))
             << "line " << line << ", column " << column << ", byte " << byte;
+        ASSERT_EQ(compareSetLines(w), "") << "line " << line << ", column " << column << ", byte " << byte;
         const LineClasses wide = classifyLine(text.data()), oneByOne = classifyLineOneByOne(text.data());
         for (int k = 0; k < 4; ++k) {
           ASSERT_EQ(wide.low[k], oneByOne.low[k]) << "line " << line << ", column " << column << ", byte " << byte;
@@ -435,6 +459,7 @@ TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
       BlockSum sum;
       sum.startBlockSum(w.nameLine);
       EXPECT_EQ(compareBlock(w, leftChars(w.nameLine, 14), sum), "") << entry.path();
+      EXPECT_EQ(compareSetLines(w), "") << entry.path();
       EXPECT_EQ(compareBlock(w, concat(w.nameLine, Text("         (checksum error 2-L)")), sum), "") << entry.path();
       if (w.line1.length() == element_line::length && w.line2.length() == element_line::length) {
         EXPECT_EQ(compareExtraction(w), "") << entry.path();
@@ -451,6 +476,66 @@ TEST(FastPathTest, EverySetOfTheFixturesGivesTheBlockOfTheRules) {
 // The decay rate's text placed from its digits against the cut of its
 // whole layout: every finite single of random bits, the decay fields' own
 // values (a point and eight digits, either sign), and the edges.
+// A standard block's decay rate (placeStandardDecay) is the cut of the
+// layout of the columns' single, right-aligned in its places, and adds
+// what that text adds byte by byte: every eight digits from edges where
+// the digits end in zeros or nines, each of the smallest and largest, and
+// random ones (bench/compare_paths --decay runs all 2 x 10^8).
+TEST(FastPathTest, StandardDecayPlacesTheCutOfTheLayout) {
+  auto place = [](const std::string& columns) {
+    char placed[standardDecayPlaces + 1];
+    const int sum = placeStandardDecay(columns.c_str(), placed);
+    return std::string(placed, sizeof placed) + std::to_string(sum);
+  };
+  auto byTheRules = [](std::string columns) {
+    if (columns.back() == '0') columns.back() = '1';
+    const FieldText text = decayRateTextOfLayout(storeSingle(readNumberExact(columns)));
+    int sum = 0;
+    for (char c : text.view()) sum += blockSumValue(static_cast<unsigned char>(c));
+    return std::string(static_cast<std::size_t>(standardDecayPlaces - text.length), ' ') + std::string(text.view()) +
+           " " + std::to_string(sum);
+  };
+  std::vector<unsigned> eights;
+  for (unsigned n = 0; n < 20000; ++n) eights.push_back(n);
+  for (unsigned n = 100000000 - 20000; n < 100000000; ++n) eights.push_back(n);
+  for (unsigned power = 10; power <= 100000000; power *= 10)
+    for (unsigned k = 1; k < 100; ++k)
+      for (int d = -3; d <= 3; ++d) eights.push_back(static_cast<unsigned>((k * power + d) % 100000000));
+  Random r{0x3C6EF372FE94F82Bu};
+  for (int i = 0; i < 200000; ++i) eights.push_back(static_cast<unsigned>(r.next() % 100000000));
+  for (unsigned n : eights) {
+    for (char sign : {' ', '-'}) {
+      char columns[11];
+      std::snprintf(columns, sizeof columns, "%c.%08u", sign, n);
+      ASSERT_EQ(place(columns), byTheRules(columns)) << columns;
+    }
+  }
+}
+
+// What a standard block's eccentricity adds to the checksum
+// (standardEccentricitySum) is what its string form, written out, adds byte
+// by byte: the first and last hundred thousand, every power of ten and its
+// neighbours, random ones (bench/compare_paths --eccentricity runs all 10^7).
+TEST(FastPathTest, StandardEccentricityAddsWhatItsStringFormAdds) {
+  std::vector<std::uint32_t> sevens;
+  for (std::uint32_t n = 1; n <= 100000; ++n) sevens.push_back(n);
+  for (std::uint32_t n = 9999999 - 100000; n <= 9999999; ++n) sevens.push_back(n);
+  for (std::uint32_t power = 10; power <= 1000000; power *= 10)
+    for (std::uint32_t k = 1; k < 10; ++k)
+      for (int d = -20; d <= 20; ++d) sevens.push_back(static_cast<std::uint32_t>(static_cast<int>(k * power) + d));
+  Random r{0xA4093822299F31D0u};
+  for (int i = 0; i < 200000; ++i) sevens.push_back(static_cast<std::uint32_t>(1 + r.next() % 9999999));
+  for (std::uint32_t n : sevens) {
+    double value = n;
+    for (int i = 0; i < 7; ++i) value = tenthOfStored(value);
+    DecimalDigits digits;
+    ASSERT_TRUE(generateDigits(value, digits));
+    BlockSum byText;
+    byText.addStringFormByText(digits);
+    ASSERT_EQ(standardEccentricitySum(n, value), byText.blockSum) << n;
+  }
+}
+
 TEST(FastPathTest, DecayTextsFromTheDigitsAreTheCutsOfTheLayout) {
   Random r{0x9FB21C651E98DF25u};
   auto same = [](float decay) {
