@@ -399,7 +399,10 @@ inline bool takeFieldInPlace(FileSlot& slot, std::string_view& field) {
   return true;
 }
 
-bool mayTakeInPlace(const FileSlot& slot) { return slot.mode == FileMode::input && slot.device == Device::disk; }
+// Not when the references are taken (textnum/fast_paths.h): every field byte by byte.
+bool mayTakeInPlace(const FileSlot& slot) {
+  return slot.mode == FileMode::input && slot.device == Device::disk && !fast_paths::references;
+}
 
 [[gnu::noinline]] void readIntoByteByByte(FileSlot& slot, Console* console, Text& into) {
   FieldBytes field;
@@ -504,6 +507,16 @@ template <typename Scan>
 }
 
 }  // namespace
+
+void readInputFieldsByteByByte(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
+  for (; read < count; ++read) {
+    if (endOfData(slot)) [[unlikely]] {
+      endOfDataMet(slot);
+      return;
+    }
+    readIntoByteByByte(slot, console, *into[read]);
+  }
+}
 
 void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
   const field_end::By16 scan;

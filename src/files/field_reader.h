@@ -14,6 +14,7 @@
 
 #include "files/file_slot.h"
 #include "platform/file_handle.h"
+#include "textnum/fast_paths.h"
 #include "textnum/text.h"
 
 namespace tle {
@@ -43,6 +44,9 @@ inline void readInputFields(FileSlot& slot, Console* console, Text* const* into,
 // wideFieldEndScan() is true. The same fields and slots from both.
 void readInputFieldsBy16(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
 void readInputFieldsBy32(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
+// Their reference, each field byte by byte (readFieldByteByByte), taken
+// with the references (textnum/fast_paths.h).
+void readInputFieldsByteByByte(FileSlot& slot, Console* console, Text* const* into, int count, int& read);
 // The byte-by-byte reading alone, the rules as they stand: readFieldFrom
 // gives the same field and leaves the slot the same on every input.
 Text readFieldByteByByte(FileSlot& slot, Console* console);
@@ -89,11 +93,15 @@ extern const bool wide;  // wideFieldEndScan(), found once at the start
 }
 
 inline int findFieldEnd(const unsigned char* bytes, int count) {
+  if (fast_paths::references) [[unlikely]]
+    return findFieldEndByteByByte(bytes, count);
   return field_end_scan::wide ? findFieldEndBy32(bytes, count) : findFieldEndBy16(bytes, count);
 }
 
 void readInputFields(FileSlot& slot, Console* console, Text* const* into, int count, int& read) {
-  if (field_end_scan::wide) {
+  if (fast_paths::references) [[unlikely]] {
+    readInputFieldsByteByByte(slot, console, into, count, read);
+  } else if (field_end_scan::wide) {
     readInputFieldsBy32(slot, console, into, count, read);
   } else {
     readInputFieldsBy16(slot, console, into, count, read);
