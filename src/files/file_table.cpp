@@ -109,6 +109,32 @@ Descriptor openDiskFile(std::string_view name, FileMode mode) {
 
 FileTable::~FileTable() { closeAllFiles(); }
 
+namespace {
+
+// Empties a regular output file open at `handle`, `name` its name. The
+// cut is made through an open file of its own when the name still leads
+// to the same file, closed again at once: on ext4 a file cut to nothing
+// is flushed to the disk when the open file that cut it is closed (so
+// that a program replacing a file's contents finds them after a crash),
+// which for the open file that the blocks go through would be the run's
+// end, 20 to 50 ms for a million blocks; closed before the first block,
+// that open file has nothing to flush. Otherwise, or when that open or
+// cut fails, the file is cut through `handle`. False, with the error
+// number, when it cannot be.
+bool emptyOutputFile(platform::Handle handle, const std::string& name) {
+  platform::FileStatus held;
+  if (!name.empty() && platform::status(handle, held) && held.identityKnown) {
+    Descriptor own(platform::openFile(name, platform::Access::write));
+    platform::FileStatus st;
+    if (own.valid() && platform::status(own.get(), st) && st.identityKnown && st.identity == held.identity &&
+        platform::truncate(own.get(), 0))
+      return true;
+  }
+  return platform::truncate(handle, 0);
+}
+
+}  // namespace
+
 // The exclusive lock of a file about to be emptied. It is held on a handle
 // of its own, so that it outlives closeAllFiles and lasts as long as the
 // table. A file this table holds locked already needs no new lock; one
@@ -190,7 +216,7 @@ void FileTable::emptyHeldOutput() {
   // An empty file has nothing to drop: it is left alone (a truncation can
   // make the file system write the new bytes back at their close, as if
   // they replaced old ones).
-  if (st.size != 0 && !platform::truncate(heldOutput_.get(), 0)) raiseFailure(platform::lastError(), 0);
+  if (st.size != 0 && !emptyOutputFile(heldOutput_.get(), heldName_)) raiseFailure(platform::lastError(), 0);
 }
 
 void FileTable::openHeldOutput(int fileNumber) {
@@ -297,7 +323,7 @@ void FileTable::openSlot(int fileNumber, std::string_view name, std::string_view
     // An empty file has nothing to drop: it is left alone (a truncation can
     // make the file system write the new bytes back at their close, as if
     // they replaced old ones).
-    if (regular && st.size != 0 && !platform::truncate(fd.get(), 0)) {
+    if (regular && st.size != 0 && !emptyOutputFile(fd.get(), std::string(name))) {
       raiseFailure(platform::lastError(), fileNumber, name);
     }
   }
