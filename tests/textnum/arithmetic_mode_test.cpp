@@ -64,6 +64,15 @@ TEST(ArithmeticMode, KeepsTheSseMasksAndFlushes) {
 }
 #endif
 
+// Half away from zero through the extended format, where |x| + 0.5 is
+// exact for every double below 2^63. (The C library's lround is no
+// reference on every system: on Windows its long has 32 bits, and msvcrt's
+// rounds 0.49999999999999994 up.)
+long long roundedAway(double x) {
+  const long double away = std::floor(std::fabs(static_cast<long double>(x)) + 0.5L);
+  return static_cast<long long>(x < 0 ? -away : away);
+}
+
 TEST(RoundHalfAway, AsLroundDoesOnEveryKindOfValue) {
   const double values[] = {0.0,
                            -0.0,
@@ -86,10 +95,10 @@ TEST(RoundHalfAway, AsLroundDoesOnEveryKindOfValue) {
                            9007199254740993.0,
                            1e18,
                            -1e18};
-  for (double value : values) EXPECT_EQ(roundHalfAway(value), std::lround(value)) << value;
+  for (double value : values) EXPECT_EQ(roundHalfAway(value), roundedAway(value)) << value;
   for (int n = -2000; n <= 2000; ++n) {
     const double value = n / 8.0;
-    EXPECT_EQ(roundHalfAway(value), std::lround(value)) << value;
+    EXPECT_EQ(roundHalfAway(value), roundedAway(value)) << value;
   }
 }
 
