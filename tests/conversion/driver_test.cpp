@@ -237,19 +237,23 @@ TEST_F(DriverTest, AFailureWhileConvertingKeepsTheBlocksBefore) {
 // message's colours: on red, then a blank on black; the general handler's
 // red stays on through it.
 TEST_F(DriverTest, TheReasonRowTakesTheColoursOfItsHandlersMessage) {
-  ProgramRun missing("missing.tle\rn\r");
-  std::vector<std::string> reports;
-  Driver driver(missing.console, missing.files, missing.trap);
-  driver.setFailureReport([&](std::string_view line) { reports.emplace_back(line); });
-  EXPECT_EQ(driver.run(Text("")), exitStatus::failed);
-  const Screen& s = missing.console.screen();
-  const std::string row = "  missing.tle: no such file";
-  EXPECT_EQ(testing::rowText(s, 5), shown(message::notFound));
-  EXPECT_EQ(testing::rowText(s, 6), row);
-  EXPECT_EQ(s.cell(6, 1).background, 4);
-  EXPECT_EQ(s.cell(6, static_cast<int>(row.size())).background, 4);
-  EXPECT_EQ(s.cell(6, static_cast<int>(row.size()) + 1).background, 0);
-  EXPECT_EQ(reports, std::vector<std::string>{"missing.tle: no such file"});
+  {
+    // The run ends, and lets its files go, before ORBEL.KEL is replaced: a
+    // file still open cannot be removed on every system.
+    ProgramRun missing("missing.tle\rn\r");
+    std::vector<std::string> reports;
+    Driver driver(missing.console, missing.files, missing.trap);
+    driver.setFailureReport([&](std::string_view line) { reports.emplace_back(line); });
+    EXPECT_EQ(driver.run(Text("")), exitStatus::failed);
+    const Screen& s = missing.console.screen();
+    const std::string row = "  missing.tle: no such file";
+    EXPECT_EQ(testing::rowText(s, 5), shown(message::notFound));
+    EXPECT_EQ(testing::rowText(s, 6), row);
+    EXPECT_EQ(s.cell(6, 1).background, 4);
+    EXPECT_EQ(s.cell(6, static_cast<int>(row.size())).background, 4);
+    EXPECT_EQ(s.cell(6, static_cast<int>(row.size()) + 1).background, 0);
+    EXPECT_EQ(reports, std::vector<std::string>{"missing.tle: no such file"});
+  }
 
   std::filesystem::remove("ORBEL.KEL");
   std::filesystem::create_directory("ORBEL.KEL");
