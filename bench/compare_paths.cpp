@@ -86,7 +86,7 @@ int compareEveryEccentricityColumn() {
     tle::generateDigits(value, digits);
     tle::BlockSum byText;
     byText.addStringFormByText(digits);
-    const int fast = tle::standardEccentricitySum(n, value);
+    const int fast = tle::standardEccentricitySum(tle::sevenDigitValues(n), value);
     if (fast != byText.blockSum) {
       std::printf("DIFFERENT  eccentricity %07u: adds %d, by the rule %d\n", n, fast, byText.blockSum);
       return 1;

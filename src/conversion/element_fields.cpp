@@ -380,11 +380,6 @@ bool firstFiveDigits(float magnitude, unsigned& five, int& x) {
 
 namespace {
 
-// The digit sum of a number below 10^8.
-int digitSumBelow1e8(std::uint32_t n) {
-  return pairSums[n % 100] + pairSums[n / 100 % 100] + pairSums[n / 10000 % 100] + pairSums[n / 1000000];
-}
-
 [[gnu::noinline]] int eccentricitySumByDigits(double value) {
   WholeDigits whole;
   generateWholeDigits(value, whole);  // finite: never fails
@@ -393,36 +388,57 @@ int digitSumBelow1e8(std::uint32_t n) {
   return sum.blockSum;
 }
 
+// The powers of five up to 5^22, each below 2^52.
+constexpr auto powersOfFive = [] {
+  std::array<std::uint64_t, 23> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
 }  // namespace
 
-// The value v is close to t = digits * 10^-7, whose first digit stands at
-// 10^x with x = n - 8 for n digits. The generator rounds v * 10^(15 - x)
-// to a whole number W (number_text.h, with an error far below 2^-8): here
-// the same product in the extended format, with 10^(15 - x) exact and one
-// rounding (an error below 2^-10), rounded to W where it is not within
-// 2^-8 of a half, and W against W0 = digits * 10^(16 - n), the digits of
-// t: W = W0 + d. With |d| at most 9 the digit sum of W is that of `digits`
-// and d (d >= 0), or of digits - 1, 16 - n - 1 nines and 10 + d (d < 0).
-// The string form adds its exponent's "-" (1) and digit where it is in
-// the exponent form (x <= -2).
-int standardEccentricitySum(std::uint32_t digits, double value) {
-  static_assert(exactPowerLimit >= 16);
-  if (digits == 0 || digits > 9999999) return eccentricitySumByDigits(value);
-  // The digit count: from the number of bits (1233 / 4096 is just above
-  // log10 2), corrected by one comparison.
-  const int estimate = (static_cast<int>(std::bit_width(digits)) * 1233) >> 12;
-  const int n = estimate + (digits >= wholePowersOfTen[estimate] ? 1 : 0);
+// The value v = M * 2^-s (M of 53 bits) is close to t = digits * 10^-7,
+// whose first digit stands at 10^x with x = n - 8 for n digits. The
+// generator rounds v * 10^(15 - x) to a whole number W (number_text.h,
+// with an error far below 2^-8). Here that product is found exactly, as
+// M * 5^q / 2^(s - q) with q = 15 - x: a product of two 64-bit numbers, its
+// whole part and its fraction; W is the whole part rounded where the
+// fraction is not within 2^-8 of a half, and W against W0 = digits * 10^(16
+// - n), the digits of t: W = W0 + d. With |d| at most 9 the digit sum of W
+// is that of `digits` and d (d >= 0), or of digits - 1, 16 - n - 1 nines
+// and 10 + d (d < 0). The string form adds its exponent's "-" (1) and
+// digit where it is in the exponent form (x <= -2). Whole numbers alone,
+// so that the way taken is the same wherever the program runs; the digit
+// sums and the count from the digits' values in a word, by a
+// multiplication and a count of zero bits.
+int standardEccentricitySum(std::uint64_t sevenDigits, double value) {
+  const auto digits = static_cast<std::uint32_t>(eightDigits(sevenDigits));
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>(bits >> 52);  // a positive value
+  const int s = 1075 - biased;
+  if (digits == 0 || biased == 0 || biased >= 1023) return eccentricitySumByDigits(value);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int n = 8 - std::countr_zero(sevenDigits) / 8;  // the first digit other than "0" on
   const int x = n - 8;
-  constexpr Extended scales[7] = {1e22L, 1e21L, 1e20L, 1e19L, 1e18L, 1e17L, 1e16L};  // 10^(15 - x), exact
-  const Extended product = static_cast<Extended>(value) * scales[n - 1];
-  const long long whole = roundToWhole(product);
-  const Extended apart = product - static_cast<Extended>(whole);  // exact: the two are close
-  if (apart > 0.5L - 0x1p-8L || apart < -0.5L + 0x1p-8L) return eccentricitySumByDigits(value);
-  const auto d = static_cast<std::int64_t>(static_cast<std::uint64_t>(whole) - digits * wholePowersOfTen[16 - n]);
-  if (d < -9 || d > 9 || static_cast<std::uint64_t>(whole) < wholePowersOfTen[15])
-    return eccentricitySumByDigits(value);
-  const int digitSum = d >= 0 ? digitSumBelow1e8(digits) + static_cast<int>(d)
-                              : digitSumBelow1e8(digits - 1) + 9 * (16 - n - 1) + 10 + static_cast<int>(d);
+  const int q = 15 - x;  // 16 to 22
+  const int t = s - q;   // the product's fraction bits
+  if (t < 9 || t > 63) return eccentricitySumByDigits(value);
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(m) * powersOfFive[static_cast<std::size_t>(q)];  // below 2^105
+  const auto whole = static_cast<std::uint64_t>(product >> t);
+  const std::uint64_t fraction = static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << t) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (t - 1), margin = std::uint64_t{1} << (t - 8);
+  if (fraction > half - margin && fraction < half + margin) return eccentricitySumByDigits(value);
+  const std::uint64_t rounded = whole + (fraction > half ? 1 : 0);
+  const auto d = static_cast<std::int64_t>(rounded - digits * wholePowersOfTen[16 - n]);
+  if (d < -9 || d > 9 || rounded < wholePowersOfTen[15]) return eccentricitySumByDigits(value);
+  // The digits' sum; digits - 1 has the last digit other than "0" one less
+  // and a 9 for each "0" after it.
+  const auto sum = static_cast<int>((sevenDigits * 0x0101010101010101u) >> 56);
+  const int digitSum =
+      d >= 0 ? sum + static_cast<int>(d)
+             : sum - 1 + 9 * (std::countl_zero(sevenDigits) / 8) + 9 * (16 - n - 1) + 10 + static_cast<int>(d);
   return digitSum + (x <= -2 ? 1 - x : 0);
 }
 

@@ -174,12 +174,19 @@ inline constexpr int standardDecayPlaces = 15;
 
 // What the string form of an eccentricity adds to the block checksum
 // (BlockSum::addStringForm of generateWholeDigits of it), for the value of
-// a standard set's seven digits: their whole number `digits` (1 to
-// 9999999) divided by ten seven times (tenthOfStored), `value`. Worked out
-// from the value's encoding in whole numbers: the string form's 16 digits
-// are those of `digits` with a few units added to or taken from the last;
-// where that cannot be told from the encoding alone, the digit generator
-// is asked.
-int standardEccentricitySum(std::uint32_t digits, double value);
+// a standard set's seven digits: their values as bytes 1 to 7 of
+// `sevenDigits` (byte 0 zero, the first digit in byte 1), not all zero,
+// their whole number divided by ten seven times (tenthOfStored) `value`.
+// Worked out from the value's encoding in whole numbers: the string form's
+// 16 digits are those of the seven with a few units added to or taken from
+// the last; where that cannot be told from the encoding alone, the digit
+// generator is asked.
+int standardEccentricitySum(std::uint64_t sevenDigits, double value);
+// The seven digits of n (below 10^7) as standardEccentricitySum takes them.
+constexpr std::uint64_t sevenDigitValues(std::uint32_t n) {
+  std::uint64_t word = 0;
+  for (int byte = 7; byte >= 1; --byte, n /= 10) word |= std::uint64_t{n % 10} << (8 * byte);
+  return word;
+}
 
 }  // namespace tle

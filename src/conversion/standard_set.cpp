@@ -557,8 +557,8 @@ int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums,
   static_assert(at::eccentricity.width == 7 && at::eccentricity.first > 1);
   std::uint64_t eight;
   std::memcpy(&eight, eccentricityText - 1, 8);
-  const auto digits = static_cast<std::uint32_t>(eightDigits(eight & 0x0F0F0F0F0F0F0F00u));
-  double eccentricity = digits;
+  const std::uint64_t sevenDigits = eight & 0x0F0F0F0F0F0F0F00u;
+  double eccentricity = static_cast<double>(eightDigits(sevenDigits));
   for (int i = 0; i < at::eccentricity.width; ++i) eccentricity = tenthOfStored(eccentricity);
 
   char* const motion = tail + motionAt;
@@ -579,7 +579,7 @@ int composeStandardLines(char* out, const StandardSet& set, int fieldColumnSums,
   const int lineSums = fieldColumnSums != unknownFieldSums ? fieldColumnSums : sums.line1.fields + sums.line2.fields;
   sum.addConstant(2);
   sum.addConstant(lineSums + (set.centuryAdded ? 1 : 0));
-  sum.addConstant(standardEccentricitySum(digits, eccentricity));
+  sum.addConstant(standardEccentricitySum(sevenDigits, eccentricity));
   sum.addConstant(decaySum);
   // The checksum from its digits where they give its picture; else its
   // picture, formed in room of its own and put in its places.

@@ -64,6 +64,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textnum/extended.h"
@@ -131,11 +132,18 @@ inline int formatWholeInField(int value, const NumericField& field, char* out) {
                                       1000000, 10000000, 100000000, 1000000000, 10000000000};
   if (value < 1 || field.decPlaces != 0 || field.fieldWidth != field.intPlaces || field.fieldWidth > 10) return -1;
   if (static_cast<std::uint64_t>(value) >= tens[field.fieldWidth]) return -1;  // more digits than places
-  // From the right: the digits, then a blank wherever nothing is left.
+  // Blanks, then from the right the digits over them, two at a time.
+  std::memset(out, ' ', static_cast<std::size_t>(field.fieldWidth));
   auto v = static_cast<unsigned>(value);
-  for (int at = field.fieldWidth - 1; at >= 0; --at) {
-    out[at] = v != 0 ? static_cast<char>('0' + v % 10) : ' ';
-    v /= 10;
+  int at = field.fieldWidth;
+  for (; v >= 100; v /= 100) {
+    at -= 2;
+    std::memcpy(out + at, digitPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    std::memcpy(out + at - 2, digitPairs + 2 * v, 2);
+  } else {
+    out[at - 1] = static_cast<char>('0' + v);
   }
   return field.fieldWidth;
 }

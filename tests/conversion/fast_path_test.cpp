@@ -532,7 +532,7 @@ TEST(FastPathTest, StandardEccentricityAddsWhatItsStringFormAdds) {
     ASSERT_TRUE(generateDigits(value, digits));
     BlockSum byText;
     byText.addStringFormByText(digits);
-    ASSERT_EQ(standardEccentricitySum(n, value), byText.blockSum) << n;
+    ASSERT_EQ(standardEccentricitySum(sevenDigitValues(n), value), byText.blockSum) << n;
   }
 }
 
