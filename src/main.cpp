@@ -56,6 +56,9 @@ int answer(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a stop asked for from the first moment on ends
+  // the run through its way out, with the final screen in the transcript.
+  tle::platform::installStopHandlers();
   std::set_terminate(onTerminate);
   // Blocks for a standard output closed by the caller would be lost unseen.
   tle::platform::FileStatus outputStatus;
@@ -95,8 +98,8 @@ int main(int argc, char** argv) {
     }
   }
   tle::setArithmeticMode();
-  // A file-size limit reached while writing is a short write (code 61),
-  // not the end of the process.
+  // A file-size limit reached while writing is a failed write (code 61,
+  // "over the file-size limit"), not the end of the process.
   tle::platform::ignoreFileSizeLimit();
 
   try {

@@ -11,6 +11,7 @@
 #include "conversion/block_writer.h"
 #include "conversion/element_fields.h"
 #include "files/file_table.h"
+#include "files/stop_heard.h"
 #include "omm/document_form.h"
 #include "omm/omm_reader.h"
 #include "omm/tle_lines.h"
@@ -49,6 +50,10 @@ int Driver::run(std::vector<std::string> sources) {
       failure = error;
     } catch (const std::bad_alloc&) {
       failure = outOfMemoryError();
+    } catch (const StopHeard&) {
+      // A stop heard inside the files' own work (files/stop_heard.h): the
+      // run ends as at a block boundary.
+      step = Step::quit;
     }
     if (!failure) continue;
     if (!handle(*failure)) return fatalReport();
@@ -376,7 +381,7 @@ bool Driver::scan() {
     try {
       files_.dropUnfinishedBlock(fileNumber::output);  // whole blocks only
       files_.flush(fileNumber::output);
-    } catch (const RaisedError&) {
+    } catch (...) {  // a write that fails, or waits until a stop comes
       failure = std::current_exception();
     }
     const std::uint64_t written = files_.blocksWritten(fileNumber::output) - writtenBefore;

@@ -26,22 +26,26 @@ namespace tle {
 
 // What writing gathered blocks in as few requests as the file takes left:
 // the bytes that reached the file, the whole blocks among them, and why it
-// stopped before the end (a refused request's error number, or a request
-// cut short inside a block).
+// stopped before the end: a refused request's error number, a request that
+// took no byte at all, or a stop requested while it waited for room.
 struct BlockRequests {
   std::size_t done = 0;
   std::size_t whole = 0;
   platform::SystemError failure = 0;
   bool cutShort = false;
-  bool complete() const { return failure == 0 && !cutShort; }
+  bool stopped = false;
+  bool complete() const { return failure == 0 && !cutShort && !stopped; }
 };
 
 // The requests for `length` bytes of which blockEnds[0 .. blocks - 1] are
 // the ends of whole blocks (bytes after the last are the pieces of an
-// unfinished block, a request of their own): each request the rest of the
-// bytes, until they are all written, a request fails, or one is cut short
-// anywhere but where a block ends. `write` is platform::writeSome or a
-// stand-in with its contract (-1 and platform::lastError for a failure).
+// unfinished block): each request the rest of the bytes, until they are
+// all written or a request fails. A request that takes fewer bytes than
+// asked is no failure (a signal, a pipe with little room, a file about to
+// reach a limit): the next one goes on from where it stopped, and a limit
+// or a full disk then fails with its own error number. `write` is
+// platform::writeSome or a stand-in with its contract (-1 and
+// platform::lastError for a failure, platform::writeStopped).
 template <typename Write>
 BlockRequests writeBlockRequests(Write write, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                                  std::size_t blocks) {
@@ -49,16 +53,20 @@ BlockRequests writeBlockRequests(Write write, const char* bytes, std::size_t len
   while (r.done < length) {
     const auto n = write(bytes + r.done, length - r.done);
     if (n < 0) {
-      r.failure = platform::lastError();
-      return r;
+      if (n == platform::writeStopped) {
+        r.stopped = true;
+      } else {
+        r.failure = platform::lastError();
+      }
+      break;
+    }
+    if (n == 0) {  // no byte taken, and no reason given: no room
+      r.cutShort = true;
+      break;
     }
     r.done += static_cast<std::size_t>(n);
-    while (r.whole < blocks && blockEnds[r.whole] <= r.done) ++r.whole;
-    if (r.done < length && (n == 0 || r.whole == 0 || blockEnds[r.whole - 1] != r.done)) {
-      r.cutShort = true;
-      return r;
-    }
   }
+  while (r.whole < blocks && blockEnds[r.whole] <= r.done) ++r.whole;
   return r;
 }
 

@@ -12,8 +12,11 @@
 #include "console/console.h"
 #include "files/failure_codes.h"
 #include "files/field_end_scan.h"
+#include "files/stop_heard.h"
 #include "platform/failure_reason.h"
 #include "platform/file_handle.h"
+#include "platform/input_wait.h"
+#include "platform/stop_requests.h"
 #include "trap/error_trap.h"
 
 namespace tle {
@@ -114,6 +117,8 @@ std::uint32_t lineOfCut(const FileSlot& slot) {
 // The data ended inside a field: code 62, saying where and how.
 [[noreturn]] void raiseCutShort(const FileSlot& slot) {
   raiseIfCompressedDataEndsHere(slot);
+  // Ended where a stop request found the reading: the run stops there.
+  if (slot.endedByStop) throw StopHeard{};
   const bool endMarkInData = slot.device == Device::disk && slot.position < slot.blockLength;
   raiseError(code::readPastEnd, Reason{.text = endMarkInData ? cutShortByEndMark : std::string_view(),
                                        .line = lineOfCut(slot),
@@ -594,6 +599,27 @@ void endTheData(FileSlot& slot, unsigned char* ahead, bool cutShort = false) {
   slot.fileSize = slot.transferred + (slot.aheadEnd - slot.aheadNext);
 }
 
+// Before a read of a source that is no regular file (a pipe, a terminal,
+// a device): when nothing is there to read yet, the screen is brought up
+// to date, then the wait, which a request to stop ends, also one that came
+// just before it (false then). A signal of another kind brings the screen
+// up to date again (a resize).
+bool awaitBytes(platform::Handle handle, const std::function<void()>* beforeWaiting) {
+  if (platform::readableNow(handle)) return true;
+  for (;;) {
+    if (beforeWaiting != nullptr && *beforeWaiting) (*beforeWaiting)();
+    switch (platform::waitForInput(handle, -1)) {
+      case platform::InputWait::stopped:
+        return false;
+      case platform::InputWait::interrupted:
+      case platform::InputWait::timedOut:
+        continue;
+      case platform::InputWait::ready:
+        return true;
+    }
+  }
+}
+
 // The raw reads of a gzip source: the operating system's bytes, with the
 // same waits, retries and failures as the reads of any other source.
 struct CompressedReads {
@@ -604,7 +630,7 @@ struct CompressedReads {
 
   std::size_t operator()(unsigned char* into, std::size_t count) const {
     for (;;) {
-      if (!regular && beforeWaiting != nullptr && *beforeWaiting && !platform::readableNow(handle)) (*beforeWaiting)();
+      if (!regular && !awaitBytes(handle, beforeWaiting)) return GzipSource::rawStopped;
       const std::int64_t n = platform::readSome(handle, into, count);
       if (n == platform::readInterrupted) continue;
       if (n == platform::readStopped) return GzipSource::rawStopped;
@@ -636,6 +662,7 @@ struct CompressedReads {
 [[gnu::noinline]] void inflateMore(FileSlot& slot, unsigned char* ahead) {
   const std::size_t n = slot.gzip->read(ahead + slot.aheadEnd, slot.aheadSize);
   if (n == 0) {
+    if (slot.gzip->end() == GzipEnd::notYet) slot.endedByStop = true;
     endTheData(slot, ahead, slot.gzip->end() != GzipEnd::whole);
     return;
   }
@@ -680,19 +707,22 @@ void readNextBlock(FileSlot& slot) {
     slot.aheadEnd = left;
     const bool first = slot.received == 0;
     while (!slot.endSeen && slot.aheadEnd - slot.aheadNext < wanted) {
+      // A request to stop ends the reading wherever the source stands, also
+      // one that gives bytes without end and never a set (stop_heard.h).
+      if (platform::stopRequested() != 0) [[unlikely]]
+        throw StopHeard{};
       if (slot.gzip) {
         inflateMore(slot, ahead);
         if (slot.endSeen) break;
       } else {
-        if (!slot.regularFile && slot.beforeWaiting != nullptr && *slot.beforeWaiting &&
-            !platform::readableNow(slot.handle)) {
-          (*slot.beforeWaiting)();
-        }
-        const std::int64_t n = platform::readSome(slot.handle, ahead + slot.aheadEnd, slot.aheadSize);
+        const std::int64_t n = slot.regularFile || awaitBytes(slot.handle, slot.beforeWaiting)
+                                   ? platform::readSome(slot.handle, ahead + slot.aheadEnd, slot.aheadSize)
+                                   : platform::readStopped;
         if (n == platform::readInterrupted) continue;
         if (n == platform::readStopped) {
           // A stop asked for while a pipe keeps the program waiting: the data
           // ends here, as if the source had been cut short.
+          slot.endedByStop = true;
           endTheData(slot, ahead, true);
           break;
         }

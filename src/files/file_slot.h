@@ -62,6 +62,9 @@ struct FileSlot {
   std::uint64_t received = 0;
   std::uint64_t sizeAtOpen = 0;
   bool endSeen = false;
+  // The data ended where a request to stop ended a wait for more: a field
+  // cut short there stops the run (files/stop_heard.h), no failure.
+  bool endedByStop = false;
   // Input files: the operating system is asked for aheadSize bytes at a
   // time, and the 128-byte blocks are runs of readAhead. The bytes not yet
   // taken into a block stay behind the current one, so a block never needs

@@ -8,6 +8,7 @@
 #include "files/descriptor.h"
 #include "files/failure_codes.h"
 #include "files/field_reader.h"
+#include "files/stop_heard.h"
 #include "platform/failure_reason.h"
 #include "platform/file_handle.h"
 #include "trap/error_trap.h"
@@ -245,14 +246,21 @@ void FileTable::closeFile(int fileNumber) {
   FileSlot* slot = find(fileNumber);
   if (!slot) return;
   std::optional<RaisedError> failure;
+  bool stopped = false;
   try {
     if (slot->gathering) flushSlot(*slot);
   } catch (const RaisedError& raised) {
     failure = raised;
+  } catch (const StopHeard&) {
+    stopped = true;  // closed all the same, then passed on
   }
   const platform::Handle handle = slot->handle;
   slots_.erase(slots_.begin() + (slot - slots_.data()));
   lastOutput_ = lastInput_ = nullptr;
+  if (stopped) {
+    if (handle != platform::noHandle) platform::closeHandle(handle);
+    throw StopHeard{};
+  }
   if (handle != platform::noHandle && !platform::closeHandle(handle) && !failure) {
     const platform::SystemError closing = platform::lastError();
     failure = RaisedError{errorCodeFor(closing), static_cast<std::uint32_t>(__LINE__),
@@ -388,6 +396,8 @@ void FileTable::closeAllFiles() {
         flushSlot(slot);
       } catch (const RaisedError&) {
         // Closing reports no failure; what could be written was written.
+      } catch (const StopHeard&) {
+        // Nor a stop heard while a write waited for room: it is dropped.
       }
     }
     if (slot.handle != platform::noHandle) platform::closeHandle(slot.handle);  // a failed close is not reported

@@ -111,10 +111,14 @@ class FileTable {
   //
   // Whatever happens, the file ends up with exactly the bytes that writing
   // each block in a request of its own leaves:
-  //   - a write that takes fewer bytes than asked and stops inside a block
-  //     raises 61 and keeps what it took, as that block's own request
-  //     would have; one that stops where a block ends goes on with the
-  //     next block, whose request is the one that reports the failure;
+  //   - a write that takes fewer bytes than asked is no failure: the next
+  //     request goes on from where it stopped, and the one that fails says
+  //     why with its own error number (a full disk 61 "no space left on
+  //     the device", a file-size limit 61 "over the file-size limit", an
+  //     input/output error 57); the block it cut is taken off again;
+  //   - a write that waits for room (a pipe whose reader does not read)
+  //     and meets a request to stop drops the block it was writing and
+  //     throws StopHeard (files/stop_heard.h);
   //   - flush() after another failure writes what was kept before it, the
   //     pieces of an unfinished block included;
   //   - a signal that ends the program writes the whole blocks kept, and
@@ -144,8 +148,10 @@ class FileTable {
   // written only through the descriptor that holds its lock:
   //   holdOutput(name)     opens it for appending, creating it when missing,
   //                        and locks it; nothing in it changes. Another
-  //                        run's lock, a folder: 75; other failures their
-  //                        codes.
+  //                        run's lock, a folder, a symbolic link another
+  //                        user planted in a shared folder or one to no
+  //                        file (platform/file_handle.h): 75; other
+  //                        failures their codes.
   //   holdOutputDescriptor(h)  the same over an open handle (standard
   //                        output), which is neither locked nor emptied.
   //   isHeldOutput(n)      the open input file n is the held output itself

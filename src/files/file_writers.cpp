@@ -8,6 +8,7 @@
 #include "files/failure_codes.h"
 #include "files/file_table.h"
 #include "files/held_blocks.h"
+#include "files/stop_heard.h"
 #include "platform/failure_reason.h"
 #include "platform/file_handle.h"
 #include "textnum/number_text.h"
@@ -40,22 +41,26 @@ inline void FileTable::writeBytes(FileSlot& slot, const char* bytes, std::size_t
   slot.position += static_cast<int>(count);
 }
 
-// One write request; the bytes written count even when fewer than asked.
+// The bytes in as many requests as the file takes: a request that takes
+// fewer is followed by one for the rest, and the one that takes none says
+// why (its error number; no room when it gives none).
 void FileTable::writeOut(FileSlot& slot, const char* bytes, std::size_t count) {
   if (slot.device == Device::screen) {
     console_->printText(std::string_view(bytes, count));
   } else if (slot.device == Device::disk) {
-    const std::int64_t n = platform::writeSome(slot.handle, bytes, count);
-    if (n < 0) {
-      const platform::SystemError failure = platform::lastError();
-      cutBackToWholeBlocks(slot);
-      raiseFailure(failure, slot.fileNumber);
-    }
-    slot.transferred += static_cast<std::uint64_t>(n);
-    slot.fileSize += static_cast<std::uint64_t>(n);
-    if (static_cast<std::size_t>(n) < count) {
-      cutBackToWholeBlocks(slot);
-      raiseError(code::diskFull, Reason{.file = slot.fileNumber});
+    while (count > 0) {
+      const std::int64_t n = platform::writeSome(slot.handle, bytes, count);
+      if (n <= 0) {
+        const platform::SystemError failure = n < 0 ? platform::lastError() : 0;
+        cutBackToWholeBlocks(slot);
+        if (n == platform::writeStopped) throw StopHeard{};
+        if (n < 0) raiseFailure(failure, slot.fileNumber);
+        raiseError(code::diskFull, Reason{.file = slot.fileNumber});
+      }
+      slot.transferred += static_cast<std::uint64_t>(n);
+      slot.fileSize += static_cast<std::uint64_t>(n);
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
     }
     return;
   }
@@ -226,17 +231,16 @@ void FileTable::takeRequests(FileSlot& slot, std::uint64_t start, const BlockReq
   if (r.whole > 0) slot.wholeLength = start + blockEnds[r.whole - 1];
   if (r.complete()) return;
   cutBackToWholeBlocks(slot);
+  if (r.stopped) throw StopHeard{};
   if (r.failure != 0) raiseFailure(r.failure, slot.fileNumber);
   raiseError(code::diskFull, Reason{.file = slot.fileNumber});
 }
 
-// The gathered bytes in as few requests as the file takes, failing where
-// the request of the block that holds the first byte not taken would have
-// failed: a request cut short inside a block is that block's short write
-// (61); one cut where a block ends is followed by the next block's
-// request, which reports its own failure. blockEnds are the ends of the
-// whole blocks among the bytes; bytes after the last end are the pieces of
-// an unfinished block, which count as a request of their own.
+// The gathered bytes in as few requests as the file takes, each going on
+// where the one before stopped, failing where the request of the block
+// that holds the first byte not taken would have failed, with that
+// request's reason. blockEnds are the ends of the whole blocks among the
+// bytes; bytes after the last end are the pieces of an unfinished block.
 void FileTable::handOver(FileSlot& slot, const char* bytes, std::size_t length, const std::size_t* blockEnds,
                          std::size_t blocks) {
   const std::uint64_t start = slot.transferred;

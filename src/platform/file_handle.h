@@ -16,8 +16,22 @@
 //     can look around (a resize to draw) before it asks again;
 //   - a handle left non-blocking by another program (a standard input or
 //     output shared with it) is waited on until it has bytes or room;
-//   - writeSome is one request: it may take fewer bytes than asked, as a
-//     full disk does, and the caller decides; writeAll takes them all.
+//   - writeSome is one request: it may take fewer bytes than asked (a
+//     signal, a file about to fill up, a pipe with little room), and the
+//     caller writes the rest in a request of its own; writeAll takes them
+//     all. A writeSome that waits for room (a pipe whose reader does not
+//     read) ends with writeStopped when a stop is requested;
+//   - opening for writing follows no symbolic link that another user
+//     planted in a folder where everyone may make files: in a folder that
+//     is sticky and writable by all, a link is followed only when it
+//     belongs to the running user or to the folder's owner (the rule of
+//     Linux's fs.protected_symlinks, kept whether or not the system keeps
+//     it), and a link that leads to no file is never followed (a file is
+//     never created through a link). Both fail with an error number of
+//     their own, with its words in the table of failure_reason.h
+//     (posix_errors.h). Windows has no such rule:
+//     there, making a symbolic link takes a privilege of its own, and the
+//     names open as the system opens them.
 // Files are opened in binary: no byte is translated on the way in or out.
 // Names are the program's bytes: UTF-8, as a terminal types them.
 //
@@ -62,6 +76,12 @@ struct OpenOptions {
 // The handle is not inherited by programs started later, and a terminal
 // opened does not become the controlling one.
 Handle openFile(const std::string& name, Access access, OpenOptions options = {});
+// A new file without a name, for reading and writing, in the system's
+// folder for temporary files (TMPDIR, or /tmp; on Windows GetTempPath),
+// readable by the running user alone; it goes with its last handle, also
+// when the program ends abruptly (on POSIX it is unlinked at once).
+// noHandle when none can be made.
+Handle openTemporaryFile() noexcept;
 // A second handle on the same open file: the same position, the same
 // lock. noHandle when none can be made.
 Handle duplicate(Handle handle) noexcept;
@@ -81,9 +101,13 @@ std::int64_t readSome(Handle handle, void* into, std::size_t count) noexcept;
 // At most `count` bytes from `offset` on, the position unchanged: -1 for
 // a failure, 0 past the end.
 std::int64_t readAt(Handle handle, void* into, std::size_t count, std::uint64_t offset) noexcept;
-// One write request: the bytes taken (all of them, fewer, or 0), or -1.
-// A reader that left a pipe is a failed write (EPIPE), not the program's
-// end.
+// The result of writeSome when a stop was requested while it waited for
+// room (a full pipe); nothing was written.
+inline constexpr std::int64_t writeStopped = -2;
+
+// One write request: the bytes taken (all of them, fewer, or 0), -1 for a
+// failure, or writeStopped. A reader that left a pipe is a failed write
+// (EPIPE), not the program's end.
 std::int64_t writeSome(Handle handle, const void* bytes, std::size_t count) noexcept;
 // Writes every byte, again after a partial write, waiting for room while
 // a non-blocking handle is full: at most roomWaitMs each time (-1: no

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/failure_reason.h"
+#include "platform/posix_errors.h"
 #include "trap/error_trap.h"
 
 namespace tle::platform {
@@ -30,8 +31,8 @@ FailureReason failureReason(SystemError error) noexcept {
       return {code::writeProtected, "on a read-only file system"};
     case ENOSPC:
       return {code::diskFull, "no space left on the device"};
-    case EFBIG:
-      return {code::diskFull, "too large for the file system"};
+    case EFBIG:  // the process's file-size limit (ulimit -f), or the file system's largest file
+      return {code::diskFull, "over the file-size limit"};
     case EDQUOT:
       return {code::diskFull, "over the disk quota"};
     case EMFILE:
@@ -52,6 +53,10 @@ FailureReason failureReason(SystemError error) noexcept {
       return {code::notSameDevice, {}};
     case EWOULDBLOCK:  // the only request that could wait is the lock of ORBEL.KEL
       return {code::otherFileFailure, "in use by another tle2orbel run"};
+    case plantedLinkError:
+      return {code::accessDenied, "another user's symbolic link in a shared folder: not followed"};
+    case danglingLinkError:
+      return {code::accessDenied, "a symbolic link to no file: not followed"};
     default:
       return {code::otherFileFailure, {}};
   }

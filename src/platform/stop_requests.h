@@ -6,8 +6,9 @@
 // Ctrl-Break and the console being closed. The handler only records the
 // request. The program sees it one way, here:
 //   - every wait of the floor ends at once with `stopped` (a read of a
-//     pipe, a wait for a key: file_handle.h, input_wait.h,
-//     console_device.h), also when the request came just before the wait;
+//     pipe, a write waiting for room in one, a wait for a key:
+//     file_handle.h, input_wait.h, console_device.h), also when the
+//     request came just before the wait;
 //   - the conversion asks stopRequested() at each block boundary;
 // and then ends through its normal way out (whole blocks in the files, the
 // final screen shown, the terminal given back), where
@@ -48,8 +49,9 @@ void endByRequestedSignal();
 // Installs the handlers of the abrupt ends, if they are not there yet.
 void setLastWork(void (*work)() noexcept);
 
-// A file that grows past the size limit of the process is a short write
-// (code 61), not the program's end (SIGXFSZ ignored). Nothing on Windows.
+// A file that grows past the size limit of the process is a failed write
+// (EFBIG, after a short one up to the limit), not the program's end
+// (SIGXFSZ ignored). Nothing on Windows.
 void ignoreFileSizeLimit() noexcept;
 
 // While it lives, no handler of a signal runs on this thread: the signals

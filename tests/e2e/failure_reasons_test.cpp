@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -58,7 +60,18 @@ struct FailureKind {
   std::string reason;      // the words after "FILE: ", or their start when `startOnly`
   bool startOnly = false;
   bool needsUnprivileged = false;
+  // The write failures: the failing-write stand-in (support/failing_io.cpp)
+  // and its settings, or a file-size limit.
+  std::vector<std::string> environment = {};
+  std::optional<rlim_t> fileSizeLimit = {};
 };
+
+// The stand-in for write() on ORBEL.KEL: the write that would carry it past
+// byte 100 writes up to there, and the next fails with `error`.
+std::vector<std::string> failingWrite(const std::string& error) {
+  return {"LD_PRELOAD=" + std::string(TLE_FAILING_IO), "ASAN_OPTIONS=verify_asan_link_order=0",
+          "TLE_FAIL_FILE=ORBEL.KEL", "TLE_FAIL_WRITE_AT=100", "TLE_FAIL_ERROR=" + error};
+}
 
 std::string sourceNamed(const TempDir& dir, const std::string& name, const std::string& bytes) {
   dir.write(name, bytes);
@@ -100,6 +113,22 @@ const FailureKind failureKinds[] = {
        return sourceNamed(dir, "sats.tle", oneSet);
      },
      shown(message::error), "ORBEL.KEL", "no space left on the device"},
+    // A write cut short, then the next one refused: each reason its own.
+    {"WriteFailsWithAnInputOutputError", [](const TempDir& dir, int&) { return sourceNamed(dir, "sats.tle", oneSet); },
+     shown(message::error), "ORBEL.KEL", "input/output error on the device", false, false, failingWrite("EIO")},
+    {"WriteFailsWithNoSpaceLeft", [](const TempDir& dir, int&) { return sourceNamed(dir, "sats.tle", oneSet); },
+     shown(message::error), "ORBEL.KEL", "no space left on the device", false, false, failingWrite("ENOSPC")},
+    {"WriteFailsOverTheQuota", [](const TempDir& dir, int&) { return sourceNamed(dir, "sats.tle", oneSet); },
+     shown(message::error), "ORBEL.KEL", "over the disk quota", false, false, failingWrite("EDQUOT")},
+    {"WriteFailsWithTheFileSizeLimit",
+     [](const TempDir& dir, int&) { return sourceNamed(dir, "sats.tle", oneSet); },
+     shown(message::error),
+     "ORBEL.KEL",
+     "over the file-size limit",
+     false,
+     false,
+     {},
+     rlim_t{100}},
     {"CutXmlDocument",
      [](const TempDir& dir, int&) {
        return sourceNamed(dir, "sats.xml",
@@ -127,7 +156,11 @@ TEST_P(FailureReasonTest, TheHandlersMessageThenARowNamingTheFileAndTheReason) {
   TempDir dir;
   int held = -1;
   const std::string source = kind.prepare(dir, held);
-  ProgramResult r = runProgram(dir.path().string(), {source});
+  RunSettings settings;
+  settings.arguments = {source};
+  settings.environment = kind.environment;
+  settings.fileSizeLimit = kind.fileSizeLimit;
+  ProgramResult r = runProgram(dir.path().string(), settings);
   if (held >= 0) ::close(held);
 
   EXPECT_EQ(r.status, 1) << r.output;

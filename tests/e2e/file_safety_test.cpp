@@ -241,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, NothingConvertedTest, ::testing::ValuesIn(nothing
 
 // -- Failures at block boundaries, then a further file -------------------------
 
-enum class Failure { fileSizeLimit, ioErrorOnWrite, ioErrorOnClose };
+// shortWrites is none: every write request takes fewer bytes than asked,
+// and the run goes on from where each stopped.
+enum class Failure { fileSizeLimit, ioErrorOnWrite, ioErrorOnClose, shortWrites };
 
 struct FailureCase {
   Failure failure;
@@ -252,7 +254,7 @@ struct FailureCase {
 };
 
 std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
-  const char* kind[] = {"FileSizeLimit", "IoErrorOnWrite", "IoErrorOnClose"};
+  const char* kind[] = {"FileSizeLimit", "IoErrorOnWrite", "IoErrorOnClose", "ShortWrites"};
   const FailureCase& c = info.param;
   return std::string(kind[static_cast<int>(c.failure)]) + "AfterBlock" + std::to_string(c.block) +
          (c.offset < 0 ? "Less" : "Plus") + std::to_string(c.offset < 0 ? -c.offset : c.offset) +
@@ -270,6 +272,8 @@ std::vector<FailureCase> failureCases() {
   for (Failure f : {Failure::fileSizeLimit, Failure::ioErrorOnWrite})
     for (int offset : {-1, 0, 1}) cases.push_back({f, 2000, offset, 3000});
   cases.push_back({Failure::ioErrorOnClose, 6, 0});
+  cases.push_back({Failure::shortWrites, 0, 100});
+  cases.push_back({Failure::shortWrites, 0, 4093, 3000});
   return cases;
 }
 
@@ -301,8 +305,19 @@ TEST_P(FailureAtABlockEndTest, LeavesWholeBlocksThatTheCountsTell) {
     case Failure::ioErrorOnClose:
       run.environment.push_back("TLE_FAIL_CLOSE=1");
       break;
+    case Failure::shortWrites:  // offset: the most bytes a request takes
+      run.environment.push_back("TLE_SHORT_WRITES=" + std::to_string(c.offset));
+      break;
   }
   ProgramResult r = runProgram(dir.path().string(), run);
+  if (c.failure == Failure::shortWrites) {
+    // No failure at all: every block of both files, and nothing said.
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(shownCounts(r.output), (std::vector<long>{c.sets, 3})) << r.output;
+    EXPECT_TRUE(readAll(dir.file("ORBEL.KEL")) == a + b) << "not every block of both files";
+    return;
+  }
   EXPECT_EQ(r.status, 1) << r.output << r.errors;
   EXPECT_TRUE(contains(r.output, shown(message::error))) << r.output;
 
@@ -317,21 +332,26 @@ TEST_P(FailureAtABlockEndTest, LeavesWholeBlocksThatTheCountsTell) {
   const long fitting = c.offset < 0 ? c.block - 1 : c.block;
   switch (c.failure) {
     case Failure::fileSizeLimit:
+      // The request that reaches the limit is cut short there, the one for
+      // the rest fails with the limit's own reason.
       EXPECT_LE(kel.size(), failAt);
       EXPECT_EQ(counts[0], fitting) << r.output;
+      EXPECT_TRUE(contains(r.errors, "tle2orbel: ORBEL.KEL: over the file-size limit\n")) << r.errors;
       break;
     case Failure::ioErrorOnWrite:
-      // The request that crosses the point is cut short there. Cut inside a
-      // block, that block is taken off again, and the I/O error waiting on
-      // the next request meets the next file; cut where a block ends, the
-      // next request of the same file meets it, and the next file is written.
+      // The request that crosses the point is cut short there; the one for
+      // the rest meets the I/O error, with its own reason, and the block it
+      // cut is taken off again. The next file is written.
       EXPECT_EQ(counts[0], fitting) << r.output;
-      EXPECT_EQ(counts[1], c.offset == 0 ? 3 : 0) << r.output;
+      EXPECT_EQ(counts[1], 3) << r.output;
+      EXPECT_TRUE(contains(r.errors, "tle2orbel: ORBEL.KEL: input/output error on the device\n")) << r.errors;
       break;
     case Failure::ioErrorOnClose:
       // The blocks are there, but the run says the file may not be.
       EXPECT_EQ(counts[0], c.sets);
       EXPECT_EQ(counts[1], 3);
+      break;
+    case Failure::shortWrites:
       break;
   }
 }

@@ -8,6 +8,11 @@
 //                               past byte N writes only up to N, and the
 //                               write after it fails with EIO; later
 //                               writes succeed again
+//   TLE_FAIL_ERROR=ENOSPC       that failure's error number instead of EIO:
+//                               EIO, ENOSPC, EDQUOT or EFBIG
+//   TLE_SHORT_WRITES=N          every write of the file takes at most N
+//                               bytes, as write() may at any time; none
+//                               fails
 //   TLE_FAIL_CLOSE=1            the first close of the file fails with EIO
 //                               (the descriptor is closed all the same, as
 //                               Linux does)
@@ -41,6 +46,16 @@ bool isTheFile(int fd) {
   return last != nullptr && strcmp(last + 1, name) == 0;
 }
 
+// The error number the failing write gives.
+int failureError() {
+  const char* name = getenv("TLE_FAIL_ERROR");
+  if (name == nullptr) return EIO;
+  if (strcmp(name, "ENOSPC") == 0) return ENOSPC;
+  if (strcmp(name, "EDQUOT") == 0) return EDQUOT;
+  if (strcmp(name, "EFBIG") == 0) return EFBIG;
+  return EIO;
+}
+
 enum class WriteFailure { armed, next, spent };
 WriteFailure writeFailure = WriteFailure::armed;
 bool closeFailed = false;
@@ -49,11 +64,16 @@ bool closeFailed = false;
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
   static WriteFunction real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+  const char* shortWrites = getenv("TLE_SHORT_WRITES");
+  if (shortWrites != nullptr && isTheFile(fd)) {
+    const long long most = atoll(shortWrites);
+    if (most > 0 && static_cast<long long>(count) > most) count = static_cast<size_t>(most);
+  }
   const char* at = getenv("TLE_FAIL_WRITE_AT");
   if (at != nullptr && writeFailure != WriteFailure::spent && isTheFile(fd)) {
     if (writeFailure == WriteFailure::next) {
       writeFailure = WriteFailure::spent;
-      errno = EIO;
+      errno = failureError();
       return -1;
     }
     struct stat st {};
@@ -63,7 +83,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
       const long long room = limit - st.st_size;
       if (room <= 0) {
         writeFailure = WriteFailure::spent;
-        errno = EIO;
+        errno = failureError();
         return -1;
       }
       return real(fd, bytes, static_cast<size_t>(room));
