@@ -6,6 +6,7 @@
 // the ScreenObserver hooks just before it throws rows away.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,30 +57,41 @@ class FdSink : public OutputSink {
   platform::Handle handle_;
 };
 
-// Holds the bytes until release() hands them to `out` in one piece; from
-// then on it writes straight through. For a transcript that must not reach
-// a terminal while the live screen is drawn there (| tee).
+// Holds the bytes until release() hands them to `out`, in order; from then
+// on it writes straight through. For a transcript that must not reach a
+// terminal while the live screen is drawn there (| tee), and for standard
+// error while a screen is drawn on the same terminal.
+//
+// The hold is bounded however many rows the run shows: the first
+// memoryHold bytes wait in memory, set aside when the hold is made; the
+// rest go to a temporary file (platform::openTemporaryFile), which release
+// reads back. Where no temporary file can be made, or it fails (a full
+// folder), what is held goes out at once and the bytes after it straight
+// through: the output stays whole, only no longer held back.
 class HeldSink : public OutputSink {
  public:
-  explicit HeldSink(OutputSink& out) : out_(out) {}
-  void write(std::string_view bytes) override {
-    if (released_) {
-      out_.write(bytes);
-    } else {
-      held_.append(bytes);
-    }
-  }
+  static constexpr std::size_t memoryHold = 64 * 1024;
+
+  explicit HeldSink(OutputSink& out);
+  ~HeldSink() override;
+  HeldSink(const HeldSink&) = delete;
+  HeldSink& operator=(const HeldSink&) = delete;
+
+  void write(std::string_view bytes) override;
   // Idempotent.
-  void release() {
-    if (released_) return;
-    released_ = true;
-    if (!held_.empty()) out_.write(held_);
-    std::string().swap(held_);
-  }
+  void release();
+  // The bytes held in the temporary file so far: for tests.
+  std::uint64_t bytesInFile() const { return fileLength_; }
 
  private:
+  // The bytes held in memory go to the temporary file: false when it
+  // cannot take them.
+  bool spill();
+
   OutputSink& out_;
-  std::string held_;
+  std::string held_;  // at most memoryHold bytes, in room set aside at the start
+  platform::Handle file_ = platform::noHandle;
+  std::uint64_t fileLength_ = 0;
   bool released_ = false;
 };
 
