@@ -23,6 +23,22 @@ constexpr std::array<T, keywordCount> filledWith(T value) {
   return a;
 }
 
+// A header's name without the blanks around it, nor a byte-order mark in
+// front (a second one, as a file saved twice with one has, or the first of
+// a file appended to another), which is no part of a name: so no column
+// is lost to it, the first one included.
+std::string_view headerName(std::string_view field) {
+  constexpr std::string_view mark = "\xEF\xBB\xBF";
+  std::string_view name = field;
+  for (;;) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    if (name.substr(0, mark.size()) != mark) break;
+    name.remove_prefix(mark.size());
+  }
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
 class CsvReader {
  public:
   explicit CsvReader(const ObjectSink& sink) : sink_(sink) {}
@@ -143,9 +159,7 @@ class CsvReader {
 
   void endField(std::string_view field) {
     if (header_) {
-      std::string_view name = field;
-      while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      const std::string_view name = headerName(field);
       // Only the columns of keywords are kept, so any number of other
       // columns costs nothing. A keyword named twice gives every row that
       // keyword twice: its second column is kept too, to say so.

@@ -25,9 +25,12 @@ bool isKvn(std::string_view text) {
   return !text.empty() && text.front() == '=';
 }
 
+// A header whose line goes on beyond the bytes looked at is judged by its
+// names so far: its keyword columns may stand anywhere after them.
 bool isCsvHeader(std::string_view text) {
   int names = 0;
   bool keyword = false;
+  bool lineEnded = false;
   std::size_t at = 0;
   while (at < text.size()) {
     const bool quoted = text[at] == '"';
@@ -46,18 +49,28 @@ bool isCsvHeader(std::string_view text) {
     if (name.empty()) return false;
     ++names;
     keyword = keyword || keywordNamed(name).has_value();
-    if (after != ',') break;
+    if (after != ',') {
+      lineEnded = true;
+      break;
+    }
     ++at;
   }
-  return names >= 2 && keyword;
+  return names >= 2 && (keyword || !lineEnded);
+}
+
+// Byte-order marks, blanks, TABs and line ends.
+std::string_view skipMarksAndSpace(std::string_view text) {
+  for (;;) {
+    text = skipSpace(text);
+    if (!startsWith(text, "\xEF\xBB\xBF")) return text;
+    text.remove_prefix(3);
+  }
 }
 
 }  // namespace
 
 DocumentForm documentForm(std::string_view firstBytes) {
-  std::string_view text = firstBytes;
-  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
-  text = skipSpace(text);
+  const std::string_view text = skipMarksAndSpace(firstBytes);
   if (startsWith(text, "<?xml") || startsWith(text, "<ndm") || startsWith(text, "<omm") || startsWith(text, "<!--"))
     return DocumentForm::xml;
   if (!text.empty() && (text.front() == '[' || text.front() == '{')) {

@@ -26,6 +26,15 @@ std::string_view trimmed(std::string_view text) {
   return {first, static_cast<std::size_t>(end - first)};
 }
 
+// A key without byte-order marks in front (a second one at the start, as
+// a file saved twice with one has, or the first of a message appended to
+// another), which are no part of a keyword: so no object is lost to them.
+std::string_view withoutMarks(std::string_view key) {
+  constexpr std::string_view mark = "\xEF\xBB\xBF";
+  while (key.substr(0, mark.size()) == mark) key = trimmed(key.substr(mark.size()));
+  return key;
+}
+
 class KvnReader {
  public:
   explicit KvnReader(const ObjectSink& sink) : sink_(sink) {}
@@ -109,6 +118,8 @@ class KvnReader {
 
   // A keyword line's key and value, each without the blanks around it.
   bool keyAndValue(std::string_view key, std::string_view value, bool cut) {
+    if (!key.empty() && key.front() == '\xEF') [[unlikely]]
+      key = withoutMarks(key);
     if (key == "CCSDS_OMM_VERS") {
       const bool go = !started_ || sink_(twoLineSet(object_));
       object_.clear();

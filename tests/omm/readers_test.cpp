@@ -46,6 +46,18 @@ TEST(DocumentFormTest, TheFirstBytesChooseTheReader) {
       {"OBJECT_NAME,lower\r\n", DocumentForm::twoLineSets},
       {"CCSDS_OMM_VERS 2.0", DocumentForm::twoLineSets},
       {"", DocumentForm::twoLineSets},
+      // More marks than one: the form is judged after them.
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[{", DocumentForm::json},
+      {"\xEF\xBB\xBF \xEF\xBB\xBF"
+       "CCSDS_OMM_VERS = 2.0",
+       DocumentForm::kvn},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFOBJECT_NAME,NORAD_CAT_ID\r\n", DocumentForm::csv},
+      // A header whose line goes on beyond the block: its keywords may come later.
+      {"X1,X2,X3,X4,X5,X6,X7,X8,X9,X10,X11,X12,X13,X14,X15,X16,X17,X18,X19,X20,X21,X22,X23,X24,X25,X26,X27,X28,X29",
+       DocumentForm::csv},
+      // Ended in the block without a keyword: no header.
+      {"X1,X2,X3\r\n", DocumentForm::twoLineSets},
+      {"X1\r\n", DocumentForm::twoLineSets},
   };
   for (const auto& [bytes, form] : cases) EXPECT_EQ(documentForm(bytes), form) << bytes;
 }
@@ -208,6 +220,41 @@ TEST(ElementReadersTest, ADocumentWithoutObjectsHandsOverNone) {
     EXPECT_EQ(read.names.size(), bytes == std::string("{}") ? 1u : 0u) << bytes;
   }
   for (const char* bytes : {"[\n{", "<ndm>", "<?xml version=\"1.0\"?>"}) EXPECT_EQ(readFile(bytes).raised, 62) << bytes;
+}
+
+// A second byte-order mark (a file saved twice with one, or the first of a
+// message appended to another) costs no object: in front of a CSV header's
+// name or a KVN keyword it is no part of the name; in JSON it is a byte no
+// document may hold there.
+TEST(ElementReadersTest, AFurtherByteOrderMarkCostsNoObject) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<std::string> threeNames = {"+A", "-B", "+C"};
+  const std::string csv = std::string(csvHeader) + csvRow("A") + csvRow("B", "340000") + csvRow("C");
+  EXPECT_EQ(readFile(mark + csv).names, threeNames);
+  EXPECT_EQ(readFile(mark + mark + csv).names, threeNames);
+  const std::string kvn = kvnObject("A") + kvnObject("B", "340000") + kvnObject("C");
+  EXPECT_EQ(readFile(mark + kvn).names, threeNames);
+  EXPECT_EQ(readFile(mark + mark + kvn).names, threeNames);
+  // Two messages in one file, the second with its mark.
+  EXPECT_EQ(readFile(kvn + mark + kvnObject("D")).names, (std::vector<std::string>{"+A", "-B", "+C", "+D"}));
+  // A value's mark is the value's bytes.
+  EXPECT_EQ(readFile(std::string(csvHeader) + csvRow(mark + "A")).names, (std::vector<std::string>{"+" + mark + "A"}));
+  EXPECT_EQ(readFile(mark + mark + "[" + jsonObject("A") + "]").raised, 5);
+}
+
+// The keyword columns of a CSV header are found wherever they stand: after
+// five thousand columns of other names, the header is still one.
+TEST(ElementReadersTest, ACsvHeaderIsFoundByItsKeywordsWhereverTheyStand) {
+  std::string before, values;
+  for (int i = 0; i < 5000; ++i) {
+    before += "UNKNOWN_" + std::to_string(i) + ",";
+    values += "v,";
+  }
+  const std::string header(csvHeader);
+  std::string document = before + header;
+  for (const char* name : {"A", "B", "C"}) document += values + csvRow(name);
+  ASSERT_EQ(documentForm(std::string_view(document).substr(0, 128)), DocumentForm::csv);
+  EXPECT_EQ(readFile(document).names, (std::vector<std::string>{"+A", "+B", "+C"}));
 }
 
 TEST(ElementReadersTest, TheDataEndsAtTheEndMark) {
