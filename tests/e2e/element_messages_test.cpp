@@ -32,14 +32,6 @@ Conversion convert(const std::string& name, const std::string& bytes) {
   return c;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
-    out.push_back(text.substr(start, at - start));
-  return out;
-}
-
 TEST(ElementMessagesTest, EachCatalogueFormGivesTheBlocksOfItsTwoLineSets) {
   const Conversion reference = convert("sample.tle", fixture("catalogue-sample-checked.tle"));
   ASSERT_EQ(reference.run.status, 0);
@@ -62,7 +54,7 @@ TEST(ElementMessagesTest, EachCatalogueFormGivesTheBlocksOfItsTwoLineSets) {
 // carries no padding, so that line differs by its trailing blanks only.
 TEST(ElementMessagesTest, VanguardInCsvAndXmlGivesTheBlockOfItsTwoLineSet) {
   const Conversion reference = convert("vanguard-1.tle", fixture("vanguard-1.tle"));
-  std::vector<std::string> expected = lines(reference.orbel);
+  std::vector<std::string> expected = crlfLines(reference.orbel);
   ASSERT_EQ(expected.size(), 14u);
   ASSERT_EQ(expected[0], "Satellite: VANGUARD 1    ");
   expected[0] = "Satellite: VANGUARD 1";
@@ -71,7 +63,7 @@ TEST(ElementMessagesTest, VanguardInCsvAndXmlGivesTheBlockOfItsTwoLineSet) {
     const Conversion c = convert(name, fixture(name));
     EXPECT_EQ(c.run.status, 0);
     EXPECT_NE(c.run.output.find("Number of satellites:  1"), std::string::npos);
-    EXPECT_EQ(lines(c.orbel), expected);
+    EXPECT_EQ(crlfLines(c.orbel), expected);
   }
 }
 
@@ -84,7 +76,7 @@ std::string firstObjects(const std::string& document, const std::string& end, in
 
 TEST(ElementMessagesTest, ADamagedDocumentEndsWithErrorAndKeepsTheWholeBlocksBeforeIt) {
   const Conversion reference = convert("sample.tle", fixture("catalogue-sample-checked.tle"));
-  const std::vector<std::string> all = lines(reference.orbel);
+  const std::vector<std::string> all = crlfLines(reference.orbel);
   const std::vector<std::string> firstThree(all.begin(), all.begin() + 3 * 14);
   struct Case {
     const char* name;
@@ -106,7 +98,7 @@ TEST(ElementMessagesTest, ADamagedDocumentEndsWithErrorAndKeepsTheWholeBlocksBef
     EXPECT_NE(run.run.output.find("Number of satellites:  3"), std::string::npos) << run.run.output;
     EXPECT_NE(run.run.output.find(" Error"), std::string::npos) << run.run.output;
     EXPECT_EQ(run.run.output.find("Result in the file"), std::string::npos);
-    EXPECT_EQ(lines(run.orbel), firstThree);
+    EXPECT_EQ(crlfLines(run.orbel), firstThree);
     EXPECT_EQ(run.orbel.substr(run.orbel.size() - 4), "\r\n\r\n") << "ends with a whole block";
   }
 }
@@ -129,7 +121,7 @@ TEST(ElementMessagesTest, AnObjectThatCannotBeATwoLineSetIsSkippedWithARedLine) 
   EXPECT_NE(c.run.output.find("Number of satellites:  3"), std::string::npos) << c.run.output;
   for (const char* name : {"TOO FAR", "NEGATIVE", "UNREADABLE"})
     EXPECT_NE(c.run.output.find(std::string("Incomplete elements ") + name + " - next"), std::string::npos) << name;
-  const std::vector<std::string> out = lines(c.orbel);
+  const std::vector<std::string> out = crlfLines(c.orbel);
   ASSERT_EQ(out.size(), 3u * 14);
   EXPECT_EQ(out[1], "Catalog number: 99999");
   EXPECT_EQ(out[15], "Catalog number: A0000");
@@ -169,9 +161,9 @@ TEST(ElementMessagesTest, CatalogueNumberZeroConvertsInNeitherForm) {
   EXPECT_NE(message.run.output.find("Incomplete elements ZERO - next (NORAD_CAT_ID: out of range)"), std::string::npos)
       << message.run.output;
   EXPECT_NE(message.run.output.find("Number of satellites:  1"), std::string::npos);
-  ASSERT_EQ(lines(message.orbel).size(), 14u);
-  EXPECT_EQ(lines(message.orbel)[1], "Catalog number: 00005");
-  EXPECT_EQ(lines(twoLine.orbel)[1], "Catalog number: 00005");
+  ASSERT_EQ(crlfLines(message.orbel).size(), 14u);
+  EXPECT_EQ(crlfLines(message.orbel)[1], "Catalog number: 00005");
+  EXPECT_EQ(crlfLines(twoLine.orbel)[1], "Catalog number: 00005");
 }
 
 // An epoch of another form than the message's says so, apart from an
@@ -243,8 +235,8 @@ TEST(ElementMessagesTest, SpaceTrackNameLinesGiveTheBlocksOfTheSameNames) {
   };
   for (const Case& k : cases) {
     const Conversion one = convert("one.tle", std::string(k.nameLine) + "\r\n" + line1 + line2);
-    ASSERT_FALSE(lines(one.orbel).empty()) << k.nameLine;
-    EXPECT_EQ(lines(one.orbel)[0], k.label) << k.nameLine;
+    ASSERT_FALSE(crlfLines(one.orbel).empty()) << k.nameLine;
+    EXPECT_EQ(crlfLines(one.orbel)[0], k.label) << k.nameLine;
   }
 }
 

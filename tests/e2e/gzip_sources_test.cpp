@@ -75,14 +75,6 @@ std::string inflatedBefore(const std::string& stream) {
   return out;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
-    out.push_back(text.substr(start, at - start));
-  return out;
-}
-
 struct Conversion {
   ProgramResult run;
   std::string orbel;
@@ -156,7 +148,7 @@ TEST_P(GzipFormTest, GzippedGivesThePlainFilesBlocksByteForByte) {
   const Form& form = GetParam();
   const std::string plain = fixture(form.fixture);
   const std::string expected = expectedBlocks(form);
-  ASSERT_EQ(lines(expected).size(), 490 * blockLines);
+  ASSERT_EQ(crlfLines(expected).size(), 490 * blockLines);
   const Conversion reference = convert(std::string("sample.") + form.name, plain);
   ASSERT_EQ(reference.run.status, 0);
   ASSERT_TRUE(reference.orbel == expected) << "the plain file's blocks";
@@ -225,7 +217,7 @@ TEST(GzipSourcesTest, ACutOrDamagedStreamEndsWithErrorAfterTheWholeBlocksBeforeI
   };
   for (const Case& c : cases) {
     const std::string full = expectedBlocks(c.form);
-    const std::vector<std::string> fullLines = lines(full);
+    const std::vector<std::string> fullLines = crlfLines(full);
     const std::string stream = c.damaged(fixture(c.form.fixture));
     const std::string before = inflatedBefore(stream);
     // The two-line sets before the damage: those whose lines are whole in
@@ -247,7 +239,7 @@ TEST(GzipSourcesTest, ACutOrDamagedStreamEndsWithErrorAfterTheWholeBlocksBeforeI
       EXPECT_TRUE(contains(r.run.errors, "tle2orbel: " + shownName + ": ")) << r.run.errors;
       EXPECT_TRUE(contains(r.run.errors, "damaged compressed data\n")) << r.run.errors;
       // Whole blocks only, the first of the file's.
-      const std::vector<std::string> got = lines(r.orbel);
+      const std::vector<std::string> got = crlfLines(r.orbel);
       EXPECT_EQ(got.size() % blockLines, 0u);
       EXPECT_TRUE(r.orbel.size() <= full.size() && full.compare(0, r.orbel.size(), r.orbel) == 0)
           << "not the first blocks of the file";
@@ -343,9 +335,9 @@ TEST(GzipSourcesTest, AStopWhileCompressedBytesAreAwaitedIsAStop) {
   const Conversion plain = stopWhileWaiting(first);
   const Conversion gz = stopWhileWaiting(flushed);
   EXPECT_EQ(plain.run.status, 130);
-  EXPECT_EQ(lines(plain.orbel).size(), 100 * blockLines);
+  EXPECT_EQ(crlfLines(plain.orbel).size(), 100 * blockLines);
   EXPECT_EQ(gz.run.status, plain.run.status);
-  EXPECT_TRUE(gz.orbel == plain.orbel) << lines(gz.orbel).size() / blockLines << " blocks";
+  EXPECT_TRUE(gz.orbel == plain.orbel) << crlfLines(gz.orbel).size() / blockLines << " blocks";
   EXPECT_FALSE(contains(gz.run.output + gz.run.errors, "damaged")) << gz.run.output << gz.run.errors;
   EXPECT_EQ(gz.run.output, plain.run.output);
   EXPECT_EQ(gz.run.errors, plain.run.errors);
