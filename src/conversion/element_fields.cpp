@@ -277,22 +277,25 @@ FieldText decayRateText(float decay) {
   // The count is 16, or 17 when the rounding reached 10^16.
   const std::uint64_t first = whole.count == 16 ? whole.whole / 100000000000u : whole.whole / 1000000000000u;
   const bool moreAfter = whole.count == 16 ? whole.whole % 100000000000u != 0 : whole.whole % 1000000000000u != 0;
-  char digits[5];
   const auto five = static_cast<std::uint32_t>(first);  // 10000 to 99999
-  digits[0] = static_cast<char>('0' + five / 10000);
-  std::memcpy(digits + 1, digitPairs + 2 * (five / 100 % 100), 2);
-  std::memcpy(digits + 3, digitPairs + 2 * (five % 100), 2);
+  const std::uint32_t four = five % 10000;
+  // The four digits after the first as one word, put together in a
+  // register from their two pairs and stored once (a load of four bytes
+  // over two stores of two would wait for both to reach the cache).
+  std::uint16_t high, low;
+  std::memcpy(&high, digitPairs + 2 * (four / 100), 2);
+  std::memcpy(&low, digitPairs + 2 * (four % 100), 2);
+  const std::uint32_t after = high | std::uint32_t{low} << 16;
   int last = 4;  // the last of the five that is not a trimmed zero
-  if (!moreAfter)
-    while (last >= 1 && digits[last] == '0') --last;
+  if (!moreAfter && four % 10 == 0) last = four == 0 ? 0 : four % 1000 == 0 ? 1 : four % 100 == 0 ? 2 : 3;
   FieldText kept;
   static_assert(FieldText::capacity >= 7 + 6);
   kept.bytes[0] = whole.sign;
-  kept.bytes[1] = digits[0];
+  kept.bytes[1] = static_cast<char>('0' + five / 10000);
   int length = 2;
   if (last >= 1) {
     kept.bytes[2] = '.';
-    std::memcpy(kept.bytes + 3, digits + 1, 4);
+    std::memcpy(kept.bytes + 3, &after, 4);
     length = 3 + last;
   }
   const int x = shownExponent(whole);
