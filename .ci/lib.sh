@@ -53,15 +53,30 @@ tle_wine_start() {
   export WINEPREFIX=$1/wine-prefix WINEDEBUG=-all
   local wine
   wine=$(tle_wine_program)
-  mkdir -p "$1"
-  "$wine" wineboot.exe </dev/null >/dev/null 2>&1 || true
+  mkdir -p "$WINEPREFIX"
+  # A server of this prefix that is still up (another run's, perhaps not
+  # persistent) is ended first: -p starts a server, it changes none.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   wineserver -p
+  # The first start in a new prefix fills it (some 5 s).
   "$wine" wineboot.exe </dev/null >/dev/null 2>&1
 }
 
 # Ends the wineserver of WINEPREFIX and every Windows program under it.
+# A server that no longer answers (a test may leave a program of it
+# stopped or killed halfway) is ended with its programs by their process
+# ids: those whose environment names this prefix.
 tle_wine_stop() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  timeout 20 wineserver -k 2>/dev/null || true
+  local pid
+  for pid in $(pgrep -f -- 'wine|\.exe' || true); do
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  done
+  return 0
 }
 
 # The 64-bit wine loader: Debian's wine script says, on each start, that
