@@ -121,9 +121,11 @@ constexpr LineColumns summedColumns = [] {
 
 // The references the switch takes (fast_paths.h), out of the way of the
 // paths they stand beside.
+#if defined(TLE_WIDE_BYTES)
 [[gnu::cold, gnu::noinline]] int shortTextSumByReference(const char* bytes, int length) {
   return sumBytesOneByOne(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length), nullptr, 2);
 }
+#endif
 
 // The digits written out from their whole number, one by one.
 [[gnu::cold, gnu::noinline]] DecimalDigits writtenOut(const WholeDigits& d) {
