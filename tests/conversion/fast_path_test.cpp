@@ -500,7 +500,8 @@ TEST(FastPathTest, StandardDecayPlacesTheCutOfTheLayout) {
   for (unsigned n = 100000000 - 20000; n < 100000000; ++n) eights.push_back(n);
   for (unsigned power = 10; power <= 100000000; power *= 10)
     for (unsigned k = 1; k < 100; ++k)
-      for (int d = -3; d <= 3; ++d) eights.push_back(static_cast<unsigned>((k * power + d) % 100000000));
+      for (int d = -3; d <= 3; ++d)
+        eights.push_back(static_cast<unsigned>((static_cast<long long>(k) * power + d) % 100000000));
   Random r{0x3C6EF372FE94F82Bu};
   for (int i = 0; i < 200000; ++i) eights.push_back(static_cast<unsigned>(r.next() % 100000000));
   for (unsigned n : eights) {
