@@ -39,8 +39,8 @@ const std::vector<Row> damagedContents = {
     {"RandomBytesWithoutEndMark", sourceFile("random.tle", randomBytes(65536, false)), message::noElements, 1,
      Kel::none},
     {"NulBytesInTheLines",
-     sourceFile("nul.tle", threeLines(std::string("NUL\0NAME", 8), withField(exampleLine1, 30, std::string(1, '\0')),
-                                      withField(exampleLine2, 60, std::string(1, '\0')))),
+     sourceFile("nuls.tle", threeLines(std::string("NUL\0NAME", 8), withField(exampleLine1, 30, std::string(1, '\0')),
+                                       withField(exampleLine2, 60, std::string(1, '\0')))),
      message::result, 0, Kel::blocks, 1},
     {"TenMegabyteLineWithoutLineEnd",
      [](const TempDir& dir) {
