@@ -46,7 +46,7 @@ bool parseDecimal(std::string_view text, Decimal& value) {
       if (c != '0') nonZero = count;
     }
     if (at != from) anyDigit = true;
-    if (fraction) fractionDigits = at - from;
+    if (fraction) fractionDigits = static_cast<long>(at - from);
     return true;
   };
   if (!digitRun(false)) return false;
