@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Measures tle2orbel as a user would compare it: one interleaved session on
-# the same generated files of 100,000 and 1,000,000 sets, against
+# the same generated files of 100,000, 1,000,000 and 10,000,000 sets, each
+# converted into a new ORBEL.KEL and over an existing one of the same
+# size, against
 #   - tle.js and satellite.js (npm, installed by this script into
 #     bench/.peers, which git ignores) and python-sgp4 (Debian's
 #     python3-sgp4), each only parsing the sets (bench/peers/: every set
@@ -19,16 +21,20 @@
 # It prints the tables and writes them into bench/README.md, between the
 # lines "<!-- results -->" and "<!-- end of results -->".
 #
-# Settings (BENCH_ROUNDS, BENCH_SIZES, BENCH_BUILD, BENCH_BEFORE,
-# BENCH_PEERS, BENCH_CALLGRIND, BENCH_MICRO, BENCH_README), what it needs and
-# its exit status: bench/README.md, "Running".
+# Settings (BENCH_ROUNDS, BENCH_SIZES, BENCH_SMALL_UP_TO, BENCH_BUILD,
+# BENCH_BEFORE, BENCH_PEERS, BENCH_CALLGRIND, BENCH_MICRO, BENCH_README),
+# what it needs and its exit status: bench/README.md, "Running".
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 rounds=${BENCH_ROUNDS:-7}
-read -r -a sizes <<<"${BENCH_SIZES:-100000 1000000}"
+read -r -a sizes <<<"${BENCH_SIZES:-100000 1000000 10000000}"
+# The peers and `dd` with one write per block run only on sizes up to this
+# (python-sgp4 takes about 45 s a million sets; ten million 400-byte
+# writes take longer than the conversion itself).
+small_up_to=${BENCH_SMALL_UP_TO:-1000000}
 build=${BENCH_BUILD:-build-bench}
 use_peers=${BENCH_PEERS:-1}
 use_callgrind=${BENCH_CALLGRIND:-1}
@@ -120,8 +126,11 @@ grouped() { printf '%s' "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 # median VALUE... : the middle value, or the mean of the two middle ones.
 median() {
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR % 2) printf "%.0f\n", v[(NR + 1) / 2]; else printf "%.0f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    if (NR == 0) print 0; else if (NR % 2) printf "%.0f\n", v[(NR + 1) / 2]; else printf "%.0f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# lowest VALUE... / highest VALUE...
+lowest() { printf '%s\n' "$@" | sort -g | head -1; }
+highest() { printf '%s\n' "$@" | sort -g | tail -1; }
 
 # timed DIR COMMAND... : runs COMMAND in DIR under /usr/bin/time -v, standard
 # input from /dev/null, standard output to DIR/stdout.txt (to /dev/null
@@ -147,22 +156,34 @@ timed() {
   [ -n "$rss_kib" ] || rss_kib=0
 }
 
-# convert N [PROGRAM] : one converter run on a fresh copy of the input of N
-# sets (it appends CR LF to its source and writes ORBEL.KEL into its
-# folder). Sets wall_ns, rss_kib and out_bytes; a run that does not convert
-# every set is a failure.
+# convert N [PROGRAM] [existing] : one converter run on the input of N sets
+# (a link to it: the source is only read), writing ORBEL.KEL into its
+# folder: a folder of its own without one, or with "existing", the folder
+# of the same converter and size where the ORBEL.KEL of its previous run
+# (the same bytes) is still there. Sets wall_ns, rss_kib and out_bytes; a
+# run that does not convert every set is a failure.
 convert() {
-  local n=$1 program=${2:-$converter} dir=$tmp/run
-  rm -rf "$dir"
-  mkdir "$dir"
-  cp "$tmp/sets-$n.tle" "$dir/sets.tle"
+  local n=$1 program=${2:-$converter} mode=${3:-new} dir
+  if [ "$mode" = existing ]; then
+    dir=$tmp/existing-$(printf '%s' "$program" | md5sum | cut -c1-8)-$n
+    if [ ! -f "$dir/ORBEL.KEL" ]; then  # the file to convert over, made once
+      mkdir -p "$dir"
+      ln -sf "$tmp/sets-$n.tle" "$dir/sets.tle"
+      (cd "$dir" && "$program" sets.tle </dev/null >/dev/null 2>&1) || die "$program on $n sets failed"
+    fi
+  else
+    dir=$tmp/run
+    rm -rf "$dir"
+    mkdir "$dir"
+    ln -s "$tmp/sets-$n.tle" "$dir/sets.tle"
+  fi
   timed "$dir" "$program" sets.tle
   [ "$status" -eq 0 ] || die "$program on $n sets exited with status $status: $(head -c 500 "$dir/stderr.txt")"
   local blocks
   blocks=$(grep -c '^Satellite: ' "$dir/ORBEL.KEL" || true)
   [ "$blocks" -eq "$n" ] || die "tle2orbel wrote $blocks blocks for $n sets"
   out_bytes=$(stat -c %s "$dir/ORBEL.KEL")
-  rm -rf "$dir"
+  [ "$mode" = existing ] || rm -rf "$dir"
 }
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
@@ -182,10 +203,12 @@ for n in "${sizes[@]}"; do
   block_size[$n]=$(((out_bytes + n / 2) / n))
 done
 
-commands=(tle2orbel)
-[ -n "$before" ] && commands+=(before)
+commands=(tle2orbel "tle2orbel existing")
+[ -n "$before" ] && commands+=(before "before existing")
 commands+=("${peer_names[@]}" "cat" "dd bs=1M" "dd bs=block")
-declare -A times rss_runs before_rss_runs
+# small N : whether the peers and `dd` bs=block run on N sets.
+small() { [ "$1" -le "$small_up_to" ]; }
+declare -A times rss_runs before_rss_runs floor_runs
 echo "== session: $rounds rounds of ${commands[*]} on ${sizes[*]} sets"
 for ((round = 1; round <= rounds; round++)); do
   # The two converters take turns at going first: the first command of a
@@ -194,7 +217,9 @@ for ((round = 1; round <= rounds; round++)); do
   order=("${commands[@]}")
   if [ -n "$before" ] && [ $((round % 2)) -eq 0 ]; then
     order[0]=before
-    order[1]=tle2orbel
+    order[1]="before existing"
+    order[2]=tle2orbel
+    order[3]="tle2orbel existing"
   fi
   for n in "${sizes[@]}"; do
     input=$tmp/sets-$n.tle
@@ -203,13 +228,27 @@ for ((round = 1; round <= rounds; round++)); do
       rm -rf "$dir"
       mkdir "$dir"
       case $c in
+        "dd bs=block" | "${peer_names[0]:-none}" | "${peer_names[1]:-none}" | "${peer_names[2]:-none}")
+          if ! small "$n"; then
+            times["$c|$n"]+="0 "
+            continue
+          fi
+          ;;
+      esac
+      case $c in
         tle2orbel)
           convert "$n"
           rss_runs[$n]+="$rss_kib "
           ;;
+        "tle2orbel existing")
+          convert "$n" "$converter" existing
+          ;;
         before)
           convert "$n" "$before"
           before_rss_runs[$n]+="$rss_kib "
+          ;;
+        "before existing")
+          convert "$n" "$before" existing
           ;;
         cat)
           TIMED_OUT=/dev/null timed "$dir" cat "$input"
@@ -233,11 +272,15 @@ for ((round = 1; round <= rounds; round++)); do
           ;;
       esac
       times["$c|$n"]+="$wall_ns "
+      case $c in
+        cat) cat_ns=$wall_ns ;;
+        "dd bs=1M") floor_runs[$n]+="$((cat_ns + wall_ns)) " ;;
+      esac
     done
   done
   echo "   round $round of $rounds done"
 done
-rm -rf "$tmp/cmd"
+rm -rf "$tmp/cmd" "$tmp"/existing-*
 
 # The medians, in seconds.
 declare -A med
@@ -268,8 +311,10 @@ table=$tmp/table.md
   for c in "${commands[@]}"; do
     label=$c
     case $c in
-      tle2orbel) label="tle2orbel (converts, writes ORBEL.KEL)" ;;
+      tle2orbel) label="tle2orbel (converts, writes a new ORBEL.KEL)" ;;
+      "tle2orbel existing") label="tle2orbel over an existing ORBEL.KEL of the same size" ;;
       before) label="$before_label" ;;
+      "before existing") label="$before_label, over an existing ORBEL.KEL" ;;
       cat) label="\`cat\` the source" ;;
       "dd bs=1M") label="\`dd bs=1M\`, the output's bytes" ;;
       "dd bs=block") label="\`dd\`, one write per block" ;;
@@ -277,6 +322,10 @@ table=$tmp/table.md
     esac
     printf '| %s |' "$label"
     for n in "${sizes[@]}"; do
+      if [ "${med["$c|$n"]}" -eq 0 ] && ! small "$n"; then
+        printf ' |'
+        continue
+      fi
       awk -v ns="${med["$c|$n"]}" 'BEGIN { if (ns > 0) printf " %.3f s |", ns / 1e9; else printf " failed |" }'
     done
     echo
@@ -286,21 +335,39 @@ table=$tmp/table.md
 ratios=$tmp/ratios.md
 {
   for n in "${sizes[@]}"; do
-    conv=${med["tle2orbel|$n"]}
-    floor=$((${med["cat|$n"]} + ${med["dd bs=1M|$n"]}))
+    # The floor of each round (its `cat` and its `dd bs=1M`): the median
+    # of those sums, and the lowest and the highest, which the machine's
+    # own variance spreads.
+    # shellcheck disable=SC2086
+    floor=$(median ${floor_runs[$n]})
+    # shellcheck disable=SC2086
+    floor_low=$(lowest ${floor_runs[$n]})
+    # shellcheck disable=SC2086
+    floor_high=$(highest ${floor_runs[$n]})
+    line="- $(grouped "$n") sets: the floor (\`cat\` + \`dd bs=1M\` of each round) $(awk -v f="$floor" -v l="$floor_low" -v h="$floor_high" 'BEGIN { printf "%.3f s, rounds %.3f to %.3f s", f / 1e9, l / 1e9, h / 1e9 }')"
+    # against WHO LABEL : "LABEL 1.62x the floor (1.27x to 1.87x)"
+    against() {
+      awk -v c="${med["$1|$n"]}" -v f="$floor" -v l="$floor_low" -v h="$floor_high" -v label="$2" 'BEGIN {
+        printf "%s %.2fx the floor (%.2fx to %.2fx of its rounds)", label, c / f, c / h, c / l }'
+    }
+    line+="; into a new ORBEL.KEL $(against tle2orbel "")"
+    [ -n "$before" ] && line+=", before $(against before "")"
+    line+="; over an existing one $(against "tle2orbel existing" "")"
+    [ -n "$before" ] && line+=", before $(against "before existing" "")"
     peer=$(fastest_peer "$n")
-    line="- $(grouped "$n") sets:"
     if [ -n "$peer" ]; then
-      line+=$(awk -v p="${med["$peer|$n"]}" -v c="$conv" -v name="$peer" 'BEGIN {
-        printf " %.1fx faster than the fastest peer (%s, parse only);", p / c, name }')
+      line+=$(awk -v p="${med["$peer|$n"]}" -v c="${med["tle2orbel|$n"]}" -v name="$peer" 'BEGIN {
+        printf "; %.1fx faster than the fastest peer (%s, parse only)", p / c, name }')
     fi
-    line+=$(awk -v f="$floor" -v c="$conv" -v d="${med["dd bs=block|$n"]}" 'BEGIN {
-      printf " %.2fx the floor (`cat` + `dd bs=1M`: %.3f s); %.2fx `dd` with one write per block", c / f, f / 1e9, c / d }')
+    if [ "${med["dd bs=block|$n"]}" -gt 0 ]; then
+      line+=$(awk -v c="${med["tle2orbel|$n"]}" -v d="${med["dd bs=block|$n"]}" 'BEGIN {
+        printf "; %.2fx `dd` with one write per block", c / d }')
+    fi
     if [ -n "$before" ]; then
-      line+=$(awk -v f="$floor" -v b="${med["before|$n"]}" -v c="$conv" 'BEGIN {
-        printf "; before: %.2fx the floor, %.2fx the time now", b / f, b / c }')
+      line+=$(awk -v b="${med["before|$n"]}" -v c="${med["tle2orbel|$n"]}" 'BEGIN {
+        printf "; before: %.2fx the time now", b / c }')
     fi
-    echo "$line"
+    echo "${line//  / }"
   done
 } >"$ratios"
 
