@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "document_builder.h"
 #include "support/catalogue.h"
 #include "support/program.h"
 #include "support/program_start.h"
@@ -94,7 +95,10 @@ TEST(HeldTranscriptLargeTest, AMillionFlaggedRowsBesideALiveScreenTakeFewMegabyt
   std::ifstream(report) >> peak;
   std::cout << "peak " << peak << " kB, log " << log.size() << " bytes\n";
   EXPECT_GT(peak, 0);
-  EXPECT_LE(peak, boundKilobytes);
+  // Under the sanitizers the program's memory is mostly theirs.
+  if (documents::memoryMeasured()) {
+    EXPECT_LE(peak, boundKilobytes);
+  }
   EXPECT_EQ(log.size(), straight.output.size());
   EXPECT_TRUE(log == straight.output) << "the log is not the transcript through pipes";
 }
