@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "document_builder.h"
 #include "files/gzip_bytes.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,10 @@ TEST(GzipLargeSourceTest, AGigabyteMemberStreamsInFlatMemory) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_TRUE(readAll(dir.file("ORBEL.KEL")) == reference);
     EXPECT_GT(r.peakKilobytes, 0);
-    EXPECT_LE(r.peakKilobytes, flatKilobytes);
+    // Under the sanitizers the program's memory is mostly theirs.
+    if (documents::memoryMeasured()) {
+      EXPECT_LE(r.peakKilobytes, flatKilobytes);
+    }
     std::cout << (fromStandardInput ? "standard input" : "file") << ": " << r.peakKilobytes << " kB\n";
   }
 }
