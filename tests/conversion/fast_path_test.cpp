@@ -28,26 +28,6 @@ namespace {
 
 using namespace tle::fastpaths;
 
-// The scanner's one pass over a set's two whole lines (checkSetLines, and
-// its thirty-two-byte form where the processor has it) against the sums
-// and the forms found apart, the forms by the classes of each column.
-std::string compareSetLines(const LineWindow& w) {
-  if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) return {};
-  const char* line1 = w.line1.data();
-  const char* line2 = w.line2.data();
-  const bool standard = hasStandardFormsByClasses(line1, line2);
-  const LineDigitSums sums1 = lineDigitSumsOneByOne(line1, line1FieldColumns);
-  const LineDigitSums sums2 = lineDigitSumsOneByOne(line2, line2FieldColumns);
-  std::vector<SetLines> found = {checkSetLines(line1, line2), checkSetLinesApart(line1, line2)};
-  if (line_sums::wide) found.push_back(checkSetLinesBy32(line1, line2));
-  for (const SetLines& f : found) {
-    if (f.standard != standard || f.sums.line1.checksum != sums1.checksum || f.sums.line1.fields != sums1.fields ||
-        f.sums.line2.checksum != sums2.checksum || f.sums.line2.fields != sums2.fields)
-      return "the set lines " + inQuotes(w.line1.view()) + " / " + inQuotes(w.line2.view());
-  }
-  return {};
-}
-
 TEST(FastPathTest, ReadingEdgesTakeTheSameValueBothWays) {
   const char* texts[] = {"",
                          " ",

@@ -19,11 +19,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/block_sum.h"
 #include "conversion/block_writer.h"
 #include "conversion/element_fields.h"
 #include "conversion/scanner.h"
+#include "conversion/standard_set.h"
 #include "textnum/extended.h"
 #include "textnum/number_text.h"
 #include "textnum/picture.h"
@@ -367,6 +369,26 @@ inline std::string compareExtraction(const LineWindow& w) {
   return {};
 }
 
+// The scanner's one pass over a set's two whole lines (checkSetLines, and
+// its thirty-two-byte form where the processor has it) against the sums
+// and the forms found apart, the forms by the classes of each column.
+inline std::string compareSetLines(const LineWindow& w) {
+  if (w.line1.length() != element_line::length || w.line2.length() != element_line::length) return {};
+  const char* line1 = w.line1.data();
+  const char* line2 = w.line2.data();
+  const bool standard = hasStandardFormsByClasses(line1, line2);
+  const LineDigitSums sums1 = lineDigitSumsOneByOne(line1, line1FieldColumns);
+  const LineDigitSums sums2 = lineDigitSumsOneByOne(line2, line2FieldColumns);
+  std::vector<SetLines> found = {checkSetLines(line1, line2), checkSetLinesApart(line1, line2)};
+  if (line_sums::wide) found.push_back(checkSetLinesBy32(line1, line2));
+  for (const SetLines& f : found) {
+    if (f.standard != standard || f.sums.line1.checksum != sums1.checksum || f.sums.line1.fields != sums1.fields ||
+        f.sums.line2.checksum != sums2.checksum || f.sums.line2.fields != sums2.fields)
+      return "the set lines " + inQuotes(w.line1.view()) + " / " + inQuotes(w.line2.view());
+  }
+  return {};
+}
+
 // composeBlock (after extractFields, reading the numbers as asked) against
 // referenceBlock. A raised error must be the same on both ways: its code is
 // compared.
@@ -408,12 +430,13 @@ inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, 
          inQuotes(reference);
 }
 
-// Both ways of reading the numbers against the rules, and the fields of
-// lines read in place against padded copies: the first difference, or
-// nothing.
+// Both ways of reading the numbers against the rules, the scanner's one
+// pass against its checks apart, and the fields of lines read in place
+// against padded copies: the first difference, or nothing.
 inline std::string compareBlock(const LineWindow& w, const Text& satelliteName, BlockSum start) {
   std::string found = compareBlock(w, satelliteName, start, FieldNumbers::asNeeded);
   if (found.empty()) found = compareBlock(w, satelliteName, start, FieldNumbers::all);
+  if (found.empty()) found = compareSetLines(w);
   return found.empty() ? compareExtraction(w) : found;
 }
 
