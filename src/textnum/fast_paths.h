@@ -36,7 +36,8 @@
 //       chosen in: checkSetLines
 //       held by:   compareSetLines in FastPathTest.StandardSetsAreThoseOf...,
 //                  FastPathTest.EveryByteInEveryColumnOfAStandardSetGives...,
-//                  FastPathTest.EverySetOfTheFixturesGivesTheBlockOfTheRules
+//                  FastPathTest.EverySetOfTheFixturesGivesTheBlockOfTheRules;
+//                  fast_path_fuzzer (kind 2), bench/compare_paths
 //   setLineSumsBy32 / By16, lineDigitSums, checksumDigitSum, widthDigitSum,
 //     addShortText, addText: digit sums 32 or 16 bytes at a time
 //       reference: lineDigitSumsOneByOne, checksumDigitSumOneByOne,
