@@ -14,6 +14,7 @@
 #include "omm/epoch_text.h"
 #include "omm/omm_object.h"
 #include "omm/tle_lines.h"
+#include "support/vanguard_object.h"
 
 namespace tle::omm {
 namespace {
@@ -206,23 +207,6 @@ TEST(NumberColumnsTest, TheUsualWayWritesWhatTheReferenceWrites) {
 // Whole objects: the lines, the checksum digits and the reason a skipped
 // object gives are the same both ways, whatever value each keyword holds.
 TEST(NumberColumnsTest, ObjectsGiveTheSameLinesBothWays) {
-  const std::pair<Keyword, const char*> base[] = {{Keyword::objectName, "VANGUARD 1"},
-                                                  {Keyword::objectId, "1958-002B"},
-                                                  {Keyword::epoch, "2020-10-13T04:52:48.472320"},
-                                                  {Keyword::meanMotion, "10.84869164"},
-                                                  {Keyword::eccentricity, ".1845686"},
-                                                  {Keyword::inclination, "34.2443"},
-                                                  {Keyword::raOfAscNode, "225.5254"},
-                                                  {Keyword::argOfPericenter, "162.2516"},
-                                                  {Keyword::meanAnomaly, "205.2356"},
-                                                  {Keyword::ephemerisType, "0"},
-                                                  {Keyword::classificationType, "U"},
-                                                  {Keyword::noradCatId, "5"},
-                                                  {Keyword::elementSetNo, "999"},
-                                                  {Keyword::revAtEpoch, "21814"},
-                                                  {Keyword::bstar, "-.22483E-4"},
-                                                  {Keyword::meanMotionDot, "-1.6E-7"},
-                                                  {Keyword::meanMotionDdot, "0"}};
   const Keyword numeric[] = {Keyword::meanMotion,    Keyword::eccentricity,    Keyword::inclination,
                              Keyword::raOfAscNode,   Keyword::argOfPericenter, Keyword::meanAnomaly,
                              Keyword::ephemerisType, Keyword::noradCatId,      Keyword::elementSetNo,
@@ -232,8 +216,7 @@ TEST(NumberColumnsTest, ObjectsGiveTheSameLinesBothWays) {
   std::mt19937 random(5);
   int complete = 0, failures = 0;
   for (int i = 0; i < 40000 && failures < 20; ++i) {
-    OmmObject o;
-    for (const auto& [k, v] : base) o.set(k, v);
+    OmmObject o = testing::vanguardObject();
     // One to three keywords changed; now and then one left out.
     const int changes = 1 + static_cast<int>(random() % 3);
     for (int c = 0; c < changes; ++c) {

@@ -9,6 +9,7 @@
 #include "omm/decimal_text.h"
 #include "omm/epoch_text.h"
 #include "omm/tle_lines.h"
+#include "support/vanguard_object.h"
 #include "textnum/text.h"
 
 namespace tle::omm {
@@ -113,29 +114,7 @@ TEST(CatalogueColumnsTest, FiveDigitsThenAlphaFiveThenNothing) {
   for (const auto& [text, columns] : cases) EXPECT_EQ(catalogueColumns(text).value_or("nothing"), columns) << text;
 }
 
-// The vanguard-1 object as the catalogue published it.
-OmmObject vanguard() {
-  OmmObject o;
-  const std::pair<Keyword, const char*> values[] = {{Keyword::objectName, "VANGUARD 1"},
-                                                    {Keyword::objectId, "1958-002B"},
-                                                    {Keyword::epoch, "2020-10-13T04:52:48.472320"},
-                                                    {Keyword::meanMotion, "10.84869164"},
-                                                    {Keyword::eccentricity, ".1845686"},
-                                                    {Keyword::inclination, "34.2443"},
-                                                    {Keyword::raOfAscNode, "225.5254"},
-                                                    {Keyword::argOfPericenter, "162.2516"},
-                                                    {Keyword::meanAnomaly, "205.2356"},
-                                                    {Keyword::ephemerisType, "0"},
-                                                    {Keyword::classificationType, "U"},
-                                                    {Keyword::noradCatId, "5"},
-                                                    {Keyword::elementSetNo, "999"},
-                                                    {Keyword::revAtEpoch, "21814"},
-                                                    {Keyword::bstar, "-.22483E-4"},
-                                                    {Keyword::meanMotionDot, "-1.6E-7"},
-                                                    {Keyword::meanMotionDdot, "0"}};
-  for (const auto& [k, v] : values) o.set(k, v);
-  return o;
-}
+OmmObject vanguard() { return testing::vanguardObject(); }
 
 TEST(TwoLineSetTest, VanguardGivesThePublishedLines) {
   ObjectLines lines = twoLineSet(vanguard());
