@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/catalogue.h"
+#include "support/endless_source.h"
 #include "support/program.h"
 #include "support/spawned_program.h"
 #include "support/temp_dir.h"
@@ -54,53 +55,6 @@ bool sleeping(pid_t pid) {
     if (line.rfind("State:", 0) == 0) return line.find("S (sleeping)") != std::string::npos;
   return false;
 }
-
-// A named pipe fed `start`, then `again` over and over, until its reader
-// leaves or the feeder ends; `written` counts the bytes it took.
-class FifoFeeder {
- public:
-  FifoFeeder(std::string path, std::string start, std::string again)
-      : path_(std::move(path)), start_(std::move(start)), again_(std::move(again)) {
-    ::mkfifo(path_.c_str(), 0600);
-    thread_ = std::thread([this] { feed(); });
-  }
-  ~FifoFeeder() {
-    done_ = true;
-    thread_.join();
-  }
-  FifoFeeder(const FifoFeeder&) = delete;
-  FifoFeeder& operator=(const FifoFeeder&) = delete;
-  std::uint64_t written() const { return written_; }
-
- private:
-  void feed() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    int fd = -1;
-    while (!done_ && (fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) ::sched_yield();
-    if (fd < 0) return;
-    ::fcntl(fd, F_SETFL, 0);
-    bool more = put(fd, start_);
-    while (more && !done_) more = put(fd, again_);
-    ::close(fd);
-  }
-  bool put(int fd, const std::string& bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-      const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-      if (n <= 0) return false;
-      at += static_cast<std::size_t>(n);
-      written_ += static_cast<std::uint64_t>(n);
-    }
-    return true;
-  }
-
-  std::string path_, start_, again_;
-  std::atomic<bool> done_{false};
-  std::atomic<std::uint64_t> written_{0};
-  std::thread thread_;
-};
 
 // The read end of a named pipe that is ORBEL.KEL, held open and never read
 // until the run has ended.
@@ -137,7 +91,7 @@ class StalledOutput {
 struct Scene {
   std::string source;                      // the name on the command line
   std::function<bool(pid_t)> ready;        // the state to signal in
-  std::unique_ptr<FifoFeeder> feeder;      // a source fed by the test
+  std::unique_ptr<EndlessSource> feeder;   // a source fed by the test
   std::unique_ptr<StalledOutput> stalled;  // ORBEL.KEL, a pipe nobody reads
   long blocks = -1;                        // the blocks the run must end with; -1: any
 };
@@ -170,8 +124,8 @@ const StopCase stopCases[] = {
     {"EndlessJunkLines",
      [](const TempDir& dir, Scene& s) {
        s.source = "junk.fifo";
-       s.feeder = std::make_unique<FifoFeeder>(dir.file(s.source), "", std::string(4096, 'x') + "\ntext\n");
-       FifoFeeder* feeder = s.feeder.get();
+       s.feeder = std::make_unique<EndlessSource>(dir.file(s.source), "", std::string(4096, 'x') + "\ntext\n");
+       EndlessSource* feeder = s.feeder.get();
        s.ready = [feeder](pid_t) { return feeder->written() > megabytes; };
        s.blocks = 0;
      }},
@@ -179,8 +133,8 @@ const StopCase stopCases[] = {
      [](const TempDir& dir, Scene& s) {
        s.source = "zeros.fifo";
        const std::string sets = catalogue(490);
-       s.feeder = std::make_unique<FifoFeeder>(dir.file(s.source), sets, std::string(65536, '\0'));
-       FifoFeeder* feeder = s.feeder.get();
+       s.feeder = std::make_unique<EndlessSource>(dir.file(s.source), sets, std::string(65536, '\0'));
+       EndlessSource* feeder = s.feeder.get();
        const std::uint64_t after = sets.size() + megabytes;
        s.ready = [feeder, after](pid_t) { return feeder->written() > after; };
        s.blocks = 490;
@@ -188,8 +142,8 @@ const StopCase stopCases[] = {
     {"JsonOfEndlessBlanks",
      [](const TempDir& dir, Scene& s) {
        s.source = "blanks.json";
-       s.feeder = std::make_unique<FifoFeeder>(dir.file(s.source), "[", std::string(8192, ' ') + "\r\n\t");
-       FifoFeeder* feeder = s.feeder.get();
+       s.feeder = std::make_unique<EndlessSource>(dir.file(s.source), "[", std::string(8192, ' ') + "\r\n\t");
+       EndlessSource* feeder = s.feeder.get();
        s.ready = [feeder](pid_t) { return feeder->written() > megabytes; };
        s.blocks = 0;
      }},

@@ -1,5 +1,6 @@
 // A source that outlasts any conversion: a named pipe fed the same 10,000
-// sets over and over until the program stops reading it, so that a test
+// sets (or any text after any first one) over and over until the program
+// stops reading it, so that a test
 // of what stops a conversion (a signal, a CPU-time limit) never depends on
 // how fast the program is.
 //
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -27,7 +29,9 @@ namespace tle::testing {
 
 class EndlessSource {
  public:
-  explicit EndlessSource(std::string path) : path_(std::move(path)) {
+  // `start` once, then `again` over and over (by default the 10,000 sets).
+  explicit EndlessSource(std::string path, std::string start = {}, std::string again = catalogue(10000))
+      : path_(std::move(path)), start_(std::move(start)), again_(std::move(again)) {
     ::mkfifo(path_.c_str(), 0600);
     writer_ = std::thread([this] { feed(); });
   }
@@ -37,8 +41,10 @@ class EndlessSource {
   }
   EndlessSource(const EndlessSource&) = delete;
   EndlessSource& operator=(const EndlessSource&) = delete;
-  // No program came to read: stop waiting for one.
+  // No program came to read, or the test is done: stop waiting and feeding.
   void finish() { done_ = true; }
+  // The bytes the reader has taken so far.
+  std::uint64_t written() const { return written_; }
 
  private:
   void feed() {
@@ -50,18 +56,23 @@ class EndlessSource {
     while (!done_ && (fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) ::sched_yield();
     if (fd < 0) return;
     ::fcntl(fd, F_SETFL, 0);
-    const std::string sets = catalogue(10000);
-    for (bool more = true; more;) {
-      for (std::size_t at = 0; more && at < sets.size();) {
-        const ssize_t n = ::write(fd, sets.data() + at, sets.size() - at);
-        more = n > 0;
-        at += n > 0 ? static_cast<std::size_t>(n) : 0;
-      }
-    }
+    bool more = put(fd, start_);
+    while (more && !done_) more = put(fd, again_);
     ::close(fd);
   }
-  std::string path_;
+  bool put(int fd, const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) return false;
+      at += static_cast<std::size_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+  std::string path_, start_, again_;
   std::atomic<bool> done_{false};
+  std::atomic<std::uint64_t> written_{0};
   std::thread writer_;
 };
 
