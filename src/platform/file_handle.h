@@ -20,7 +20,8 @@
 //     signal, a file about to fill up, a pipe with little room), and the
 //     caller writes the rest in a request of its own; writeAll takes them
 //     all. A writeSome that waits for room (a pipe whose reader does not
-//     read) ends with writeStopped when a stop is requested;
+//     read) ends with writeStopped when a stop is requested (on Windows
+//     the handler of Ctrl-C cancels a pipe write that has lasted 20 ms);
 //   - opening for writing follows no symbolic link that another user
 //     planted in a folder where everyone may make files: in a folder that
 //     is sticky and writable by all, a link is followed only when it

@@ -204,9 +204,23 @@ std::int64_t readAt(Handle handle, void* into, std::size_t count, std::uint64_t 
 }
 
 std::int64_t writeSome(Handle handle, const void* bytes, std::size_t count) noexcept {
+  const HANDLE h = native(handle);
   DWORD written = 0;
-  if (!WriteFile(native(handle), bytes, requestSize(count), &written, nullptr)) return -1;
-  return written;
+  if (!isPipe(h)) {
+    if (!WriteFile(h, bytes, requestSize(count), &written, nullptr)) return -1;
+    return written;
+  }
+  // A pipe's write waits for room; a stop request cancels one that waits.
+  BOOL done = FALSE;
+  {
+    const win32::PipeWrite held;
+    done = WriteFile(h, bytes, requestSize(count), &written, nullptr);
+  }
+  if (done) return written;
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_OPERATION_ABORTED && stopRequested() != 0) return written > 0 ? written : writeStopped;
+  SetLastError(failure);
+  return -1;
 }
 
 void writeAll(Handle handle, std::string_view bytes, int) noexcept {

@@ -34,6 +34,26 @@ std::string utf8(std::wstring_view text);
 // first call: every wait of the floor waits on it besides its own handle.
 HANDLE stopEvent() noexcept;
 
+// A write into a pipe, which waits while the pipe is full and its reader
+// does not read: held while WriteFile runs, so that a stop request's
+// handler can cancel a write that waits (CancelSynchronousIo), as a POSIX
+// write that waits for room is ended by the stop.
+class PipeWrite {
+ public:
+  PipeWrite() noexcept;
+  ~PipeWrite();
+  PipeWrite(const PipeWrite&) = delete;
+  PipeWrite& operator=(const PipeWrite&) = delete;
+
+ private:
+  int slot_;
+};
+
+// The handler of the console's control events (Ctrl-C, Ctrl-Break, the
+// console closed, a logoff or shutdown), which the system calls on a
+// thread of its own; the floor's tests call it in place of the keys.
+BOOL WINAPI onControlEvent(DWORD event);
+
 // True for a console handle (input or output): GetConsoleMode answers only
 // for those, not for NUL or a file.
 inline bool isConsoleHandle(HANDLE handle) noexcept {
