@@ -52,15 +52,21 @@ long allocationsForRun(TempDir& dir, int sets) {
 class AllocationTest : public InTempDir {};
 
 TEST_F(AllocationTest, ConvertingMoreSetsTakesNoMoreFromTheHeap) {
-#if defined(_WIN32)
-  // Under the Windows runtime a run takes one allocation more for each
-  // 512 KiB of blocks handed to the writer (13 for 1,000 sets, 15 for
-  // 3,000), from a source not yet found: left open, not counted here.
-  GTEST_SKIP() << "one allocation a hand-over under the Windows runtime";
-#endif
+  // Every counted run finds ORBEL.KEL there: opening a file that exists
+  // and making a new one may take different allocations (on Windows one
+  // more for the existing one), once a run whatever its size.
+  allocationsForRun(dir_, 1);
   long few = allocationsForRun(dir_, 10);
   long many = allocationsForRun(dir_, 1000);
   EXPECT_EQ(many, few) << "allocations per run: " << few << " for 10 sets, " << many << " for 1000";
+  // At the first hand-over to the writer thread (512 KiB of blocks) the
+  // run takes the writer's gather buffer, once; after it no hand-over
+  // takes any.
+  long handedOver = allocationsForRun(dir_, 8000);
+  long handedOverMore = allocationsForRun(dir_, 24000);
+  EXPECT_EQ(handedOverMore, handedOver) << "allocations per run: " << handedOver << " for 8000 sets, " << handedOverMore
+                                        << " for 24000";
+  EXPECT_LE(handedOver, few + 2);
 }
 
 }  // namespace
