@@ -6,9 +6,11 @@
 // A test measures the converter through it because the peak of a child
 // forked from the test itself holds the test's own memory copied by fork:
 // this launcher is small and linked statically, so the peak it reports is
-// the program's alone.
+// the program's alone. The program ends with the launcher: a test that
+// kills the launcher at its time bound leaves nothing running.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +24,12 @@ int main(int argc, char** argv) {
     (void)!::write(2, usage, sizeof usage - 1);
     return 125;
   }
+  const pid_t launcher = ::getpid();
   pid_t child = ::fork();
   if (child < 0) return 125;
   if (child == 0) {
+    // Killed when the launcher goes, also when it went before this line.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != launcher) ::_exit(127);
     ::execv(argv[2], argv + 2);
     ::_exit(127);
   }
