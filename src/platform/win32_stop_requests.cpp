@@ -62,7 +62,7 @@ HANDLE thisThread() noexcept {
 // write seen under way for 20 ms is cancelled, again and again until it
 // has ended (a cancel that comes before the write reaches the system finds
 // nothing to cancel); the watch ends when no write is under way, or after
-// 5 s.
+// 2 s (a closed console gives the program some 5 s to end in all).
 void cancelWaitingPipeWrites() noexcept {
   unsigned watched[pipeWriteSlots] = {};
   ULONGLONG since[pipeWriteSlots] = {};
@@ -82,7 +82,7 @@ void cancelWaitingPipeWrites() noexcept {
         CancelSynchronousIo(thread);
       }
     }
-    if (!underWay || now - start >= 5000) return;
+    if (!underWay || now - start >= 2000) return;
     Sleep(1);
   }
 }
