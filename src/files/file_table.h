@@ -58,7 +58,7 @@ class FileTable {
   static constexpr std::size_t readAheadSize = ::tle::readAheadSize;
 
   // Bytes of whole blocks gathered before they are written in one request.
-  static constexpr std::size_t manyBlocks = 512 * 1024;
+  static constexpr std::size_t manyBlocks = 384 * 1024;
 
   // console receives "SCRN:" output and gives "KYBD:" input; may be null,
   // and then those devices fail with code 57 like a device that is not there.

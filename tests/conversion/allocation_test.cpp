@@ -59,7 +59,7 @@ TEST_F(AllocationTest, ConvertingMoreSetsTakesNoMoreFromTheHeap) {
   long few = allocationsForRun(dir_, 10);
   long many = allocationsForRun(dir_, 1000);
   EXPECT_EQ(many, few) << "allocations per run: " << few << " for 10 sets, " << many << " for 1000";
-  // At the first hand-over to the writer thread (512 KiB of blocks) the
+  // At the first hand-over to the writer thread (384 KiB of blocks) the
   // run takes the writer's gather buffer, once; after it no hand-over
   // takes any.
   long handedOver = allocationsForRun(dir_, 8000);

@@ -250,7 +250,7 @@ struct FailureCase {
   long block;     // the failure falls at the end of this block of the first file...
   int offset;     // ...plus this many bytes
   long sets = 6;  // the first file's sets: 3,000 make some 1.2 MB of blocks, written behind the
-                  // conversion 512 KiB at a time
+                  // conversion 384 KiB at a time (FileTable::manyBlocks)
 };
 
 std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
@@ -268,7 +268,7 @@ std::vector<FailureCase> failureCases() {
     for (long block : {0L, 1L, 4L})
       for (int offset : {-1, 0, 1})
         if (block > 0 || offset >= 0) cases.push_back({f, block, offset});
-  // In the second request of 512 KiB, written while the next blocks are gathered.
+  // In a later request of 384 KiB, written while the next blocks are gathered.
   for (Failure f : {Failure::fileSizeLimit, Failure::ioErrorOnWrite})
     for (int offset : {-1, 0, 1}) cases.push_back({f, 2000, offset, 3000});
   cases.push_back({Failure::ioErrorOnClose, 6, 0});
@@ -390,7 +390,7 @@ class FaultTest : public ::testing::TestWithParam<int> {};
 // the program, done with them, waits for more, its screen counting 4,999
 // (the last set's line end is not known to be whole until the byte after
 // it comes); the last of their blocks are still gathered in memory (the
-// first requests took 512 KiB each). The fault comes then: ORBEL.KEL holds
+// first requests took 384 KiB each). The fault comes then: ORBEL.KEL holds
 // the 4,999 blocks, whole. A stop request (Ctrl-C) then ends the data where
 // it stands: all 5,000 sets are converted, and the run ends its normal way.
 TEST_P(FaultTest, OrbelKelHoldsEveryBlockTheScreenCounted) {

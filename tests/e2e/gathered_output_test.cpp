@@ -60,7 +60,7 @@ TEST(GatheredOutputTest, FileSizeLimitsAllOverASmallRunShowWhatAWritePerBlockSho
 
 // 6,000 sets fill several gathered writes; the limits (past the source's
 // own length) fall in the third and the last of them, on a block's end,
-// inside a block, and on the end of a gathered write itself.
+// inside a block, and on the end of a gathered write itself (the third's).
 TEST(GatheredOutputTest, LimitsAcrossSeveralGatheredWritesShowWhatAWritePerBlockShows) {
   std::string source = catalogue(6000);
   source.insert(source.find("SAT 0002500"), threeLines("FLAGGED", exampleLine1.substr(0, 68) + "7", exampleLine2));
@@ -70,9 +70,9 @@ TEST(GatheredOutputTest, LimitsAcrossSeveralGatheredWritesShowWhatAWritePerBlock
   ASSERT_GT(all.size(), 4 * FileTable::manyBlocks);
   const std::size_t third = 2 * FileTable::manyBlocks + FileTable::manyBlocks / 2;
   const std::size_t perWrite = (FileTable::manyBlocks + block - 1) / block;  // the blocks are all one length
-  const std::size_t secondEnd = 2 * perWrite * block;
-  ASSERT_GT(secondEnd, source.size() + 2);
-  for (std::size_t limit : {third - third % block, third - third % block + 100, secondEnd, secondEnd + 1,
+  const std::size_t thirdEnd = 3 * perWrite * block;
+  ASSERT_GT(third - third % block, source.size() + 2);
+  for (std::size_t limit : {third - third % block, third - third % block + 100, thirdEnd, thirdEnd + 1,
                             all.size() - block - 7, all.size() - 1}) {
     if (!sameAsAWritePerBlock(source, limit)) break;
   }

@@ -19,7 +19,7 @@ namespace tle::testing {
 namespace {
 
 TEST(WriterHandOverTest, AFaultWhileAHandOverIsWrittenWaitsForItAndKeepsWholeBlocksInOrder) {
-  // Enough sets for several gatherings of 512 KiB, so that the first goes
+  // Enough sets for several gatherings of 384 KiB, so that the first goes
   // to the writer thread while the next is gathered.
   constexpr long sets = 20000;
   TempDir whole, faulted;
