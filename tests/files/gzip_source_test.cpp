@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,36 @@ struct MemoryRaw {
     const std::size_t n = std::min({count, chunk, bytes->size() - at});
     if (n != 0) std::memcpy(into, bytes->data() + at, n);
     at += n;
+    return n;
+  }
+};
+
+// A raw read over bytes in memory that pauses: each time the bytes given
+// reach one of `pauses`, the next call is interrupted instead (it returns
+// what `interrupt` gives, or raises what it raises), and counted.
+struct PausingRaw {
+  const Bytes* stream;
+  std::vector<std::size_t> pauses;
+  std::function<std::size_t()> interrupt;
+  std::size_t at = 0;
+  std::size_t paused = 0;
+  bool interruptNext = false;
+  int interruptions = 0;
+
+  std::size_t operator()(unsigned char* into, std::size_t count) {
+    if (interruptNext) {
+      interruptNext = false;
+      ++interruptions;
+      return interrupt();
+    }
+    const std::size_t end = paused < pauses.size() ? pauses[paused] : stream->size();
+    const std::size_t n = std::min(count, end - at);
+    std::memcpy(into, stream->data() + at, n);
+    at += n;
+    if (at == end && paused < pauses.size()) {
+      ++paused;
+      interruptNext = true;
+    }
     return n;
   }
 };
@@ -231,27 +262,10 @@ TEST(GzipSourceTest, AFailedRawReadLosesNoByte) {
   const Bytes a = catalogueText(100), b = catalogueText(10);
   const Bytes first = gzipped(a);
   const Bytes stream = joined({first, gzipped(b)});
-  const std::size_t pauses[] = {first.size() / 2, first.size(), first.size() + 20};
-  std::size_t at = 0, paused = 0;
-  bool failNext = false;
-  int failures = 0;
-  auto raw = [&](unsigned char* into, std::size_t count) -> std::size_t {
-    if (failNext) {
-      failNext = false;
-      ++failures;
-      raiseError(code::deviceFailure);
-    }
-    const std::size_t end = paused < std::size(pauses) ? pauses[paused] : stream.size();
-    const std::size_t n = std::min(count, end - at);
-    std::memcpy(into, stream.data() + at, n);
-    at += n;
-    if (at == end && paused < std::size(pauses)) {
-      ++paused;
-      failNext = true;
-    }
-    return n;
-  };
-  GzipSource source(raw);
+  PausingRaw raw{&stream, {first.size() / 2, first.size(), first.size() + 20}, []() -> std::size_t {
+                   raiseError(code::deviceFailure);
+                 }};
+  GzipSource source(std::ref(raw));
   Bytes out, buffer(1 << 20);
   for (int reads = 0; reads < 100; ++reads) {
     try {
@@ -263,7 +277,7 @@ TEST(GzipSourceTest, AFailedRawReadLosesNoByte) {
       EXPECT_EQ(source.end(), GzipEnd::notYet);
     }
   }
-  EXPECT_EQ(failures, 3);
+  EXPECT_EQ(raw.interruptions, 3);
   EXPECT_EQ(out, joined({a, b}));
   EXPECT_EQ(source.end(), GzipEnd::whole);
   EXPECT_EQ(source.members(), 2u);
@@ -276,27 +290,10 @@ TEST(GzipSourceTest, AStopWhileWaitingIsNoEnd) {
   const Bytes a = catalogueText(100), b = catalogueText(10);
   const Bytes first = gzipped(a);
   const Bytes stream = joined({first, gzipped(b)});
-  const std::size_t pauses[] = {first.size() / 2, first.size(), first.size() + 20, stream.size()};
-  std::size_t at = 0, paused = 0;
-  bool stopNext = false;
-  int stops = 0;
-  auto raw = [&](unsigned char* into, std::size_t count) -> std::size_t {
-    if (stopNext) {
-      stopNext = false;
-      ++stops;
-      return GzipSource::rawStopped;
-    }
-    const std::size_t end = paused < std::size(pauses) ? pauses[paused] : stream.size();
-    const std::size_t n = std::min(count, end - at);
-    std::memcpy(into, stream.data() + at, n);
-    at += n;
-    if (at == end && paused < std::size(pauses)) {
-      ++paused;
-      stopNext = true;
-    }
-    return n;
-  };
-  GzipSource source(raw);
+  PausingRaw raw{&stream, {first.size() / 2, first.size(), first.size() + 20, stream.size()}, [] {
+                   return GzipSource::rawStopped;
+                 }};
+  GzipSource source(std::ref(raw));
   Bytes out, buffer(1 << 20);
   int zeros = 0;
   for (int reads = 0; reads < 100 && source.end() == GzipEnd::notYet; ++reads) {
@@ -307,7 +304,7 @@ TEST(GzipSourceTest, AStopWhileWaitingIsNoEnd) {
     }
     out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
   }
-  EXPECT_EQ(stops, 4);
+  EXPECT_EQ(raw.interruptions, 4);
   EXPECT_EQ(zeros, 5);  // each stop, then the end
   EXPECT_EQ(out, joined({a, b}));
   EXPECT_EQ(source.end(), GzipEnd::whole);
