@@ -14,15 +14,14 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/catalogue.h"
 #include "support/element_sets.h"
-#include "support/endless_source.h"
 #include "support/messages.h"
 #include "support/program.h"
+#include "support/stopped_run.h"
 #include "support/temp_dir.h"
 
 namespace tle::testing {
@@ -237,28 +236,14 @@ TEST(SeveralFiles, EverythingConvertedLeavesStandardErrorEmpty) {
 // final screen's last row says so with the blocks ORBEL.KEL holds.
 TEST(StoppedRun, TheStoppedRowCountsTheBlocksInOrbelKel) {
   TempDir dir;
-  EndlessSource source(dir.file("big.tle"));  // the signal always comes in the middle
   const std::string kel = dir.file("ORBEL.KEL");
-  RunSettings settings;
-  settings.arguments = {"big.tle"};
-  settings.seconds = 120;
-  settings.watch = [&](pid_t pid) {
-    std::error_code ignored;
-    if (fs::file_size(kel, ignored) < 100000 || ignored) return false;
-    ::kill(pid, SIGINT);
-    return true;
-  };
-  ProgramResult r = runProgram(dir.path().string(), settings);
-  source.finish();
+  const StoppedConversion run = runStoppedWhileConverting(dir.path().string(), {"big.tle"}, kel, "ORBEL.KEL");
+  const ProgramResult& r = run.result;
   EXPECT_EQ(r.status, 128 + SIGINT);
   const BlockCount blocks = countBlocksInFile(kel);
   EXPECT_EQ(blocks.problem, "");
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(r.output, found, std::regex("\n Stopped: ([0-9,]+) blocks in ORBEL\\.KEL\n")))
-      << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
-  std::string digits = found[1];
-  std::erase(digits, ',');
-  EXPECT_EQ(std::stol(digits), blocks.blocks);
+  ASSERT_GE(run.stoppedRowBlocks, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+  EXPECT_EQ(run.stoppedRowBlocks, blocks.blocks);
   EXPECT_GT(blocks.blocks, 0);
 }
 

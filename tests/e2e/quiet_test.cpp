@@ -9,16 +9,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/catalogue.h"
-#include "support/endless_source.h"
 #include "support/messages.h"
 #include "support/program.h"
 #include "support/pty.h"
 #include "support/spawned_program.h"
+#include "support/stopped_run.h"
 #include "support/temp_dir.h"
 
 namespace tle {
@@ -169,26 +168,13 @@ TEST(OutputNameTest, EveryFormOfTheOptionAndTheResultRowNamesTheFile) {
 // A stop names the file that holds the blocks.
 TEST(OutputNameTest, TheStoppedRowNamesTheOutput) {
   TempDir dir;
-  EndlessSource source(dir.file("big.tle"));  // the signal always comes in the middle
   const std::string kel = dir.file("my.kel");
-  RunSettings settings;
-  settings.arguments = {"-o", "my.kel", "big.tle"};
-  settings.seconds = 120;
-  settings.watch = [&](pid_t pid) {
-    std::error_code ignored;
-    if (fs::file_size(kel, ignored) < 100000 || ignored) return false;
-    ::kill(pid, SIGINT);
-    return true;
-  };
-  const ProgramResult r = runProgram(dir.path().string(), settings);
-  source.finish();
+  const StoppedConversion run =
+      runStoppedWhileConverting(dir.path().string(), {"-o", "my.kel", "big.tle"}, kel, "my.kel");
+  const ProgramResult& r = run.result;
   EXPECT_EQ(r.status, 128 + SIGINT);
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(r.output, found, std::regex("\n Stopped: ([0-9,]+) blocks in my\\.kel\n")))
-      << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
-  std::string digits = found[1];
-  std::erase(digits, ',');
-  EXPECT_EQ(std::stol(digits), countBlocksInFile(kel).blocks);
+  ASSERT_GE(run.stoppedRowBlocks, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+  EXPECT_EQ(run.stoppedRowBlocks, countBlocksInFile(kel).blocks);
   EXPECT_FALSE(fs::exists(dir.file("ORBEL.KEL")));
 }
 
