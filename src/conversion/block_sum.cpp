@@ -8,6 +8,8 @@
 
 #if defined(TLE_WIDE_BYTES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+#include "conversion/line_sums_avx2.h"
 #define TLE_AVX2_SUMS 1
 #endif
 
@@ -385,20 +387,7 @@ struct ThirtyTwoSums {
   addThirtyTwo(b, second + 32, summedKeep + 32, line2FieldColumns.keep + 32, 0);
   addThirtyTwo(a, first + tailFrom, summedKeep + tailFrom, line1FieldColumns.keep + tailFrom, 64 - tailFrom);
   addThirtyTwo(b, second + tailFrom, summedKeep + tailFrom, line2FieldColumns.keep + tailFrom, 64 - tailFrom);
-  const __m256i zero = _mm256_setzero_si256();
-  // Each line's two sums side by side in its lanes, then the lanes of the
-  // first line and of the second added apart: the first line's in the low
-  // 64 bits, the second's in the high.
-  const __m256i lanesA =
-      _mm256_or_si256(_mm256_sad_epu8(a.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(a.block, zero), 32));
-  const __m256i lanesB =
-      _mm256_or_si256(_mm256_sad_epu8(b.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(b.block, zero), 32));
-  const __m256i paired = _mm256_add_epi64(_mm256_unpacklo_epi64(lanesA, lanesB), _mm256_unpackhi_epi64(lanesA, lanesB));
-  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(paired), _mm256_extracti128_si256(paired, 1));
-  const auto sums1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
-  const auto sums2 = static_cast<std::uint64_t>(_mm_extract_epi64(both, 1));
-  return {{static_cast<int>(sums1 & 0xFFFF'FFFFu), static_cast<int>(sums1 >> 32)},
-          {static_cast<int>(sums2 & 0xFFFF'FFFFu), static_cast<int>(sums2 >> 32)}};
+  return avx2::foldLineSums(a.checksum, a.block, b.checksum, b.block);
 }
 
 #else

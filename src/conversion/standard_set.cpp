@@ -17,6 +17,8 @@
 
 #if defined(TLE_WIDE_BYTES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+#include "conversion/line_sums_avx2.h"
 #define TLE_AVX2_SET_CHECK 1
 #endif
 
@@ -409,21 +411,8 @@ struct LinePass {
   LinePass a, b;
   passLine(line1, line1Pieces, line1PieceForms, a);
   passLine(line2, line2Pieces, line2PieceForms, b);
-  const __m256i zero = _mm256_setzero_si256();
-  // Each line's two sums side by side in its lanes (the checksum's in the
-  // low half of each 64-bit lane, the fields' in the high), then the lanes
-  // of the first line and of the second added apart.
-  const __m256i lanesA =
-      _mm256_or_si256(_mm256_sad_epu8(a.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(a.fields, zero), 32));
-  const __m256i lanesB =
-      _mm256_or_si256(_mm256_sad_epu8(b.checksum, zero), _mm256_slli_epi64(_mm256_sad_epu8(b.fields, zero), 32));
-  const __m256i paired = _mm256_add_epi64(_mm256_unpacklo_epi64(lanesA, lanesB), _mm256_unpackhi_epi64(lanesA, lanesB));
-  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(paired), _mm256_extracti128_si256(paired, 1));
-  const auto sums1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
-  const auto sums2 = static_cast<std::uint64_t>(_mm_extract_epi64(both, 1));
   SetLines out;
-  out.sums = {{static_cast<int>(sums1 & 0xFFFF'FFFFu), static_cast<int>(sums1 >> 32)},
-              {static_cast<int>(sums2 & 0xFFFF'FFFFu), static_cast<int>(sums2 >> 32)}};
+  out.sums = avx2::foldLineSums(a.checksum, a.fields, b.checksum, b.fields);
   const char decaySign = line1[at::decay.first - 1];
   out.standard = (decaySign == ' ' || decaySign == '-') && (a.wrong | b.wrong) == 0 && needsMet<line1Needs>(line1) &&
                  needsMet<line2Needs>(line2);
