@@ -145,9 +145,11 @@ TEST(SecondRunTest, TheFirstRunsFileStaysWholeWhateverHappensMeanwhile) {
 
   fs::resize_file(kel, 0);  // a program that ignores the lock
   ::kill(first, SIGCONT);
-  std::thread drain([&] { readToEnd(run.output); });
-  EXPECT_EQ(waitStatus(first), 0);
+  std::string transcript;
+  std::thread drain([&] { transcript = readToEnd(run.output); });
+  const int status = waitStatus(first);
   drain.join();
+  EXPECT_EQ(status, 0) << transcript.substr(transcript.size() > 1500 ? transcript.size() - 1500 : 0);
   ::close(run.output);
   const std::string after = readAll(kel);
   EXPECT_EQ(after.find('\0'), std::string::npos) << "a hole where the old end was";
